@@ -1,0 +1,50 @@
+#pragma once
+// One file-table record as held in memory, plus its index, content type and
+// list row.
+
+#include <atomic>
+#include <cstdint>
+
+namespace vm {
+
+// Size of one file-table record in the archive.
+constexpr uint32_t kFileTableRecordSize = 24;
+
+struct ArchiveEntry {
+    // The record's 24 bytes, exactly as read.
+    int64_t offset = 0;
+    int32_t size = 0;
+    uint16_t compression = 0;
+    uint8_t contentFlag = 0;
+    uint8_t subFlags = 0;
+    int32_t id = 0;
+    uint32_t opaque = 0;
+
+    int32_t index = 0;
+    // Written by the classification under the archive lock and read by the
+    // interface thread without it: always access through the helpers below.
+    int32_t contentType = 18; // NotRead
+    // Written by sorting on the interface thread, read by the scan thread.
+    int32_t displayRow = 0;
+};
+
+// One aligned 32-bit access each, so that a reader on another thread sees the
+// old or the new value and the access is not a data race.
+inline int32_t LoadContentType(const ArchiveEntry& e)
+{
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(e.contentType)).load(std::memory_order_relaxed);
+}
+inline void StoreContentType(ArchiveEntry& e, int32_t value)
+{
+    std::atomic_ref<int32_t>(e.contentType).store(value, std::memory_order_relaxed);
+}
+inline int32_t LoadDisplayRow(const ArchiveEntry& e)
+{
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(e.displayRow)).load(std::memory_order_relaxed);
+}
+inline void StoreDisplayRow(ArchiveEntry& e, int32_t value)
+{
+    std::atomic_ref<int32_t>(e.displayRow).store(value, std::memory_order_relaxed);
+}
+
+} // namespace vm

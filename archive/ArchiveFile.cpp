@@ -1,0 +1,178 @@
+#include "archive/ArchiveFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace vm {
+
+#ifdef _WIN32
+
+namespace {
+std::string Utf8FromWide(const wchar_t* text, int length)
+{
+    int n = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    std::string out(n > 0 ? n : 0, '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring WideFromUtf8(const std::string& text)
+{
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring out(n > 0 ? n : 0, L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n);
+    return out;
+}
+} // namespace
+
+std::string LastSystemErrorText()
+{
+    wchar_t buffer[1024] = {};
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(),
+        MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), buffer, 1024, nullptr);
+    while (n > 0 && (buffer[n - 1] == L'\n' || buffer[n - 1] == L'\r'))
+        --n;
+    return Utf8FromWide(buffer, int(n));
+}
+
+ArchiveFile::~ArchiveFile() { Close(); }
+
+bool ArchiveFile::Open(const std::string& path, std::string& error)
+{
+    Close();
+    HANDLE h = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = LastSystemErrorText();
+        return false;
+    }
+    LARGE_INTEGER size {};
+    GetFileSizeEx(h, &size);
+    handle_ = h;
+    size_ = uint64_t(size.QuadPart);
+    return true;
+}
+
+void ArchiveFile::Close()
+{
+    if (handle_ != nullptr)
+        CloseHandle(static_cast<HANDLE>(handle_));
+    handle_ = nullptr;
+    size_ = 0;
+}
+
+bool ArchiveFile::IsOpen() const { return handle_ != nullptr; }
+
+size_t ArchiveFile::ReadAt(int64_t position, uint8_t* buffer, size_t n, std::string& error)
+{
+    error.clear();
+    if (handle_ == nullptr || position < 0) {
+        SetLastError(ERROR_NEGATIVE_SEEK);
+        error = LastSystemErrorText();
+        return 0;
+    }
+    size_t done = 0;
+    while (done < n) {
+        OVERLAPPED at {};
+        uint64_t pos = uint64_t(position) + done;
+        at.Offset = DWORD(pos);
+        at.OffsetHigh = DWORD(pos >> 32);
+        DWORD chunk = DWORD(std::min<size_t>(n - done, 1u << 30));
+        DWORD got = 0;
+        if (!ReadFile(static_cast<HANDLE>(handle_), buffer + done, chunk, &got, &at)) {
+            if (GetLastError() != ERROR_HANDLE_EOF)
+                error = LastSystemErrorText();
+            break;
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+#else
+
+std::string LastSystemErrorText() { return std::strerror(errno); }
+
+ArchiveFile::~ArchiveFile() { Close(); }
+
+bool ArchiveFile::Open(const std::string& path, std::string& error)
+{
+    Close();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = LastSystemErrorText();
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        if (S_ISDIR(st.st_mode))
+            errno = EISDIR;
+        error = LastSystemErrorText();
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    size_ = st.st_size > 0 ? uint64_t(st.st_size) : 0;
+    return true;
+}
+
+void ArchiveFile::Close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    size_ = 0;
+}
+
+bool ArchiveFile::IsOpen() const { return fd_ >= 0; }
+
+size_t ArchiveFile::ReadAt(int64_t position, uint8_t* buffer, size_t n, std::string& error)
+{
+    error.clear();
+    if (fd_ < 0) {
+        errno = EBADF;
+        error = LastSystemErrorText();
+        return 0;
+    }
+    if (position < 0) {
+        errno = EINVAL;
+        error = LastSystemErrorText();
+        return 0;
+    }
+    size_t done = 0;
+    while (done < n) {
+        uint64_t pos = uint64_t(position) + done;
+        if (pos > uint64_t(std::numeric_limits<off_t>::max()))
+            break;
+        size_t chunk = std::min<size_t>(n - done, size_t(1) << 30);
+        ssize_t got = ::pread(fd_, buffer + done, chunk, off_t(pos));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            error = LastSystemErrorText();
+            break;
+        }
+        if (got == 0)
+            break;
+        done += size_t(got);
+    }
+    return done;
+}
+
+#endif
+
+} // namespace vm

@@ -1,0 +1,313 @@
+#include "archive/DatArchive.h"
+
+#include "archive/ContentType.h"
+#include "archive/Decode.h"
+#include "archive/MessageSink.h"
+#include "common/ByteReader.h"
+#include "common/Diagnostics.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+namespace vm {
+namespace {
+
+// The file table and the auxiliary list are read in slices of this many bytes:
+// one system call per slice instead of one per record.
+constexpr size_t kTableSliceBytes = size_t(1) << 20;
+
+bool StartsWith(std::span<const uint8_t> bytes, const char* text, size_t n)
+{
+    return bytes.size() >= n && std::memcmp(bytes.data(), text, n) == 0;
+}
+
+// Content type of a texture container tag (the four bytes after the magic),
+// or NotRead when the tag is not listed.
+int32_t ContainerType(std::span<const uint8_t> content, bool atex)
+{
+    if (content.size() < 8 || content[4] != 'D' || content[5] != 'X' || content[6] != 'T')
+        return NotRead;
+    switch (content[7]) {
+    case '1': return atex ? ATEXDXT1 : ATTXDXT1;
+    case '2': return atex ? ATEXDXT2 : int32_t(NotRead);
+    case '3': return atex ? ATEXDXT3 : ATTXDXT3;
+    case '4': return atex ? ATEXDXT4 : int32_t(NotRead);
+    case '5': return atex ? ATEXDXT5 : ATTXDXT5;
+    case 'N': return atex ? ATEXDXTN : ATTXDXTN;
+    case 'A': return atex ? ATEXDXTA : ATTXDXTA;
+    case 'L': return atex ? ATEXDXTL : ATTXDXTL;
+    default: return NotRead;
+    }
+}
+
+void Bump(std::atomic<uint32_t>& counter)
+{
+    counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+} // namespace
+
+bool ArchiveHeader::HasMagic() const { return std::equal(kArchiveMagic.begin(), kArchiveMagic.end(), bytes.begin()); }
+int32_t ArchiveHeader::SectorSize() const { return int32_t(LoadLE32(bytes, 8)); }
+int64_t ArchiveHeader::FileTablePosition() const { return int64_t(LoadLE64(bytes, 16)); }
+
+void ReportSystemError() { WriteDiagnostic(LastSystemErrorText() + "\n"); }
+
+DatArchive::DatArchive(MessageSink* messages)
+    : messages_(messages)
+{
+}
+
+DatArchive::~DatArchive() = default;
+
+size_t DatArchive::ReadReported(int64_t position, uint8_t* buffer, size_t n)
+{
+    std::string error;
+    size_t got = file_.ReadAt(position, buffer, n, error);
+    if (got < n) {
+        std::memset(buffer + got, 0, n - got);
+        if (!error.empty()) {
+            WriteDiagnostic(error + "\n");
+        } else {
+            char line[160];
+            std::snprintf(line, sizeof line, "Read past the end of the file: %zu of %zu bytes at position %" PRId64 "\n",
+                got, n, position);
+            WriteDiagnostic(line);
+        }
+    }
+    return got;
+}
+
+uint32_t DatArchive::Open(const std::string& path)
+{
+    std::string error;
+    if (!file_.Open(path, error)) {
+        if (messages_)
+            messages_->ShowMessage("Error while opening \"" + path + "\": " + error, "Error", MessageIcon::Error);
+        return 0;
+    }
+
+    ReadReported(0, header_.bytes.data(), header_.bytes.size());
+    if (!header_.HasMagic()) {
+        if (messages_)
+            messages_->ShowMessage("The input file \"" + path + "\"is not a Rhunevale datafile!", "Error",
+                MessageIcon::Error);
+        file_.Close();
+        return 0;
+    }
+
+    const int64_t tablePosition = header_.FileTablePosition();
+    ReadReported(tablePosition, tableHeaderRecord_.data(), tableHeaderRecord_.size());
+    LoadFileTable(tablePosition, int32_t(LoadLE32(tableHeaderRecord_, 12)));
+    LoadAuxList();
+
+    displayOrder_.resize(entries_.size());
+    for (uint32_t i = 0; i < entries_.size(); ++i) {
+        displayOrder_[i] = i;
+        entries_[i].displayRow = int32_t(i);
+    }
+    return EntryCount();
+}
+
+void DatArchive::LoadFileTable(int64_t tablePosition, int32_t recordCount)
+{
+    if (recordCount <= 1)
+        return;
+    uint64_t wanted = uint64_t(recordCount) - 1;
+    // A damaged count must not make us read or allocate past the end of the
+    // file: only records that lie wholly inside it are loaded.
+    uint64_t firstRecord = uint64_t(tablePosition) + kFileTableRecordSize;
+    uint64_t available = 0;
+    if (tablePosition >= 0 && firstRecord <= file_.Size())
+        available = (file_.Size() - firstRecord) / kFileTableRecordSize;
+    uint64_t count = std::min(wanted, available);
+    if (count < wanted) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+            "The file table lists %" PRIu64 " entries but the file ends after %" PRIu64 " of them\n", wanted, count);
+        WriteDiagnostic(line);
+    }
+
+    entries_.reserve(size_t(count));
+    std::vector<uint8_t> slice(std::min<uint64_t>(count * kFileTableRecordSize, kTableSliceBytes));
+    uint64_t done = 0;
+    while (done < count) {
+        size_t records = size_t(std::min<uint64_t>(count - done, slice.size() / kFileTableRecordSize));
+        size_t bytes = records * kFileTableRecordSize;
+        ReadReported(int64_t(firstRecord + done * kFileTableRecordSize), slice.data(), bytes);
+        for (size_t r = 0; r < records; ++r) {
+            std::span<const uint8_t> rec(slice.data() + r * kFileTableRecordSize, kFileTableRecordSize);
+            ArchiveEntry e;
+            e.offset = int64_t(LoadLE64(rec, 0));
+            e.size = int32_t(LoadLE32(rec, 8));
+            e.compression = LoadLE16(rec, 12);
+            e.contentFlag = rec[14];
+            e.subFlags = rec[15];
+            e.id = int32_t(LoadLE32(rec, 16));
+            e.opaque = LoadLE32(rec, 20);
+            e.index = int32_t(done + r);
+            e.contentType = NotRead;
+            entries_.push_back(e);
+        }
+        done += records;
+    }
+}
+
+void DatArchive::LoadAuxList()
+{
+    // Record 2 of the table (entry 1) locates the list; a table with fewer
+    // than three records has none.
+    if (entries_.size() < 2)
+        return;
+    const ArchiveEntry& locator = entries_[1];
+    // Only the low 32 bits of the position count, taken as signed.
+    const int64_t position = int32_t(uint32_t(uint64_t(locator.offset)));
+    uint64_t wanted = uint32_t(locator.size) / kAuxRecordSize;
+    uint64_t available = 0;
+    if (position >= 0 && uint64_t(position) <= file_.Size())
+        available = (file_.Size() - uint64_t(position)) / kAuxRecordSize;
+    uint64_t count = std::min(wanted, available);
+    if (count < wanted) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+            "The auxiliary list claims %" PRIu64 " records but the file ends after %" PRIu64 " of them\n", wanted,
+            count);
+        WriteDiagnostic(line);
+    }
+    auxList_.reserve(size_t(count));
+    std::vector<uint8_t> slice(std::min<uint64_t>(count * kAuxRecordSize, kTableSliceBytes));
+    uint64_t done = 0;
+    while (done < count) {
+        size_t records = size_t(std::min<uint64_t>(count - done, slice.size() / kAuxRecordSize));
+        ReadReported(position + int64_t(done * kAuxRecordSize), slice.data(), records * kAuxRecordSize);
+        for (size_t r = 0; r < records; ++r)
+            auxList_.push_back({LoadLE32(slice, r * 8), LoadLE32(slice, r * 8 + 4)});
+        done += records;
+    }
+}
+
+std::optional<ByteBuffer> DatArchive::ReadStored(const ArchiveEntry& entry)
+{
+    if (entry.size < 0) {
+        char line[120];
+        std::snprintf(line, sizeof line, "Entry %d has a negative size (%d)\n", entry.index, entry.size);
+        WriteDiagnostic(line);
+        return std::nullopt;
+    }
+    if (entry.size > 0 && (entry.offset < 0 || uint64_t(entry.offset) >= file_.Size())) {
+        char line[160];
+        std::snprintf(line, sizeof line, "Entry %d lies outside the file (position %" PRId64 ")\n", entry.index,
+            entry.offset);
+        WriteDiagnostic(line);
+        return std::nullopt;
+    }
+    auto buffer = ByteBuffer::Zeroed(size_t(entry.size));
+    if (!buffer) {
+        char line[120];
+        std::snprintf(line, sizeof line, "Cannot allocate %d bytes for entry %d\n", entry.size, entry.index);
+        WriteDiagnostic(line);
+        return std::nullopt;
+    }
+    if (entry.size > 0) {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        ReadReported(entry.offset, buffer->data(), buffer->size());
+    }
+    return buffer;
+}
+
+std::optional<ByteBuffer> DatArchive::ReadEntry(uint32_t index, bool byDisplayRow, uint32_t* contentSize)
+{
+    if (byDisplayRow)
+        index = displayOrder_[index];
+    ArchiveEntry& e = entries_[index];
+
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        if (LoadContentType(e) == NotRead)
+            Bump(counters_.filesRead);
+    }
+    if (LoadContentType(e) != NotRead && !byDisplayRow)
+        return std::nullopt;
+
+    if (e.contentFlag == 0) {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        if (LoadContentType(e) == NotRead) {
+            StoreContentType(e, MFTBase);
+            Bump(counters_.mftBaseCount);
+        }
+        return std::nullopt;
+    }
+
+    std::optional<ByteBuffer> stored = ReadStored(e);
+    if (!stored)
+        return std::nullopt;
+
+    std::optional<ByteBuffer> content;
+    uint32_t length = 0;
+    if (e.compression != 0) {
+        DecodeResult decoded = Decode(*stored);
+        length = decoded.declaredLength;
+        content = std::move(decoded.content);
+    } else {
+        length = uint32_t(e.size);
+        content = std::move(stored);
+    }
+    stored.reset();
+    if (contentSize)
+        *contentSize = length;
+    if (!content)
+        return std::nullopt;
+
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        if (LoadContentType(e) == NotRead)
+            Classify(*content, e);
+    }
+    return content;
+}
+
+void DatArchive::Classify(std::span<const uint8_t> content, ArchiveEntry& entry)
+{
+    // Content shorter than eight bytes is compared only as far as it goes.
+    int32_t t = LoadContentType(entry);
+    if (StartsWith(content, "DDS ", 4)) {
+        t = DDS;
+        Bump(counters_.textureCount);
+    } else if (StartsWith(content, ";***", 4) || StartsWith(content, ";===", 4)) {
+        t = Text;
+        Bump(counters_.textCount);
+    } else if (StartsWith(content, "ATEX", 4)) {
+        Bump(counters_.textureCount);
+        if (int32_t k = ContainerType(content, true); k != NotRead)
+            t = k;
+    } else if (StartsWith(content, "ATTX", 4)) {
+        Bump(counters_.textureCount);
+        if (int32_t k = ContainerType(content, false); k != NotRead)
+            t = k;
+    } else if (StartsWith(content, "ffna", 4)) {
+        t = FFNA;
+        Bump(counters_.ffnaCount);
+    } else {
+        t = Unknown;
+    }
+
+    if (content.size() >= 2 && content[0] == 0xFF && (content[1] == 0xFB || content[1] == 0xFA))
+        t = Sound;
+
+    if (StartsWith(content, "ID3", 3)) {
+        t = Sound;
+        Bump(counters_.soundCount);
+    } else if (StartsWith(content, "AMP", 3)) {
+        t = Amp;
+        Bump(counters_.soundCount);
+    } else if (t == Sound) {
+        Bump(counters_.soundCount);
+    } else if (t == Unknown) {
+        Bump(counters_.unrecognizedCount);
+    }
+    StoreContentType(entry, t);
+}
+
+} // namespace vm

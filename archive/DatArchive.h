@@ -1,0 +1,118 @@
+#pragma once
+// The open archive: header, entry table, auxiliary list, list order, the
+// classification counters and the one lock shared by the scan thread and the
+// interface thread.
+
+#include "archive/ArchiveEntry.h"
+#include "archive/ArchiveFile.h"
+#include "common/ByteBuffer.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vm {
+
+class MessageSink;
+
+constexpr std::array<uint8_t, 4> kArchiveMagic = {0x33, 0x41, 0x4E, 0x1A};
+constexpr uint32_t kArchiveHeaderSize = 32;
+constexpr uint32_t kAuxRecordSize = 8;
+
+struct ArchiveHeader {
+    std::array<uint8_t, kArchiveHeaderSize> bytes {};
+
+    bool HasMagic() const;
+    int32_t SectorSize() const;
+    int64_t FileTablePosition() const;
+};
+
+struct AuxRecord {
+    uint32_t first = 0;
+    uint32_t second = 0;
+};
+
+// Running totals of the classification; changed under the archive lock, read
+// by the interface thread without it.
+struct ArchiveCounters {
+    std::atomic<uint32_t> filesRead {0};
+    std::atomic<uint32_t> textureCount {0};
+    std::atomic<uint32_t> soundCount {0};
+    std::atomic<uint32_t> ffnaCount {0};
+    std::atomic<uint32_t> unrecognizedCount {0};
+    std::atomic<uint32_t> textCount {0};
+    std::atomic<uint32_t> mftBaseCount {0};
+};
+
+class DatArchive {
+public:
+    // `messages` receives the failures of Open that a user must see; it may be
+    // null (messages are then dropped).
+    explicit DatArchive(MessageSink* messages = nullptr);
+    ~DatArchive();
+    DatArchive(const DatArchive&) = delete;
+    DatArchive& operator=(const DatArchive&) = delete;
+
+    // Opens and indexes the archive at `path` (UTF-8). Returns the entry
+    // count, or 0 on failure after the user has been told why.
+    uint32_t Open(const std::string& path);
+
+    uint32_t EntryCount() const { return uint32_t(entries_.size()); }
+    ArchiveEntry& EntryAtRow(uint32_t row) { return entries_[displayOrder_[row]]; }
+    const ArchiveEntry& EntryAtRow(uint32_t row) const { return entries_[displayOrder_[row]]; }
+
+    // The entry's stored bytes (compressed or not). Bytes a short or failed
+    // read did not fill are zero and the failure is reported as one line.
+    // nullopt when the entry has no readable bytes at all: a negative size, a
+    // position outside the file, or a buffer that cannot be allocated.
+    std::optional<ByteBuffer> ReadStored(const ArchiveEntry& entry);
+
+    // The entry's content, decoded when compressed, classified on its first
+    // read. byDisplayRow: `index` is a list row and the entry is read whatever
+    // its type; otherwise an entry index, and classified entries are skipped.
+    // contentSize receives the content length whenever a read was made.
+    std::optional<ByteBuffer> ReadEntry(uint32_t index, bool byDisplayRow, uint32_t* contentSize);
+
+    bool IsOpen() const { return file_.IsOpen(); }
+    const ArchiveHeader& header() const { return header_; }
+    const std::array<uint8_t, kFileTableRecordSize>& tableHeaderRecord() const { return tableHeaderRecord_; }
+    const std::vector<AuxRecord>& auxList() const { return auxList_; }
+    std::vector<ArchiveEntry>& entries() { return entries_; }
+    const std::vector<ArchiveEntry>& entries() const { return entries_; }
+    // displayOrder[row] is the index of the entry shown in that list row.
+    std::vector<uint32_t>& displayOrder() { return displayOrder_; }
+    const std::vector<uint32_t>& displayOrder() const { return displayOrder_; }
+    const ArchiveCounters& counters() const { return counters_; }
+    std::recursive_mutex& lock() { return lock_; }
+
+    // The archive file's size; what the damage-tolerant reads are bounded by.
+    uint64_t FileSize() const { return file_.Size(); }
+
+private:
+    void Classify(std::span<const uint8_t> content, ArchiveEntry& entry);
+    void LoadFileTable(int64_t tablePosition, int32_t recordCount);
+    void LoadAuxList();
+    // Reads n bytes at `position` into `buffer`; zero-fills what was not read
+    // and reports a failed or short read as one line.
+    size_t ReadReported(int64_t position, uint8_t* buffer, size_t n);
+
+    MessageSink* messages_;
+    ArchiveFile file_;
+    ArchiveHeader header_;
+    std::array<uint8_t, kFileTableRecordSize> tableHeaderRecord_ {};
+    std::vector<AuxRecord> auxList_;
+    std::vector<ArchiveEntry> entries_;
+    std::recursive_mutex lock_;
+    std::vector<uint32_t> displayOrder_;
+    ArchiveCounters counters_;
+};
+
+// Writes the system's message text for the last error as one line to the
+// diagnostics channel (standard output unless redirected).
+void ReportSystemError();
+
+} // namespace vm
