@@ -1,0 +1,119 @@
+#include "browser/model/EntrySort.h"
+
+#include "archive/DatArchive.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace vm {
+namespace {
+
+// Maps a signed value onto unsigned numbers of the same order.
+inline uint64_t Biased32(int32_t v) { return uint64_t(uint32_t(v) ^ 0x80000000u); }
+inline uint64_t Biased64(int64_t v) { return uint64_t(v) ^ 0x8000000000000000ull; }
+
+// LSD radix sort of 64-bit values, 8 bits per pass; passes in which every
+// value has the same digit are skipped, so narrow keys cost few passes.
+template <typename T, typename KeyOf>
+void RadixSort(std::vector<T>& values, KeyOf keyOf, int firstByte, int lastByte)
+{
+    std::vector<T> scratch(values.size());
+    for (int b = firstByte; b <= lastByte; ++b) {
+        std::array<size_t, 257> count {};
+        const int shift = 8 * b;
+        for (const T& v : values)
+            ++count[((keyOf(v) >> shift) & 0xFF) + 1];
+        if (std::any_of(count.begin() + 1, count.end(), [&](size_t c) { return c == values.size(); }))
+            continue;
+        for (int i = 0; i < 256; ++i)
+            count[size_t(i) + 1] += count[size_t(i)];
+        for (const T& v : values)
+            scratch[count[(keyOf(v) >> shift) & 0xFF]++] = v;
+        values.swap(scratch);
+    }
+}
+
+// Sorts entry indexes by a 32-bit key: each value packs (key << 32 | index),
+// so one array of 64-bit numbers is sorted and the index rides along.
+template <typename KeyFn>
+void SortByNarrowKey(DatArchive& archive, bool descending, KeyFn key)
+{
+    const auto& entries = archive.entries();
+    std::vector<uint64_t> packed(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        uint64_t k = key(entries[i]) & 0xFFFFFFFFu;
+        if (descending)
+            k = ~k & 0xFFFFFFFFu;
+        packed[i] = (k << 32) | uint32_t(i);
+    }
+    RadixSort(packed, [](uint64_t v) { return v; }, 4, 7);
+    auto& order = archive.displayOrder();
+    for (size_t r = 0; r < packed.size(); ++r)
+        order[r] = uint32_t(packed[r]);
+}
+
+void SortByOffset(DatArchive& archive, bool descending)
+{
+    struct Keyed {
+        uint64_t key;
+        uint32_t index;
+    };
+    const auto& entries = archive.entries();
+    std::vector<Keyed> keyed(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        uint64_t k = Biased64(entries[i].offset);
+        keyed[i] = {descending ? ~k : k, uint32_t(i)};
+    }
+    RadixSort(keyed, [](const Keyed& v) { return v.key; }, 0, 7);
+    auto& order = archive.displayOrder();
+    for (size_t r = 0; r < keyed.size(); ++r)
+        order[r] = keyed[r].index;
+}
+
+} // namespace
+
+void ApplyColumnClick(SortState& state, int32_t column)
+{
+    if (column == state.sortColumn)
+        state.sortDescending = !state.sortDescending;
+    else
+        state.sortDescending = false;
+    state.sortColumn = column;
+}
+
+void SortDisplayOrder(DatArchive& archive, const SortState& state)
+{
+    const bool desc = state.sortDescending;
+    switch (state.sortColumn) {
+    case 0:
+        SortByNarrowKey(archive, desc, [](const ArchiveEntry& e) { return Biased32(e.index); });
+        break;
+    case 1:
+        SortByNarrowKey(archive, desc, [](const ArchiveEntry& e) { return Biased32(e.id); });
+        break;
+    case 2:
+    case 3:
+        SortByOffset(archive, desc);
+        break;
+    case 4:
+        SortByNarrowKey(archive, desc, [](const ArchiveEntry& e) { return Biased32(e.size); });
+        break;
+    case 5:
+        SortByNarrowKey(archive, desc, [](const ArchiveEntry& e) {
+            return uint64_t(e.compression) << 16 | uint64_t(e.contentFlag) << 8 | e.subFlags;
+        });
+        break;
+    case 6:
+        SortByNarrowKey(archive, desc, [](const ArchiveEntry& e) { return Biased32(LoadContentType(e)); });
+        break;
+    default:
+        return;
+    }
+    auto& entries = archive.entries();
+    const auto& order = archive.displayOrder();
+    for (uint32_t r = 0; r < order.size(); ++r)
+        StoreDisplayRow(entries[order[r]], int32_t(r));
+}
+
+} // namespace vm
