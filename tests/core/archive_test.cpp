@@ -1,0 +1,305 @@
+// Opening archives, reading stored bytes, classification and its counters.
+
+#include "archive/ContentType.h"
+#include "archive/DatArchive.h"
+#include "tests/support/TestFiles.h"
+#include "writer/ArchiveWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace vm;
+using namespace vm::test;
+
+namespace {
+
+std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+WriterEntry Stored(std::vector<uint8_t> bytes, int32_t id = 0)
+{
+    WriterEntry e;
+    e.stored = std::move(bytes);
+    e.id = id;
+    return e;
+}
+
+struct OpenedArchive {
+    TempDir dir;
+    std::string path;
+    CapturingMessageSink messages;
+    DatArchive archive {&messages};
+    uint32_t count = 0;
+};
+
+std::unique_ptr<OpenedArchive> OpenBytes(const std::vector<uint8_t>& bytes)
+{
+    auto a = std::make_unique<OpenedArchive>();
+    a->path = a->dir.Write("RV.dat", bytes);
+    a->count = a->archive.Open(a->path);
+    return a;
+}
+
+std::unique_ptr<OpenedArchive> OpenEntries(const std::vector<WriterEntry>& entries, ArchiveWriterOptions options = {})
+{
+    return OpenBytes(BuildArchiveBytes(entries, options));
+}
+
+} // namespace
+
+TEST(ArchiveOpen, LoadsEveryRecordAndTheAuxiliaryList)
+{
+    std::vector<AuxRecord> aux = {{1, 2}, {3, 4}, {0xFFFFFFFF, 7}};
+    std::vector<WriterEntry> entries = {Stored(Bytes("first"), -5), Stored(AuxListBytes(aux), 77)};
+    entries[0].compression = 0;
+    entries[0].subFlags = 9;
+    entries[0].opaque = 0xDEADBEEF;
+    auto a = OpenEntries(entries, {.sectorSize = 64});
+    ASSERT_EQ(a->count, 2u); // three records, record 0 being the table's own
+    EXPECT_TRUE(a->messages.messages.empty());
+    EXPECT_EQ(a->archive.header().SectorSize(), 64);
+    const ArchiveEntry& e0 = a->archive.EntryAtRow(0);
+    EXPECT_EQ(e0.index, 0);
+    EXPECT_EQ(e0.id, -5);
+    EXPECT_EQ(e0.size, 5);
+    EXPECT_EQ(e0.subFlags, 9);
+    EXPECT_EQ(e0.opaque, 0xDEADBEEFu);
+    EXPECT_EQ(e0.offset % 64, 0);
+    EXPECT_EQ(e0.contentType, NotRead);
+    EXPECT_EQ(a->archive.EntryAtRow(1).displayRow, 1);
+    ASSERT_EQ(a->archive.auxList().size(), 3u);
+    EXPECT_EQ(a->archive.auxList()[2].first, 0xFFFFFFFFu);
+    EXPECT_EQ(a->archive.auxList()[2].second, 7u);
+    EXPECT_EQ(a->archive.counters().filesRead.load(), 0u);
+}
+
+TEST(ArchiveOpen, AuxiliaryListPositionUsesOnlyTheLow32BitsButContentUsesAll64)
+{
+    // The locator record claims position 2^32 + p: the list is still read at p.
+    std::vector<AuxRecord> aux = {{11, 22}};
+    auto plain = BuildArchiveBytes(std::vector<WriterEntry> {Stored(Bytes("x")), Stored(AuxListBytes(aux))});
+    DatArchive probe;
+    TempDir dir;
+    ASSERT_EQ(probe.Open(dir.Write("probe.dat", plain)), 2u);
+    const int64_t auxPosition = probe.entries()[1].offset;
+
+    std::vector<WriterEntry> entries = {Stored(Bytes("x")), Stored(AuxListBytes(aux))};
+    entries[1].offsetOverride = auxPosition + (int64_t(1) << 32);
+    auto a = OpenEntries(entries);
+    ASSERT_EQ(a->count, 2u);
+    ASSERT_EQ(a->archive.auxList().size(), 1u);
+    EXPECT_EQ(a->archive.auxList()[0].first, 11u);
+    // Reading that entry's content uses the full position, which lies outside.
+    CapturedDiagnostics diagnostics;
+    EXPECT_FALSE(a->archive.ReadStored(a->archive.entries()[1]).has_value());
+    EXPECT_EQ(diagnostics.LineCount(), 1);
+}
+
+TEST(ArchiveOpen, ReportsFilesThatCannotBeOpenedOrAreNotArchives)
+{
+    TempDir dir;
+    {
+        CapturingMessageSink messages;
+        DatArchive archive(&messages);
+        const std::string missing = (dir.path() / "missing.dat").string();
+        EXPECT_EQ(archive.Open(missing), 0u);
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].text, "Error while opening \"" + missing + "\": No such file or directory");
+        EXPECT_EQ(messages.messages[0].caption, "Error");
+        EXPECT_EQ(messages.messages[0].icon, MessageIcon::Error);
+    }
+    {
+        auto bytes = BuildArchiveBytes(std::vector<WriterEntry> {Stored(Bytes("x"))}, {.magic = {'R', 'I', 'F', 'F'}});
+        auto a = OpenBytes(bytes);
+        EXPECT_EQ(a->count, 0u);
+        EXPECT_FALSE(a->archive.IsOpen());
+        EXPECT_EQ(a->archive.EntryCount(), 0u);
+        ASSERT_EQ(a->messages.messages.size(), 1u);
+        EXPECT_EQ(a->messages.messages[0].text, "The input file \"" + a->path + "\"is not a Rhunevale datafile!");
+        EXPECT_EQ(a->messages.messages[0].caption, "Error");
+    }
+    {
+        // A file shorter than the header reads the rest as zero: no magic.
+        CapturedDiagnostics diagnostics;
+        auto a = OpenBytes({0x33, 0x41});
+        EXPECT_EQ(a->count, 0u);
+        EXPECT_EQ(a->messages.messages.size(), 1u);
+        EXPECT_EQ(diagnostics.LineCount(), 1);
+    }
+}
+
+TEST(ArchiveOpen, DamagedCountsStopAtTheEndOfTheFile)
+{
+    std::vector<WriterEntry> entries = {Stored(Bytes("a")), Stored({}), Stored(Bytes("c"))};
+    {
+        // A count far beyond the file keeps the records that are there.
+        CapturedDiagnostics diagnostics;
+        auto a = OpenEntries(entries, {.recordCountOverride = 0x7FFFFFFF});
+        EXPECT_EQ(a->count, 3u);
+        EXPECT_EQ(diagnostics.LineCount(), 1);
+    }
+    {
+        // The auxiliary list's locator claims 2 GB: nothing past the file is read.
+        entries[1].sizeOverride = 0x7FFFFFF8;
+        CapturedDiagnostics diagnostics;
+        auto a = OpenEntries(entries);
+        EXPECT_EQ(a->count, 3u);
+        EXPECT_LT(a->archive.auxList().size(), 200u);
+        EXPECT_EQ(diagnostics.LineCount(), 1);
+    }
+    {
+        // Fewer than three records: no auxiliary list, the entry is there.
+        auto a = OpenEntries({Stored(Bytes("only"))});
+        EXPECT_EQ(a->count, 1u);
+        EXPECT_TRUE(a->archive.auxList().empty());
+    }
+    {
+        // A table position outside the file yields no entries and no crash.
+        CapturedDiagnostics diagnostics;
+        auto a = OpenEntries(entries, {.tablePositionOverride = -24});
+        EXPECT_EQ(a->count, 0u);
+        EXPECT_GE(diagnostics.LineCount(), 1);
+    }
+}
+
+TEST(ArchiveReadStored, ReadsExactlyTheRecordsBytesAndZeroFillsWhatIsMissing)
+{
+    std::vector<WriterEntry> entries = {Stored(Bytes("hello world")), Stored({}), Stored(Bytes("tail"))};
+    entries[0].compression = 3; // stored bytes are returned whatever the compression
+    entries[0].contentFlag = 0;
+    auto a = OpenEntries(entries);
+    ASSERT_EQ(a->count, 3u);
+    auto stored = a->archive.ReadStored(a->archive.entries()[0]);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stored->data()), stored->size()), "hello world");
+
+    // An entry whose bytes run past the end: the part in the file, then zeros.
+    ArchiveEntry beyond = a->archive.entries()[2];
+    beyond.offset = int64_t(a->archive.FileSize()) - 3;
+    beyond.size = 10;
+    CapturedDiagnostics diagnostics;
+    auto partial = a->archive.ReadStored(beyond);
+    ASSERT_TRUE(partial);
+    ASSERT_EQ(partial->size(), 10u);
+    for (size_t i = 3; i < 10; ++i)
+        EXPECT_EQ((*partial)[i], 0) << i;
+    EXPECT_EQ(diagnostics.LineCount(), 1);
+
+    ArchiveEntry negative = a->archive.entries()[2];
+    negative.size = -1;
+    EXPECT_FALSE(a->archive.ReadStored(negative));
+    ArchiveEntry outside = a->archive.entries()[2];
+    outside.offset = int64_t(1) << 40;
+    EXPECT_FALSE(a->archive.ReadStored(outside));
+    EXPECT_EQ(diagnostics.LineCount(), 3);
+}
+
+TEST(ArchiveClassify, ContentPrefixesGiveTypesAndCounters)
+{
+    struct Case {
+        std::vector<uint8_t> content;
+        int32_t type;
+        uint32_t textures, text, sounds, ffna, unknown;
+    };
+    const std::vector<Case> cases = {
+        {Bytes("AMP\0rest"), Amp, 0, 0, 1, 0, 0},
+        {Bytes("ATEXDXT1...."), ATEXDXT1, 1, 0, 0, 0, 0},
+        {Bytes("ATEXDXT2...."), ATEXDXT2, 1, 0, 0, 0, 0},
+        {Bytes("ATEXDXTN...."), ATEXDXTN, 1, 0, 0, 0, 0},
+        {Bytes("ATEXDXTA...."), ATEXDXTA, 1, 0, 0, 0, 0},
+        {Bytes("ATEXDXTL...."), ATEXDXTL, 1, 0, 0, 0, 0},
+        {Bytes("ATTXDXT1...."), ATTXDXT1, 1, 0, 0, 0, 0},
+        {Bytes("ATTXDXT3...."), ATTXDXT3, 1, 0, 0, 0, 0},
+        {Bytes("ATTXDXTL...."), ATTXDXTL, 1, 0, 0, 0, 0},
+        {Bytes("ATTXDXT2...."), NotRead, 1, 0, 0, 0, 0}, // no DXT2 kind for ATTX
+        {Bytes("ATEXDXT9...."), NotRead, 1, 0, 0, 0, 0},
+        {Bytes("DDS |......."), DDS, 1, 0, 0, 0, 0},
+        {Bytes("ffna\x01\x02\x03\x04"), FFNA, 0, 0, 0, 1, 0},
+        {Bytes("FFNA\x01\x02\x03\x04"), Unknown, 0, 0, 0, 0, 1},
+        {Bytes(";*** lore"), Text, 0, 1, 0, 0, 0},
+        {Bytes(";=== lore"), Text, 0, 1, 0, 0, 0},
+        {Bytes("ID3\x03\x00\x00\x00\x00"), Sound, 0, 0, 1, 0, 0},
+        {{0xFF, 0xFB, 0x90, 0x64, 0, 0, 0, 0}, Sound, 0, 0, 1, 0, 0},
+        {{0xFF, 0xFA, 0x90, 0x64, 0, 0, 0, 0}, Sound, 0, 0, 1, 0, 0},
+        {{0xFF, 0xF3, 0x90, 0x64, 0, 0, 0, 0}, Unknown, 0, 0, 0, 0, 1},
+        {Bytes("MZ\x90\x00...."), Unknown, 0, 0, 0, 0, 1},
+        {{}, Unknown, 0, 0, 0, 0, 1},    // empty content
+        {Bytes("AM"), Unknown, 0, 0, 0, 0, 1}, // shorter than any signature
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.content.begin(), c.content.end()));
+        auto a = OpenEntries({Stored(c.content)});
+        ASSERT_EQ(a->count, 1u);
+        uint32_t size = 12345;
+        auto content = a->archive.ReadEntry(0, false, &size);
+        ASSERT_TRUE(content);
+        EXPECT_EQ(size, c.content.size());
+        EXPECT_EQ(a->archive.entries()[0].contentType, c.type);
+        const ArchiveCounters& n = a->archive.counters();
+        EXPECT_EQ(n.filesRead.load(), 1u);
+        EXPECT_EQ(n.textureCount.load(), c.textures);
+        EXPECT_EQ(n.textCount.load(), c.text);
+        EXPECT_EQ(n.soundCount.load(), c.sounds);
+        EXPECT_EQ(n.ffnaCount.load(), c.ffna);
+        EXPECT_EQ(n.unrecognizedCount.load(), c.unknown);
+        EXPECT_EQ(n.mftBaseCount.load(), 0u);
+    }
+}
+
+TEST(ArchiveReadEntry, ReadRulesForTheScanAndForTheList)
+{
+    std::vector<WriterEntry> entries = {Stored(Bytes(";*** text")), Stored({}), Stored(Bytes("ATEXDXT9 junk")),
+        Stored(Bytes("never read"))};
+    entries[3].contentFlag = 0;
+    entries[1].compression = 8; // a stream too short to decode
+    auto a = OpenEntries(entries);
+    ASSERT_EQ(a->count, 4u);
+    DatArchive& ar = a->archive;
+    const ArchiveCounters& n = ar.counters();
+
+    // Scan reads entry 0, then skips it; the list reads it again without counting.
+    EXPECT_TRUE(ar.ReadEntry(0, false, nullptr));
+    EXPECT_FALSE(ar.ReadEntry(0, false, nullptr));
+    uint32_t size = 0;
+    EXPECT_TRUE(ar.ReadEntry(0, true, &size));
+    EXPECT_EQ(size, 9u);
+    EXPECT_EQ(n.filesRead.load(), 1u);
+    EXPECT_EQ(n.textCount.load(), 1u);
+
+    // contentFlag 0: MFTBase on the first read, without touching the file; nothing afterwards.
+    size = 777;
+    EXPECT_FALSE(ar.ReadEntry(3, true, &size));
+    EXPECT_EQ(size, 777u);
+    EXPECT_EQ(ar.entries()[3].contentType, MFTBase);
+    EXPECT_EQ(n.mftBaseCount.load(), 1u);
+    EXPECT_EQ(n.filesRead.load(), 2u);
+    EXPECT_FALSE(ar.ReadEntry(3, true, &size));
+    EXPECT_EQ(n.mftBaseCount.load(), 1u);
+    EXPECT_EQ(n.filesRead.load(), 2u);
+
+    // An undecodable entry stays NotRead and is counted on every read.
+    EXPECT_FALSE(ar.ReadEntry(1, false, &size));
+    EXPECT_FALSE(ar.ReadEntry(1, false, &size));
+    EXPECT_EQ(ar.entries()[1].contentType, NotRead);
+    EXPECT_EQ(n.filesRead.load(), 4u);
+
+    // An unlisted container tag: counted as a texture each time, type stays NotRead.
+    EXPECT_TRUE(ar.ReadEntry(2, false, nullptr));
+    EXPECT_TRUE(ar.ReadEntry(2, false, nullptr));
+    EXPECT_EQ(ar.entries()[2].contentType, NotRead);
+    EXPECT_EQ(n.textureCount.load(), 2u);
+    EXPECT_EQ(n.filesRead.load(), 6u);
+}
+
+TEST(ArchiveReadEntry, ByDisplayRowFollowsTheListOrder)
+{
+    auto a = OpenEntries({Stored(Bytes(";*** a")), Stored({}), Stored(Bytes("ffna...."))});
+    DatArchive& ar = a->archive;
+    ar.displayOrder() = {2, 0, 1};
+    for (uint32_t r = 0; r < 3; ++r)
+        ar.entries()[ar.displayOrder()[r]].displayRow = int32_t(r);
+    auto content = ar.ReadEntry(0, true, nullptr);
+    ASSERT_TRUE(content);
+    EXPECT_EQ(ar.entries()[2].contentType, FFNA);
+    EXPECT_EQ(ar.EntryAtRow(0).index, 2);
+}
