@@ -1,1 +1,118 @@
-int main() { return 0; }
+// vellumark-cli: the archive browser's core, headless. Standard output
+// carries each command's data; messages go to standard error.
+
+#include "cli/Commands.h"
+#include "common/Diagnostics.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+namespace vm::cli {
+
+const std::vector<Command>& AllCommands()
+{
+    static const std::vector<Command> commands = {
+        {"info", "header fields, entry count and auxiliary list length",
+            "Usage: vellumark-cli info ARCHIVE\n"
+            "Prints the archive's header fields, its entry count and the length of its\n"
+            "auxiliary list.\n",
+            RunInfo},
+        {"list", "the entry list, one tab-separated line per row",
+            "Usage: vellumark-cli list ARCHIVE [--scan] [--sort COLUMN]... [--desc]\n"
+            "Prints a heading line and one line per entry with the columns\n"
+            "#, ID, Position, Section, Size, Flags and Type, separated by tabs.\n"
+            "  --scan         classify every entry first, so that Type is filled in\n"
+            "  --sort COLUMN  click the heading COLUMN (a heading such as Size, or 0..6);\n"
+            "                 a repeated click reverses the direction, and the first click\n"
+            "                 on # shows the last entry first, as in the main window\n"
+            "  --desc         end in descending order\n",
+            RunList},
+        {"scan", "classify every entry and print the status line",
+            "Usage: vellumark-cli scan ARCHIVE\n"
+            "Reads and classifies every entry in the background scan's order, with a\n"
+            "progress bar on standard error when it is a terminal, and prints the\n"
+            "main window's final status line as the last line.\n",
+            RunScan},
+        {"extract", "one entry's content bytes",
+            "Usage: vellumark-cli extract ARCHIVE --index N [-o FILE]\n"
+            "Writes the content of entry N (0-based, as in export file names),\n"
+            "decompressed, to FILE or to standard output. Exit status 1 when the\n"
+            "entry has no content.\n",
+            RunExtract},
+        {"extract-all", "every entry's content into a folder",
+            "Usage: vellumark-cli extract-all ARCHIVE -o DIR [--force] [--images FORMAT]\n"
+            "Writes every entry that has content to DIR/<index>_<Type><ext> with the\n"
+            "extension of its kind (.mp3, .txt, .dds or .raw). Existing files are kept\n"
+            "unless --force is given.\n"
+            "  --images FORMAT  also write each decodable texture as an image\n"
+            "                   (png, bmp, jpg or tiff)\n",
+            RunExtractAll},
+        {"export", "a texture entry as an image file",
+            "Usage: vellumark-cli export ARCHIVE --index N -o FILE\n"
+            "Decodes the texture entry N and writes it with the encoder that FILE's\n"
+            "extension names (.png, .bmp, .jpg/.jpeg, .tif/.tiff). Exit status 1 when\n"
+            "the entry is not a decodable texture.\n",
+            RunExport},
+        {"dump", "an entry's bytes as the hex dump view shows them",
+            "Usage: vellumark-cli dump ARCHIVE --index N [--columns LIST] [--per-row K]\n"
+            "                          [--words] [--little-endian]\n"
+            "       vellumark-cli dump ARCHIVE --index N --inspect ITEM [--format TEXT]\n"
+            "Prints entry N's content one row per line, as the preview's hex dump\n"
+            "columns show it.\n"
+            "  --columns LIST   comma-separated: addr,hex,dec,bin,oct,ascii\n"
+            "                   (default addr,hex,ascii)\n"
+            "  --per-row K      items per row (default 16)\n"
+            "  --words          16-bit items\n"
+            "  --little-endian  the last byte of an item is the most significant\n"
+            "  --inspect ITEM   print the tooltip text for item ITEM instead\n"
+            "  --format TEXT    tooltip format for --inspect (default: the preview's)\n",
+            RunDump},
+        {"make-sample", "write the sample archive",
+            "Usage: vellumark-cli make-sample OUT\n"
+            "Writes the sample archive (a few hundred entries of every kind) to OUT.\n",
+            RunMakeSample},
+    };
+    return commands;
+}
+
+} // namespace vm::cli
+
+namespace {
+
+void PrintOverview()
+{
+    std::cout << "Usage: vellumark-cli COMMAND [ARGS]\n"
+                 "Reads the game archive RV.dat (or any archive of its kind).\n\nCommands:\n";
+    for (const auto& c : vm::cli::AllCommands())
+        std::printf("  %-12s %s\n", c.name, c.summary);
+    std::cout << "\nRun 'vellumark-cli COMMAND --help' for a command's options.\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Read errors and texture messages go to standard error, so that standard
+    // output carries only the command's data.
+    vm::SetDiagnosticSink([](std::string_view text) {
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fflush(stderr);
+    });
+    if (argc < 2) {
+        PrintOverview();
+        return 2;
+    }
+    const char* name = argv[1];
+    if (std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0 || std::strcmp(name, "help") == 0) {
+        PrintOverview();
+        return 0;
+    }
+    std::vector<std::string> args(argv + 2, argv + argc);
+    for (const auto& c : vm::cli::AllCommands())
+        if (std::strcmp(c.name, name) == 0)
+            return c.run(args);
+    std::cerr << "vellumark-cli: unknown command '" << name << "'\n";
+    PrintOverview();
+    return 2;
+}

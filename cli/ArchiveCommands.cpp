@@ -1,0 +1,120 @@
+// info, list and scan: what the archive holds, as the main window shows it.
+
+#include "archive/ScanThread.h"
+#include "browser/model/EntryColumns.h"
+#include "browser/model/EntrySort.h"
+#include "browser/model/StatusText.h"
+#include "cli/CliCommon.h"
+#include "cli/Commands.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <iostream>
+
+namespace vm::cli {
+namespace {
+
+// Runs the scan to its end on its own thread, as the main window does,
+// drawing the progress bar from its reports.
+void RunFullScan(DatArchive& archive)
+{
+    ProgressBar bar("Scanning", archive.EntryCount());
+    std::atomic<bool> stop {false};
+    BackgroundScan scan;
+    scan.Start(archive, [&](uint32_t, uint32_t) { bar.Update(archive.counters().filesRead.load()); }, &stop);
+    scan.Join();
+    bar.Finish();
+}
+
+} // namespace
+
+int RunInfo(const std::vector<std::string>& raw)
+{
+    int exitCode = 0;
+    auto args = ParseCommandArgs("info", raw, {}, exitCode);
+    if (!args)
+        return exitCode;
+    if (args->positional().size() != 1)
+        return UsageError("info", "expected one ARCHIVE");
+    auto archive = OpenArchiveOrReport(args->positional()[0]);
+    if (!archive)
+        return kExitFailure;
+    const ArchiveHeader& h = archive->header();
+    std::printf("Archive:          %s\n", args->positional()[0].c_str());
+    std::printf("File size:        %" PRIu64 " bytes\n", archive->FileSize());
+    std::printf("Magic:            %02X %02X %02X %02X\n", h.bytes[0], h.bytes[1], h.bytes[2], h.bytes[3]);
+    std::printf("Sector size:      %d\n", h.SectorSize());
+    std::printf("File table at:    %" PRId64 "\n", h.FileTablePosition());
+    std::printf("Entries:          %u\n", archive->EntryCount());
+    std::printf("Auxiliary list:   %zu records\n", archive->auxList().size());
+    return kExitOk;
+}
+
+int RunList(const std::vector<std::string>& raw)
+{
+    int exitCode = 0;
+    auto args = ParseCommandArgs("list", raw,
+        {{"--scan", "", false}, {"--sort", "", true, true}, {"--desc", "", false}}, exitCode);
+    if (!args)
+        return exitCode;
+    if (args->positional().size() != 1)
+        return UsageError("list", "expected one ARCHIVE");
+
+    SortState sort;
+    std::vector<int> clicks;
+    for (const std::string& name : args->Values("--sort")) {
+        auto column = EntryColumnFromName(name);
+        if (!column)
+            return UsageError("list", "unknown column '" + name + "' (use a heading such as Size, or 0 to 6)");
+        clicks.push_back(*column);
+    }
+    auto archive = OpenArchiveOrReport(args->positional()[0]);
+    if (!archive)
+        return kExitFailure;
+    if (args->Has("--scan"))
+        RunFullScan(*archive);
+
+    // Each --sort is one click on that heading; --desc ends descending.
+    for (int column : clicks)
+        ApplyColumnClick(sort, column);
+    if (args->Has("--desc") && !sort.sortDescending)
+        ApplyColumnClick(sort, sort.sortColumn);
+    if (!clicks.empty() || args->Has("--desc"))
+        SortDisplayOrder(*archive, sort);
+
+    std::string line;
+    for (int c = 0; c < kEntryColumnCount; ++c) {
+        line += kEntryColumns[size_t(c)].heading;
+        line += c + 1 < kEntryColumnCount ? '\t' : '\n';
+    }
+    std::fputs(line.c_str(), stdout);
+    const int32_t sectorSize = archive->header().SectorSize();
+    for (uint32_t row = 0; row < archive->EntryCount(); ++row) {
+        line.clear();
+        const ArchiveEntry& e = archive->EntryAtRow(row);
+        for (int c = 0; c < kEntryColumnCount; ++c) {
+            line += EntryCellText(e, c, sectorSize);
+            line += c + 1 < kEntryColumnCount ? '\t' : '\n';
+        }
+        std::fputs(line.c_str(), stdout);
+    }
+    return kExitOk;
+}
+
+int RunScan(const std::vector<std::string>& raw)
+{
+    int exitCode = 0;
+    auto args = ParseCommandArgs("scan", raw, {}, exitCode);
+    if (!args)
+        return exitCode;
+    if (args->positional().size() != 1)
+        return UsageError("scan", "expected one ARCHIVE");
+    auto archive = OpenArchiveOrReport(args->positional()[0]);
+    if (!archive)
+        return kExitFailure;
+    RunFullScan(*archive);
+    std::printf("%s\n", FormatStatusText(archive->counters(), archive->EntryCount()).c_str());
+    return kExitOk;
+}
+
+} // namespace vm::cli

@@ -1,0 +1,24 @@
+#pragma once
+// The sample archive: a few hundred entries of every content kind, compressed
+// and stored, with damaged ones among them. It stands in for the game's
+// archive where the game is not installed, and feeds tests and benchmarks.
+
+#include "writer/ArchiveWriter.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vm {
+
+// The entries of the sample archive, in table order (deterministic).
+std::vector<WriterEntry> BuildSampleEntries();
+
+// Writes the sample archive to `path`. False with `error` set on failure.
+bool WriteSampleArchive(const std::string& path, std::string& error);
+
+// Deterministic text in the style of the game's script files (";*** ..."),
+// about `bytes` long.
+std::string MakeLoreText(uint32_t seed, size_t bytes);
+
+} // namespace vm
