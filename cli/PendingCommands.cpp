@@ -8,14 +8,20 @@
 
 namespace vm::cli {
 
-int RunExport(const std::vector<std::string>&)
+int RunExport(const std::vector<std::string>& raw)
 {
+    int exitCode = 0;
+    if (!ParseCommandArgs("export", raw, {{"--index", ""}, {"--output", "-o"}}, exitCode))
+        return exitCode;
     std::cerr << "vellumark-cli export: not available yet\n";
     return kExitFailure;
 }
 
-int RunDump(const std::vector<std::string>&)
+int RunDump(const std::vector<std::string>& raw)
 {
+    int exitCode = 0;
+    if (!ParseCommandArgs("dump", raw, {}, exitCode))
+        return exitCode;
     std::cerr << "vellumark-cli dump: not available yet\n";
     return kExitFailure;
 }

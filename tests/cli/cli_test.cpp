@@ -1,0 +1,163 @@
+// vellumark-cli as a user runs it: outputs, exit codes and where messages go.
+
+#include "tests/support/RunProcess.h"
+#include "tests/support/TestFiles.h"
+#include "writer/ArchiveWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+using namespace vm;
+using namespace vm::test;
+
+namespace {
+
+ProcessResult Cli(const std::vector<std::string>& args) { return RunProcess(VELLUMARK_CLI, args); }
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+WriterEntry Entry(std::string content, int32_t id, uint8_t contentFlag = 1)
+{
+    WriterEntry e;
+    e.stored.assign(content.begin(), content.end());
+    e.id = id;
+    e.contentFlag = contentFlag;
+    return e;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::vector<WriterEntry> entries = {Entry(";*** a script", 30), Entry("ffna model data", 10),
+            Entry("xxxxxxxx", 20, 0), Entry("ID3 sound bytes", -4)};
+        archive = dir.Write("RV.dat", BuildArchiveBytes(entries, {.sectorSize = 16}));
+    }
+    TempDir dir;
+    std::string archive;
+};
+
+} // namespace
+
+TEST_F(CliTest, ListPrintsTheSevenColumnsInSortOrder)
+{
+    auto r = Cli({"list", archive});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "#\tID\tPosition\tSection\tSize\tFlags\tType");
+    EXPECT_EQ(lines[1], "1\t30\t32\t2\t13\t00 01 00\t");
+
+    auto ids = [](const std::string& out) {
+        std::string s;
+        for (const auto& line : Lines(out))
+            s += line.substr(line.find('\t') + 1, line.find('\t', line.find('\t') + 1) - line.find('\t') - 1) + " ";
+        return s;
+    };
+    EXPECT_EQ(ids(Cli({"list", archive, "--sort", "ID"}).out), "ID -4 10 20 30 ");
+    EXPECT_EQ(ids(Cli({"list", archive, "--sort", "1", "--desc"}).out), "ID 30 20 10 -4 ");
+    // A first click on "#" shows the last entry first.
+    EXPECT_EQ(ids(Cli({"list", archive, "--sort", "#"}).out), "ID -4 20 10 30 ");
+
+    auto scanned = Lines(Cli({"list", archive, "--scan", "--sort", "Type"}).out);
+    ASSERT_EQ(scanned.size(), 5u);
+    EXPECT_EQ(scanned[1].substr(scanned[1].rfind('\t') + 1), "FFNA");
+    EXPECT_EQ(scanned[4].substr(scanned[4].rfind('\t') + 1), "Text");
+
+    EXPECT_EQ(Cli({"list", archive, "--sort", "Colour"}).exitCode, 2);
+}
+
+TEST_F(CliTest, ScanEndsWithTheStatusLine)
+{
+    auto r = Cli({"scan", archive});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto lines = Lines(r.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(),
+        "Files read: 4 (100.00%) | Textures: 0 | Text: 1 | Sounds: 1 | FFNA: 1 | MFTBase: 1 | Unknown: 0");
+}
+
+TEST_F(CliTest, ExtractWritesContentOrFailsClearly)
+{
+    auto r = Cli({"extract", archive, "--index", "1"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "ffna model data");
+
+    const std::string file = (dir.path() / "out.bin").string();
+    EXPECT_EQ(Cli({"extract", archive, "--index", "0", "-o", file}).exitCode, 0);
+    auto bytes = ReadFileBytes(file);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), ";*** a script");
+
+    auto mft = Cli({"extract", archive, "--index", "2"});
+    EXPECT_EQ(mft.exitCode, 1);
+    EXPECT_TRUE(mft.out.empty());
+    EXPECT_NE(mft.err.find("no content"), std::string::npos);
+
+    EXPECT_EQ(Cli({"extract", archive, "--index", "4"}).exitCode, 1);
+    EXPECT_EQ(Cli({"extract", archive}).exitCode, 2);
+    EXPECT_EQ(Cli({"extract", archive, "--index", "x"}).exitCode, 2);
+}
+
+TEST_F(CliTest, ExtractAllNamesFilesByIndexAndKindAndKeepsExistingOnes)
+{
+    const auto out = dir.path() / "all";
+    auto r = Cli({"extract-all", archive, "-o", out.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(out / "0_Text.txt"));
+    EXPECT_TRUE(std::filesystem::exists(out / "1_FFNA.raw"));
+    EXPECT_TRUE(std::filesystem::exists(out / "3_Sound.mp3"));
+    EXPECT_FALSE(std::filesystem::exists(out / "2_MFTBase.raw"));
+    EXPECT_NE(r.out.find("Extracted 3 of 4 entries"), std::string::npos) << r.out;
+
+    auto again = Cli({"extract-all", archive, "-o", out.string()});
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_NE(again.out.find("3 already there"), std::string::npos) << again.out;
+    auto forced = Cli({"extract-all", archive, "-o", out.string(), "--force"});
+    EXPECT_NE(forced.out.find("Extracted 3 of 4"), std::string::npos) << forced.out;
+}
+
+TEST_F(CliTest, MessagesGoToStandardErrorWithTheirTexts)
+{
+    std::vector<uint8_t> junk(64, 0x41);
+    const std::string bad = dir.Write("bad.dat", junk);
+    auto r = Cli({"info", bad});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find("The input file \"" + bad + "\"is not a Rhunevale datafile!"), std::string::npos);
+
+    auto missing = Cli({"scan", (dir.path() / "nope.dat").string()});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("Error while opening"), std::string::npos);
+
+    // An entry that runs past the end of the file: its bytes are read as far
+    // as they go, the rest is zero, and the short read is reported on stderr.
+    std::vector<WriterEntry> entries = {Entry("abc", 1)};
+    const int64_t fileSize = int64_t(BuildArchiveBytes(entries).size());
+    entries[0].offsetOverride = fileSize - 3;
+    entries[0].sizeOverride = 8;
+    const std::string cut = dir.Write("cut.dat", BuildArchiveBytes(entries));
+    auto extracted = Cli({"extract", cut, "--index", "0"});
+    EXPECT_EQ(extracted.exitCode, 0);
+    ASSERT_EQ(extracted.out.size(), 8u);
+    EXPECT_FALSE(extracted.err.empty());
+}
+
+TEST(CliHelp, EveryCommandHasHelp)
+{
+    for (const char* command : {"info", "list", "scan", "extract", "extract-all", "export", "dump", "make-sample"}) {
+        auto r = Cli({command, "--help"});
+        EXPECT_EQ(r.exitCode, 0) << command;
+        EXPECT_NE(r.out.find("Usage: vellumark-cli"), std::string::npos) << command;
+    }
+    EXPECT_EQ(Cli({"frobnicate"}).exitCode, 2);
+    EXPECT_EQ(Cli({}).exitCode, 2);
+}
