@@ -1,0 +1,120 @@
+#include "bench/BenchArchives.h"
+
+#include "writer/ArchiveWriter.h"
+#include "writer/SampleArchive.h"
+#include "writer/StreamEncoder.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <cmath>
+#include <random>
+
+namespace vm::bench {
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path CacheFolder()
+{
+    fs::path dir = fs::temp_directory_path() / "vellumark-bench";
+    fs::create_directories(dir);
+    return dir;
+}
+
+} // namespace
+
+std::string TextPayload(size_t bytes) { return MakeLoreText(42, bytes); }
+
+std::string BinaryPayload(size_t bytes)
+{
+    std::mt19937 rng(7);
+    std::string out;
+    out.reserve(bytes);
+    while (out.size() < bytes) {
+        // Records as a model or sound file holds them: small integers,
+        // slowly changing floats, and a little noise.
+        uint32_t header[4] = {0xA0u + rng() % 8, uint32_t(out.size() / 64), 64, rng() % 4};
+        out.append(reinterpret_cast<const char*>(header), sizeof header);
+        for (int i = 0; i < 12; ++i) {
+            float v = float(int(out.size() % 1000) - 500) * 0.01f + float(rng() % 16) * 0.001f;
+            out.append(reinterpret_cast<const char*>(&v), sizeof v);
+        }
+        for (int i = 0; i < 8; ++i)
+            out.push_back(char(rng() % 3 == 0 ? rng() : 0));
+    }
+    out.resize(bytes);
+    return out;
+}
+
+std::string IndexArchive(uint32_t entries)
+{
+    const fs::path path = CacheFolder() / ("index-" + std::to_string(entries) + ".dat");
+    if (fs::exists(path))
+        return path.string();
+    const fs::path temp = path.string() + ".tmp";
+    ArchiveWriter writer({.sectorSize = 512, .alignEntriesToSector = false});
+    std::string error;
+    if (!writer.Create(temp.string(), error)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", temp.c_str(), error.c_str());
+        std::exit(1);
+    }
+    std::mt19937 rng(1);
+    WriterEntry e;
+    e.stored.resize(8);
+    for (uint32_t i = 0; i < entries; ++i) {
+        e.id = int32_t(rng());
+        e.sizeOverride = int32_t(rng() % 300000);
+        e.compression = uint16_t(rng() % 2 ? 8 : 0);
+        e.contentFlag = uint8_t(rng() % 16 ? 1 : 0);
+        e.subFlags = uint8_t(rng() % 4);
+        writer.Add(e, error);
+    }
+    if (!writer.Finish(error)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", temp.c_str(), error.c_str());
+        std::exit(1);
+    }
+    fs::rename(temp, path);
+    return path.string();
+}
+
+std::string ContentArchive(uint64_t totalBytes)
+{
+    const fs::path path = CacheFolder() / ("content-" + std::to_string(totalBytes >> 20) + "M.dat");
+    if (fs::exists(path))
+        return path.string();
+    const fs::path temp = path.string() + ".tmp";
+    ArchiveWriter writer;
+    std::string error;
+    if (!writer.Create(temp.string(), error)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", temp.c_str(), error.c_str());
+        std::exit(1);
+    }
+    // A pool of payloads that entries are cut from, so generation stays fast.
+    const std::string text = TextPayload(8 << 20);
+    const std::string binary = BinaryPayload(8 << 20);
+    std::mt19937 rng(3);
+    uint64_t written = 0;
+    for (uint32_t i = 0; written < totalBytes; ++i) {
+        // Sizes from 4 to 200 KB, skewed towards the small end (mean ~50 KB).
+        const size_t size = 4096 + size_t(double(196 * 1024) * std::pow(double(rng() % 1000) / 1000.0, 2.5));
+        const std::string& pool = (i % 3 == 0) ? binary : text;
+        const size_t start = rng() % (pool.size() - size);
+        std::vector<uint8_t> content(pool.begin() + long(start), pool.begin() + long(start + size));
+        WriterEntry e;
+        e.stored = EncodeStream(content, {});
+        e.compression = 8;
+        e.id = int32_t(i);
+        if (!writer.Add(e, error))
+            break;
+        written += size;
+    }
+    if (!writer.Finish(error)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", temp.c_str(), error.c_str());
+        std::exit(1);
+    }
+    fs::rename(temp, path);
+    return path.string();
+}
+
+} // namespace vm::bench

@@ -1,0 +1,22 @@
+#pragma once
+// Archives generated once per machine for the benchmarks, kept in the temp
+// folder between runs.
+
+#include <cstdint>
+#include <string>
+
+namespace vm::bench {
+
+// An archive of `entries` small entries with varied ids, sizes and flags.
+std::string IndexArchive(uint32_t entries);
+
+// An archive of compressed entries of 4 to 200 KB (about 50 KB on average),
+// a mix of text-like and binary-like content, of about `totalBytes` of content.
+std::string ContentArchive(uint64_t totalBytes);
+
+// Deterministic payloads of about `bytes`: text-like (words, lines) and
+// binary-like (structured records with noise).
+std::string TextPayload(size_t bytes);
+std::string BinaryPayload(size_t bytes);
+
+} // namespace vm::bench

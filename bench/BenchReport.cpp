@@ -1,0 +1,104 @@
+#include "bench/BenchReport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vm::bench {
+namespace {
+
+struct Figure {
+    double seconds = 0;       // per iteration
+    double bytesPerSecond = 0;
+    double itemsPerSecond = 0;
+};
+
+class CollectingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        benchmark::ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations == 0)
+                continue;
+            // With repetitions keep the median; without, the single run.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+                continue;
+            std::string name = run.run_name.str();
+            Figure f;
+            f.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if (auto it = run.counters.find("bytes_per_second"); it != run.counters.end())
+                f.bytesPerSecond = it->second;
+            if (auto it = run.counters.find("items_per_second"); it != run.counters.end())
+                f.itemsPerSecond = it->second;
+            if (run.run_type == Run::RT_Aggregate || figures.count(name) == 0)
+                figures[name] = f;
+        }
+    }
+    std::map<std::string, Figure> figures;
+};
+
+std::string Describe(const Figure& f)
+{
+    char text[64];
+    if (f.bytesPerSecond > 0)
+        std::snprintf(text, sizeof text, "%.1f MB/s", f.bytesPerSecond / 1e6);
+    else if (f.itemsPerSecond > 0)
+        std::snprintf(text, sizeof text, "%.2f M/s", f.itemsPerSecond / 1e6);
+    else
+        std::snprintf(text, sizeof text, "%.3f ms", f.seconds * 1e3);
+    return text;
+}
+
+} // namespace
+
+int RunAndReport(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    std::printf("\n%-44s %-14s %-22s %-14s %s\n", "benchmark", "ours", "reference", "ref figure", "ratio");
+    for (const auto& [name, ours] : reporter.figures) {
+        const auto slash = name.rfind("/ours");
+        if (slash == std::string::npos)
+            continue;
+        const std::string group = name.substr(0, slash);
+        bool any = false;
+        for (const auto& [refName, ref] : reporter.figures) {
+            if (refName.rfind(group + "/ref:", 0) != 0)
+                continue;
+            any = true;
+            const std::string library = refName.substr(group.size() + 5);
+            // Throughput: ours / reference (higher is better). Time: ours /
+            // reference (lower is better), marked with "x time".
+            double ratio;
+            const char* unit;
+            if (ours.bytesPerSecond > 0 && ref.bytesPerSecond > 0) {
+                ratio = ours.bytesPerSecond / ref.bytesPerSecond;
+                unit = "x speed";
+            } else if (ours.itemsPerSecond > 0 && ref.itemsPerSecond > 0) {
+                ratio = ours.itemsPerSecond / ref.itemsPerSecond;
+                unit = "x speed";
+            } else {
+                ratio = ours.seconds / ref.seconds;
+                unit = "x time";
+            }
+            std::printf("%-44s %-14s %-22s %-14s %.2f %s\n", group.c_str(), Describe(ours).c_str(), library.c_str(),
+                Describe(ref).c_str(), ratio, unit);
+        }
+        if (!any)
+            std::printf("%-44s %-14s %-22s\n", group.c_str(), Describe(ours).c_str(), "(none)");
+    }
+    return 0;
+}
+
+} // namespace vm::bench
+
+int main(int argc, char** argv) { return vm::bench::RunAndReport(argc, argv); }
