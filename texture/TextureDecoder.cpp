@@ -1,0 +1,328 @@
+#include "texture/TextureDecoder.h"
+
+#include "common/ByteReader.h"
+#include "common/CheckedSize.h"
+#include "common/Diagnostics.h"
+#include "texture/TextureBitReader.h"
+
+#include <algorithm>
+#include <string>
+
+namespace vm {
+namespace {
+
+constexpr uint32_t kMirroredSize = 256;
+constexpr uint32_t kMirroredBlocksPerRow = kMirroredSize / 4;
+
+// One bit per block, kept in calloc'd memory so that a failed allocation is a
+// return value rather than an exception.
+class BlockFlags {
+public:
+    bool Allocate(uint32_t count)
+    {
+        auto buffer = ByteBuffer::Zeroed((size_t(count) + 7) / 8);
+        if (!buffer)
+            return false;
+        bits_ = std::move(*buffer);
+        return true;
+    }
+    bool Test(uint32_t i) const { return (bits_[i >> 3] >> (i & 7)) & 1; }
+    void Set(uint32_t i) { bits_[i >> 3] |= uint8_t(1u << (i & 7)); }
+
+private:
+    ByteBuffer bits_;
+};
+
+bool IsBorderCoordinate(uint32_t v)
+{
+    const uint32_t m = v % 32;
+    return m <= 1 || m >= 30;
+}
+
+// Walks the blocks from block 0 in runs: each run is a run length and a
+// selector; blocks in `skip` are passed over without counting, and every
+// counted block of a run with a non-zero selector gets the payload.
+template <typename ReadSelector, typename Write>
+void RunSubStream(TextureBitReader& reader, uint32_t blockCount, const BlockFlags& skip, ReadSelector readSelector,
+                  Write write)
+{
+    uint32_t i = 0;
+    do {
+        uint32_t length = reader.ReadRunLength();
+        const uint32_t selector = readSelector();
+        while (length > 0 && i < blockCount) {
+            if (!skip.Test(i)) {
+                if (selector != 0)
+                    write(i, selector);
+                --length;
+            }
+            ++i;
+        }
+        while (i < blockCount && skip.Test(i))
+            ++i;
+    } while (i < blockCount);
+}
+
+// Selector of the alpha sub-streams: 0 leave, 10 alpha zero (1), 11 alpha k (2).
+uint32_t ReadAlphaSelector(TextureBitReader& reader)
+{
+    if (reader.Read(1) == 0)
+        return 0;
+    return 1 + reader.Read(1);
+}
+
+std::span<const uint8_t> StreamArea(std::span<const uint8_t> entry, uint32_t streamSize)
+{
+    const uint64_t end = std::min<uint64_t>(uint64_t(streamSize) + 12, entry.size());
+    if (end <= kTextureHeaderSize)
+        return {};
+    return entry.subspan(kTextureHeaderSize, size_t(end - kTextureHeaderSize));
+}
+
+} // namespace
+
+TextureHeader ReadTextureHeader(std::span<const uint8_t> entry)
+{
+    TextureHeader header;
+    for (int i = 0; i < 4; ++i) {
+        header.magic[i] = LoadU8(entry, uint64_t(i));
+        header.format[i] = LoadU8(entry, uint64_t(4 + i));
+    }
+    header.width = LoadLE16(entry, 8);
+    header.height = LoadLE16(entry, 10);
+    header.streamSize = LoadLE32(entry, 12);
+    header.streamFlags = LoadLE32(entry, 16);
+    return header;
+}
+
+std::optional<BlockLayout> LayoutForVariant(char variant)
+{
+    switch (variant) {
+    case '1':
+        return BlockLayout::ColorOnly;
+    case '2':
+    case '3':
+    case 'N':
+        return BlockLayout::ExplicitAlpha;
+    case '4':
+    case '5':
+    case 'L':
+        return BlockLayout::InterpolatedAlpha;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool IsMirroredBorderBlock(uint32_t blockIndex)
+{
+    return IsBorderCoordinate(blockIndex % kMirroredBlocksPerRow)
+        || IsBorderCoordinate(blockIndex / kMirroredBlocksPerRow);
+}
+
+MirrorSource MirroredBorderSource(uint32_t blockIndex)
+{
+    uint32_t bx = blockIndex % kMirroredBlocksPerRow;
+    uint32_t by = blockIndex / kMirroredBlocksPerRow;
+    MirrorSource source;
+    // 0 <-> 3, 1 <-> 2, 30 <-> 29, 31 <-> 28 within each half.
+    if (IsBorderCoordinate(bx)) {
+        bx ^= 3;
+        source.horizontal = true;
+    }
+    if (IsBorderCoordinate(by)) {
+        by ^= 3;
+        source.vertical = true;
+    }
+    source.blockIndex = by * kMirroredBlocksPerRow + bx;
+    return source;
+}
+
+bool DecodeBlockStream(std::span<const uint8_t> entry, BlockLayout layout, uint16_t width, uint16_t height,
+                       std::span<uint8_t> blocks)
+{
+    const uint32_t blockSize = BlockSize(layout);
+    const uint32_t declaredBlocks = uint32_t((uint64_t(width) * height) / 16);
+    if (declaredBlocks == 0) {
+        WriteDiagnostic("BlockCount zero\n");
+        return true;
+    }
+    const uint32_t blockCount = uint32_t(std::min<uint64_t>(declaredBlocks, blocks.size() / blockSize));
+    if (blockCount == 0)
+        return true;
+
+    BlockFlags alphaDone;
+    BlockFlags colorDone;
+    if (!alphaDone.Allocate(blockCount) || !colorDone.Allocate(blockCount))
+        return false;
+
+    const TextureHeader header = ReadTextureHeader(entry);
+    if (entry.size() <= kTextureHeaderSize)
+        WriteDiagnostic("Error 567h\n");
+    if (header.streamSize <= 8)
+        WriteDiagnostic("Error 569h\n");
+    if (entry.size() < uint64_t(header.streamSize) + 12)
+        WriteDiagnostic("Error 56Ah\n");
+
+    const uint32_t flags = header.streamFlags;
+    const bool hasAlphaPart = layout != BlockLayout::ColorOnly;
+    const uint32_t colorOffset = blockSize - 8;  // the colour part is the last 8 bytes
+    const bool mirrored = (flags & MirroredBorders) && layout == BlockLayout::ExplicitAlpha
+        && width == kMirroredSize && height == kMirroredSize && blockCount == kMirroredBlocksPerRow * 64;
+
+    uint64_t rawOffset = kTextureHeaderSize;
+    if (flags != 0) {
+        TextureBitReader reader(StreamArea(entry, header.streamSize));
+        if (mirrored) {
+            for (uint32_t i = 0; i < blockCount; ++i) {
+                if (IsMirroredBorderBlock(i)) {
+                    alphaDone.Set(i);
+                    colorDone.Set(i);
+                }
+            }
+        }
+
+        if ((flags & TransparentRuns) && layout == BlockLayout::ColorOnly) {
+            RunSubStream(
+                reader, blockCount, colorDone, [&] { return reader.Read(1); },
+                [&](uint32_t i, uint32_t) {
+                    // color0 0xFFFE <= color1 0xFFFF with every index 3: transparent black.
+                    uint8_t* block = blocks.data() + size_t(i) * blockSize;
+                    StoreLE32(block + colorOffset, 0xFFFFFFFEu);
+                    StoreLE32(block + colorOffset + 4, 0xFFFFFFFFu);
+                    colorDone.Set(i);
+                    alphaDone.Set(i);
+                });
+        }
+        if ((flags & ExplicitAlphaRuns) && layout == BlockLayout::ExplicitAlpha) {
+            const uint64_t k = reader.Read(4);
+            const uint64_t filled = k * 0x1111111111111111ull;
+            RunSubStream(
+                reader, blockCount, alphaDone, [&] { return ReadAlphaSelector(reader); },
+                [&](uint32_t i, uint32_t selector) {
+                    StoreLE64(blocks.data() + size_t(i) * blockSize, selector == 2 ? filled : 0);
+                    alphaDone.Set(i);
+                });
+        }
+        if ((flags & InterpolatedAlphaRuns) && layout == BlockLayout::InterpolatedAlpha) {
+            const uint64_t k = reader.Read(8);
+            // alpha0 = alpha1 = k with every index 0.
+            const uint64_t filled = k | (k << 8);
+            RunSubStream(
+                reader, blockCount, alphaDone, [&] { return ReadAlphaSelector(reader); },
+                [&](uint32_t i, uint32_t selector) {
+                    StoreLE64(blocks.data() + size_t(i) * blockSize, selector == 2 ? filled : 0);
+                    alphaDone.Set(i);
+                });
+        }
+        if (flags & SolidColorRuns) {
+            const uint32_t rgb = reader.Read(24);
+            const ColorPart solid = SynthesizeSolidColorBlock(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb),
+                                                              layout == BlockLayout::ColorOnly);
+            RunSubStream(
+                reader, blockCount, colorDone, [&] { return reader.Read(1); },
+                [&](uint32_t i, uint32_t) {
+                    uint8_t* block = blocks.data() + size_t(i) * blockSize;
+                    StoreLE32(block + colorOffset, solid.endpoints);
+                    StoreLE32(block + colorOffset + 4, solid.indices);
+                    colorDone.Set(i);
+                });
+        }
+        // The raw data start at the first whole word after the bits consumed.
+        rawOffset += 4 * ((reader.BitsConsumed() + 31) / 32);
+    }
+
+    // Raw data: alpha parts of the blocks still without one, then the
+    // endpoint words and then the index words of the blocks still without a
+    // colour part. Bytes past the entry's end read as zero.
+    if (hasAlphaPart) {
+        for (uint32_t i = 0; i < blockCount; ++i) {
+            if (!alphaDone.Test(i)) {
+                StoreLE64(blocks.data() + size_t(i) * blockSize, LoadLE64(entry, rawOffset));
+                rawOffset += 8;
+            }
+        }
+    }
+    for (uint32_t pass = 0; pass < 2; ++pass) {
+        const uint32_t wordOffset = colorOffset + 4 * pass;
+        for (uint32_t i = 0; i < blockCount; ++i) {
+            if (!colorDone.Test(i)) {
+                StoreLE32(blocks.data() + size_t(i) * blockSize + wordOffset, LoadLE32(entry, rawOffset));
+                rawOffset += 4;
+            }
+        }
+    }
+
+    if (mirrored) {
+        for (uint32_t i = 0; i < blockCount; ++i) {
+            if (!IsMirroredBorderBlock(i))
+                continue;
+            const MirrorSource source = MirroredBorderSource(i);
+            ExplicitAlphaBlock block;
+            std::copy_n(blocks.data() + size_t(source.blockIndex) * blockSize, blockSize, block.begin());
+            if (source.horizontal)
+                block = MirrorBlockHorizontally(block);
+            if (source.vertical)
+                block = MirrorBlockVertically(block);
+            std::copy_n(block.begin(), blockSize, blocks.data() + size_t(i) * blockSize);
+        }
+    }
+    return true;
+}
+
+void PremultiplyAlpha(std::span<uint8_t> pixels)
+{
+    for (size_t p = 0; p + 4 <= pixels.size(); p += 4) {
+        const uint32_t alpha = pixels[p + 3];
+        for (size_t c = 0; c < 3; ++c)
+            pixels[p + c] = uint8_t(uint32_t(pixels[p + c]) * alpha / 255);
+    }
+}
+
+std::optional<TexturePixels> DecodeTexture(std::span<const uint8_t> entry)
+{
+    const TextureHeader header = ReadTextureHeader(entry);
+    const auto is = [](const uint8_t* bytes, const char* text) { return std::equal(bytes, bytes + 4, text); };
+    if (!is(header.magic, "ATEX") && !is(header.magic, "ATTX")) {
+        WriteDiagnostic("File NOT an ATEX/ATTX file!\n");
+        return std::nullopt;
+    }
+    if (header.format[0] != 'D' || header.format[1] != 'X' || header.format[2] != 'T') {
+        WriteDiagnostic("File NOT DXT compressed!\n");
+        return std::nullopt;
+    }
+    const auto layout = LayoutForVariant(header.variant());
+    if (!layout) {
+        WriteDiagnostic(std::string("Unsupported compression format! (") + header.variant() + ")\n");
+        return std::nullopt;
+    }
+
+    const uint64_t pixelCount = uint64_t(header.width) * header.height;
+    if (pixelCount > kMaxTexturePixels) {
+        WriteDiagnostic("Texture too large to decode!\n");
+        return std::nullopt;
+    }
+    // The block array holds exactly the blocks the stream can fill.
+    const auto blockBytes = AllocatableSize(CheckedMul(pixelCount / 16, BlockSize(*layout)));
+    std::optional<ByteBuffer> blocks = blockBytes ? ByteBuffer::Zeroed(*blockBytes) : std::nullopt;
+    if (!blocks || !DecodeBlockStream(entry, *layout, header.width, header.height, blocks->span())) {
+        WriteDiagnostic("Not enough memory to decode the texture!\n");
+        return std::nullopt;
+    }
+
+    auto pixels = DecodeBlockImage(*layout, blocks->span(), header.width, header.height);
+    blocks.reset();
+    if (!pixels) {
+        WriteDiagnostic("Not enough memory to decode the texture!\n");
+        return std::nullopt;
+    }
+    if (header.variant() == 'L')
+        PremultiplyAlpha(pixels->span());
+
+    TexturePixels result;
+    result.pixels = std::move(*pixels);
+    result.width = header.width;
+    result.height = header.height;
+    return result;
+}
+
+} // namespace vm
