@@ -1,0 +1,331 @@
+#include "dumpctrl/model/DumpModel.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace vm {
+
+namespace {
+
+int ClampToInt(int64_t v)
+{
+    return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+DumpModel::DumpModel()
+{
+    digits_ = ComputeDigits(itemCount_, (style_ & DUMP_WORDS) != 0);
+    const DumpSystemColors system;
+    SetDefaultColors(system);
+    SetDisabledColors(system);
+}
+
+int DumpModel::ItemCountFor(uint32_t style) const
+{
+    // A control that never received data shows one item of value 0.
+    if (!dataSet_)
+        return 1;
+    return length_ / vm::UnitSize(style);
+}
+
+void DumpModel::SetData(const uint8_t* data, int32_t length)
+{
+    length_ = std::max<int32_t>(length, 0);
+    data_ = data ? std::span<const uint8_t>(data, static_cast<size_t>(length_)) : std::span<const uint8_t>();
+    dataSet_ = true;
+    topItem = 0;
+    itemCount_ = ItemCountFor(style_);
+    digits_ = ComputeDigits(itemCount_, (style_ & DUMP_WORDS) != 0);
+    if (itemCount_ > 0)
+        selStart = selEnd = selAnchor = 0;
+}
+
+void DumpModel::SetDumpStyle(uint32_t style)
+{
+    if ((style_ ^ style) & DUMP_WORDS)
+        topItem = 0;
+    itemCount_ = ItemCountFor(style);
+    style_ = style;
+    digits_ = ComputeDigits(itemCount_, (style_ & DUMP_WORDS) != 0);
+    if (itemCount_ > 0 && itemsPerRow != 0)
+        topItem = 0;
+    const int top = std::max(topItem, 0);
+    if (top < itemCount_)
+        selStart = selEnd = selAnchor = top;
+}
+
+uint32_t DumpModel::ReadValue(int64_t index, int count, int order) const
+{
+    return vm::ReadValue(data_, style_, index, count, order);
+}
+
+std::u16string DumpModel::CellText(ValueFormat format, int64_t item) const
+{
+    const uint32_t value = format == FMT_ADDRESS ? static_cast<uint32_t>(item) : ReadValue(item);
+    return vm::CellText(format, value, digits_, UnitSize(), nonPrintable_);
+}
+
+TooltipSource DumpModel::MakeTooltipSource() const
+{
+    TooltipSource source;
+    source.data = data_;
+    source.style = style_;
+    source.addressDigits = digits_[FMT_ADDRESS];
+    source.nonPrintable = nonPrintable_;
+    return source;
+}
+
+std::u16string DumpModel::BuildTooltipText(int64_t index) const
+{
+    return vm::BuildTooltipText(tooltipFormat_, MakeTooltipSource(), index);
+}
+
+int DumpModel::GetCurrentItem() const
+{
+    const bool hoveringCell = !hotCell.IsEmpty() && hoverArea >= 16;
+    if (!editorOpen)
+        return hoveringCell ? hoverItem : selStart;
+    if (editorArea >= AREA_COL_ADDR)
+        return hoveringCell ? hoverItem : editorItem;
+    return editorItem;
+}
+
+void DumpModel::SetDefaultColors(const DumpSystemColors& system)
+{
+    SetColor(DumpColor::Text, system.windowText);
+    SetColor(DumpColor::Background, system.window);
+    SetColor(DumpColor::EditorText, DumpRgb(0, 0, 0));
+    SetColor(DumpColor::EditorBackground, DumpRgb(0xFF, 0xFF, 0));
+    SetColor(DumpColor::EditorErrorText, DumpRgb(0xFF, 0xFF, 0xFF));
+    SetColor(DumpColor::EditorErrorBackground, DumpRgb(0xFF, 0, 0));
+    SetColor(DumpColor::Selection, DumpRgb(0, 0xFF, 0xFF));
+    SetColor(DumpColor::AddressText, DumpRgb(0, 0xB0, 0));
+    SetColor(DumpColor::Separator, system.buttonShadow);
+    SetColor(DumpColor::TitleText, system.buttonShadow);
+    SetColor(DumpColor::HotFrame, system.buttonShadow);
+}
+
+void DumpModel::SetDisabledColors(const DumpSystemColors& system)
+{
+    SetColor(DumpColor::DisabledText, system.buttonShadow);
+    SetColor(DumpColor::DisabledBackground, system.buttonFace);
+}
+
+void DumpModel::Layout(const DumpRect& clientRect, int cw, int rh, int scrollBarWidth)
+{
+    client = clientRect;
+    charWidth = cw;
+    rowHeight = rh;
+    dataArea = client;
+    itemsPerRow = LayoutColumns(client, cw, scrollBarWidth, style_, digits_, columns);
+    if (style_ & DUMP_HDR_MASK) {
+        const HeaderLayout header = LayoutHeader(client, cw, rh, style_, digits_);
+        headerCells = header.cells;
+        headerBand = header.band;
+    } else {
+        headerCells = {};
+        headerBand = {};
+    }
+    const StackLayout stack = LayoutStack(client, rh, style_, headerBand);
+    titleRow = stack.titleRow;
+    contentTop = stack.contentTop;
+    for (DumpRect& column : columns) {
+        column.top = contentTop;
+        column.bottom = client.bottom;
+    }
+    dataArea.top = contentTop;
+    dataArea.bottom = client.bottom;
+    itemsPerPage = ItemsPerPage(itemsPerRow, contentTop, client.bottom, rh);
+}
+
+ScrollRange DumpModel::UpdateScrollRange()
+{
+    const ScrollRange range = ComputeScrollRange(itemCount_, itemsPerRow, itemsPerPage, topItem);
+    itemsPerRow = range.itemsPerRow;
+    return range;
+}
+
+void DumpModel::ResetSelectionBeyondEnd()
+{
+    if (selStart >= itemCount_)
+        selStart = selEnd = 0;
+}
+
+DumpHit DumpModel::HitTest(int x, int y) const
+{
+    if ((style_ & DUMP_HDR_MASK) && headerBand.Contains(x, y)) {
+        for (int f = 0; f < kFormatCount; ++f) {
+            if ((style_ & HeaderBit(f)) && headerCells[f].Contains(x, y))
+                return {HeaderArea(f), GetCurrentItem()};
+        }
+        return {};
+    }
+    if (!(style_ & DUMP_COL_MASK) || !dataArea.Contains(x, y))
+        return {AREA_NONE, GetCurrentItem()};
+
+    for (int f = 0; f < kFormatCount; ++f) {
+        const DumpRect& column = columns[f];
+        if (!(style_ & ColumnBit(f)) || !column.Contains(x, y))
+            continue;
+        const int cw = charWidth;
+        const int rh = rowHeight;
+        if (cw <= 0 || rh <= 0)
+            return {};
+        const int rowTop = column.top + rh / 4;
+        const int cutBottom = rowTop + rh * ((column.bottom - rowTop) / rh);
+        DumpRect narrowed{0, rowTop, 0, cutBottom};
+        int position = 0;
+        if (f == FMT_ASCII) {
+            narrowed.left = column.left + cw - 1;
+            narrowed.right = column.right - cw - 1;
+            position = (x - narrowed.left) / (cw + 1);
+        } else {
+            narrowed.left = column.left + cw / 2;
+            narrowed.right = column.right - cw / 2 - 1;
+            if (f != FMT_ADDRESS)
+                position = ((x - narrowed.left) / cw) / (digits_[f] + 1);
+        }
+        if (!narrowed.Contains(x, y))
+            return {};
+        const int64_t item = static_cast<int64_t>((y - rowTop) / rh) * itemsPerRow + topItem + position;
+        if (item < 0 || item >= itemCount_)
+            return {};
+        return {ColumnArea(f), static_cast<int>(item)};
+    }
+    return {};
+}
+
+DumpRect DumpModel::GetCellRect(int64_t item, int area) const
+{
+    if (area >= AREA_HDR_ADDR && area <= AREA_HDR_ASCII)
+        return headerCells[area - AREA_HDR_ADDR];
+    if (area < AREA_COL_ADDR || area > AREA_COL_ASCII || itemsPerRow <= 0)
+        return {};
+    const int f = area - AREA_COL_ADDR;
+    const int cw = charWidth;
+    const int rh = rowHeight;
+    const int64_t relative = item - topItem;
+    const int64_t row = relative / itemsPerRow;
+    const int64_t position = relative % itemsPerRow;
+    const DumpRect& column = columns[f];
+    const int64_t top = column.top + rh * row + rh / 4;
+    int64_t left = 0;
+    int64_t right = 0;
+    if (f == FMT_ASCII) {
+        left = column.left + cw - 1 + position * (cw + 1);
+        right = left + cw + 2;
+    } else {
+        left = column.left + cw / 2 + position * cw * (digits_[f] + 1);
+        right = left + static_cast<int64_t>(digits_[f] + 1) * cw;
+    }
+    return {ClampToInt(left), ClampToInt(top), ClampToInt(right), ClampToInt(top + rh)};
+}
+
+bool DumpModel::EnsureVisible(int64_t item)
+{
+    const int64_t n = std::max(itemsPerRow, 1);
+    const int64_t rowStart = n * (item / n);
+    const int old = topItem;
+    if (rowStart < topItem)
+        topItem = ClampToInt(rowStart);
+    else if (rowStart < static_cast<int64_t>(topItem) + itemsPerPage)
+        return false;
+    else
+        topItem = ClampToInt(rowStart + n - itemsPerPage);
+    return topItem != old;
+}
+
+int64_t DumpModel::KeyTarget(DumpKey key) const
+{
+    const int64_t b = selStart;
+    const int64_t n = std::max(itemsPerRow, 1);
+    switch (key) {
+    case DumpKey::Left:
+        return b - 1;
+    case DumpKey::Right:
+        return b + 1;
+    case DumpKey::Up:
+        return b - n;
+    case DumpKey::Down:
+        return b + n;
+    case DumpKey::PageUp: {
+        const int64_t t = b - itemsPerPage;
+        return t < 0 ? b % n : t;
+    }
+    case DumpKey::PageDown:
+        return b + itemsPerPage;
+    case DumpKey::Home:
+        return n * (b / n);
+    case DumpKey::CtrlHome:
+        return 0;
+    case DumpKey::End:
+        return std::min<int64_t>(n * (b / n + 1) - 1, itemCount_ - 1);
+    case DumpKey::CtrlEnd:
+        return static_cast<int64_t>(itemCount_) - 1;
+    }
+    return b;
+}
+
+DumpMove DumpModel::ApplyMove(int64_t target)
+{
+    DumpMove move;
+    if (target < 0) {
+        move.topChanged = EnsureVisible(0);
+    } else if (target >= itemCount_) {
+        const int64_t n = std::max(itemsPerRow, 1);
+        const int64_t nextRowStart = n * (selStart / n + 1);
+        move.topChanged = EnsureVisible(nextRowStart < itemCount_ ? itemCount_ - 1 : selStart);
+    } else {
+        selStart = selEnd = selAnchor = static_cast<int>(target);
+        move.selectionMoved = true;
+        move.topChanged = EnsureVisible(target);
+    }
+    return move;
+}
+
+int DumpModel::NextEditArea(int area) const
+{
+    int a = area;
+    for (int i = 0; i < 5; ++i) {
+        a += 1;
+        if ((a & 0xF) > 6)
+            a = (a & ~0xF) + 2;
+        if (IsAreaShown(a))
+            return a;
+    }
+    return area;
+}
+
+int DumpModel::PrevEditArea(int area) const
+{
+    int a = area;
+    for (int i = 0; i < 5; ++i) {
+        a -= 1;
+        if ((a & 0xF) < 2)
+            a = (a & ~0xF) + 6;
+        if (IsAreaShown(a))
+            return a;
+    }
+    return area;
+}
+
+TooltipAction DumpModel::UpdateTooltipState(bool tooltipExists)
+{
+    if (!tooltipExists) {
+        tipItem = -1;
+        return TooltipAction::None;
+    }
+    if (hoverItem >= 0 && hoverArea >= AREA_COL_HEX && hoverArea <= AREA_COL_ASCII) {
+        if (hoverItem != tipItem) {
+            tipItem = hoverItem;
+            return TooltipAction::SetText;
+        }
+        return TooltipAction::Activate;
+    }
+    tipItem = -1;
+    return TooltipAction::Clear;
+}
+
+} // namespace vm

@@ -1,0 +1,190 @@
+#pragma once
+// State and arithmetic of the hex dump control, without any drawing: the data
+// it points at, the style word, digit counts, the geometry of the last paint,
+// caret and selection, hover and editor state, and everything computed from
+// them (values, cell texts, tooltip text, hit testing, cell rectangles,
+// scrolling a row into view, caret movement). The widget owns one and calls
+// into it; tests drive it directly.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "dumpctrl/model/DumpFormat.h"
+#include "dumpctrl/model/DumpLayout.h"
+#include "dumpctrl/model/DumpTypes.h"
+
+namespace vm {
+
+// Colours are 0x00BBGGRR values.
+constexpr uint32_t DumpRgb(uint8_t r, uint8_t g, uint8_t b)
+{
+    return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16);
+}
+
+// Slots of the control's colour table.
+enum class DumpColor : int {
+    Text,                  // values, header labels and header values
+    Background,            // control background, header value erase, hot frame erase
+    EditorText,            // editor text while its value is valid
+    EditorBackground,      // editor background while valid
+    EditorErrorText,       // editor text while out of range
+    EditorErrorBackground, // editor background while out of range
+    Selection,             // fill behind selected value cells
+    AddressText,           // address column
+    Separator,             // separator lines and the title row line
+    TitleText,             // column titles
+    HotFrame,              // frame around the hot cell
+    DisabledText,          // all text and lines while disabled
+    DisabledBackground,    // background and title row while disabled
+    Count
+};
+inline constexpr int kDumpColorCount = static_cast<int>(DumpColor::Count);
+
+// The system colours the defaults are taken from.
+struct DumpSystemColors {
+    uint32_t windowText = 0;
+    uint32_t window = 0xFFFFFF;
+    uint32_t buttonShadow = 0x808080;
+    uint32_t buttonFace = 0xC0C0C0;
+};
+
+// Keys whose caret target the model computes.
+enum class DumpKey { Left, Right, Up, Down, PageUp, PageDown, Home, CtrlHome, End, CtrlEnd };
+
+struct DumpHit {
+    int area = AREA_NONE;
+    int item = -1;
+};
+
+struct DumpMove {
+    bool selectionMoved = false; // the caret moved (the caller closes the editor)
+    bool topChanged = false;     // the rows scrolled
+};
+
+// What the tooltip must do after a change of the hover state.
+enum class TooltipAction {
+    None,     // there is no tooltip
+    SetText,  // deactivate, then set the text of the new item (tipItem)
+    Activate, // second move over the same item: the tip may show
+    Clear,    // empty text, deactivate
+};
+
+class DumpModel {
+public:
+    // A new control: no data, one item of value 0, the default style.
+    DumpModel();
+
+    // Replaces the data (not copied; `data` may be null, which reads as all
+    // zero). A negative length counts as 0. Scrolls to the top; with at least
+    // one item the caret and selection go to item 0.
+    void SetData(const uint8_t* data, int32_t length);
+    uint32_t GetDumpStyle() const { return style_; }
+    // Replaces the style word: scrolls back to the first row and moves the
+    // caret there (the widget closes the editor and repaints).
+    void SetDumpStyle(uint32_t style);
+    void SetNonPrintableChar(char16_t ch) { nonPrintable_ = ch; }
+    char16_t NonPrintableChar() const { return nonPrintable_; }
+    void SetTooltipFormat(std::u16string format) { tooltipFormat_ = std::move(format); }
+    const std::u16string& TooltipFormat() const { return tooltipFormat_; }
+
+    int ItemCount() const { return itemCount_; }
+    int UnitSize() const { return vm::UnitSize(style_); }
+    const DumpDigits& Digits() const { return digits_; }
+    std::span<const uint8_t> Data() const { return data_; }
+    bool HasData() const { return data_.data() != nullptr; }
+
+    bool IsAreaShown(int area) const { return vm::IsAreaShown(style_, area); }
+    uint32_t ReadValue(int64_t index, int count = 0, int order = ORDER_STYLE) const;
+    // Cell text of `item` in `format`; the address format shows the item's
+    // address.
+    std::u16string CellText(ValueFormat format, int64_t item) const;
+    std::u16string BuildTooltipText(int64_t index) const;
+    // The item the header band describes: the hovered item while a value or
+    // address cell is hot, else the editor item while an editor is open, else
+    // the caret.
+    int GetCurrentItem() const;
+
+    // Colours.
+    uint32_t Color(DumpColor c) const { return colors_[static_cast<int>(c)]; }
+    void SetColor(DumpColor c, uint32_t value) { colors_[static_cast<int>(c)] = value; }
+    // Resets the first eleven colours; the disabled pair is left alone.
+    void SetDefaultColors(const DumpSystemColors& system);
+    // Sets the disabled pair (done once when the control is created).
+    void SetDisabledColors(const DumpSystemColors& system);
+
+    // --- One paint ---
+    // Computes the whole geometry for the client rectangle and the font's
+    // character width and row height: columns, items per row, header band,
+    // title row, content top and items per page.
+    void Layout(const DumpRect& client, int cw, int rh, int scrollBarWidth);
+    // Scroll range after a layout; items per row of 0 becomes 1 here.
+    ScrollRange UpdateScrollRange();
+    // A caret at or beyond the item count (after shorter data) goes back to 0.
+    void ResetSelectionBeyondEnd();
+
+    // --- Hit testing, scrolling and caret movement ---
+    DumpHit HitTest(int x, int y) const;
+    DumpRect GetCellRect(int64_t item, int area) const;
+    // Scrolls so that the row of `item` is visible; returns whether the top
+    // item changed.
+    bool EnsureVisible(int64_t item);
+    // Target of a navigation key from the caret.
+    int64_t KeyTarget(DumpKey key) const;
+    // The movement rule: a target before the first item scrolls to the top,
+    // one past the last scrolls to the end, anything else becomes the caret.
+    DumpMove ApplyMove(int64_t target);
+    // Next and previous shown value area in the same group (header band or
+    // columns), wrapping around; `area` itself when none is shown.
+    int NextEditArea(int area) const;
+    int PrevEditArea(int area) const;
+
+    // Updates tipItem from the hover state and says what the tooltip does.
+    TooltipAction UpdateTooltipState(bool tooltipExists);
+
+    // --- State shared with the widget (signed item indexes, -1 = none) ---
+    int topItem = 0;
+    int itemsPerRow = 1; // 1 before the first paint, so navigation is safe
+    int itemsPerPage = 0;
+    int selStart = 0; // also the caret
+    int selEnd = 0;
+    int selAnchor = 0;
+    int hoverArea = AREA_NONE;
+    int hoverItem = -1;
+    int editorArea = AREA_NONE;
+    int editorItem = -1;
+    bool editorOpen = false;
+    int tipItem = -1;
+    DumpRect hotCell{};
+    bool hasFocus = false;
+    bool dragging = false;
+    bool leaveTracking = false;
+
+    // Geometry of the last paint.
+    int charWidth = 0;
+    int rowHeight = 0;
+    DumpRect client{};
+    DumpRect dataArea{};
+    std::array<DumpRect, kFormatCount> columns{};
+    DumpRect headerBand{};
+    std::array<DumpRect, kFormatCount> headerCells{};
+    DumpRect titleRow{};
+    int contentTop = 0;
+
+private:
+    int ItemCountFor(uint32_t style) const;
+    TooltipSource MakeTooltipSource() const;
+
+    std::span<const uint8_t> data_;
+    int32_t length_ = 0;
+    bool dataSet_ = false;
+    int itemCount_ = 1;
+    uint32_t style_ = kDefaultDumpStyle;
+    DumpDigits digits_{};
+    char16_t nonPrintable_ = 0;
+    std::u16string tooltipFormat_;
+    std::array<uint32_t, kDumpColorCount> colors_{};
+};
+
+} // namespace vm

@@ -1,0 +1,332 @@
+// State rules of the dump control's model: data and style changes, the
+// current item, hit testing against cell rectangles, scrolling into view,
+// caret movement, editor area cycling and the tooltip's activation.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "dumpctrl/model/DumpModel.h"
+
+namespace vm {
+namespace {
+
+TEST(DumpModel, NewControlShowsOneZeroItem)
+{
+    DumpModel m;
+    EXPECT_EQ(m.GetDumpStyle(), 0x402F23u);
+    EXPECT_EQ(m.ItemCount(), 1);
+    EXPECT_EQ(m.Digits()[FMT_ADDRESS], 4);
+    EXPECT_EQ(m.CellText(FMT_ADDRESS, 0), u" 0000 ");
+    EXPECT_EQ(m.CellText(FMT_HEX, 0), u" 00 ");
+    EXPECT_EQ(m.GetCurrentItem(), 0);
+    EXPECT_EQ(m.Color(DumpColor::Selection), 0xFFFF00u); // cyan in 0x00BBGGRR
+    EXPECT_EQ(m.Color(DumpColor::AddressText), 0x00B000u);
+
+    // The preview's first style change keeps the one item; so does DUMP_WORDS.
+    m.SetDumpStyle((m.GetDumpStyle() | 0x90000) ^ 0x2C00);
+    EXPECT_EQ(m.GetDumpStyle(), 0x490323u);
+    EXPECT_EQ(m.ItemCount(), 1);
+    m.SetDumpStyle(m.GetDumpStyle() | DUMP_WORDS);
+    EXPECT_EQ(m.ItemCount(), 1);
+    EXPECT_EQ(m.Digits()[FMT_ADDRESS], 4);
+}
+
+TEST(DumpModel, SetDataCountsItemsAndResetsTheCaret)
+{
+    const std::vector<uint8_t> bytes(0x1235, 0xAB);
+    DumpModel m;
+    m.topItem = 32;
+    m.selStart = m.selEnd = m.selAnchor = 7;
+    m.SetData(bytes.data(), 0x1235);
+    EXPECT_EQ(m.ItemCount(), 0x1235);
+    EXPECT_EQ(m.topItem, 0);
+    EXPECT_EQ(m.selStart, 0);
+    EXPECT_EQ(m.selAnchor, 0);
+
+    // Words: an odd last byte belongs to no item.
+    m.SetDumpStyle(m.GetDumpStyle() | DUMP_WORDS);
+    EXPECT_EQ(m.ItemCount(), 0x91A);
+
+    // Length 0: no items, 12 address digits, the selection is left alone.
+    m.selStart = m.selEnd = 5;
+    m.topItem = 16;
+    m.SetData(bytes.data(), 0);
+    EXPECT_EQ(m.ItemCount(), 0);
+    EXPECT_EQ(m.Digits()[FMT_ADDRESS], 12);
+    EXPECT_EQ(m.topItem, 0);
+    EXPECT_EQ(m.selStart, 5);
+    // The header band would read item 0: it shows 0 without touching the
+    // (empty) buffer.
+    EXPECT_EQ(m.ReadValue(m.GetCurrentItem()), 0u);
+    m.ResetSelectionBeyondEnd();
+    EXPECT_EQ(m.selStart, 0);
+
+    // A negative length is no data; a null pointer reads as zeros.
+    m.SetData(bytes.data(), -5);
+    EXPECT_EQ(m.ItemCount(), 0);
+    m.SetData(nullptr, 4);
+    EXPECT_EQ(m.ItemCount(), 2); // still words
+    EXPECT_EQ(m.ReadValue(3, 4), 0u);
+}
+
+TEST(DumpModel, StyleChangeScrollsBackAndMovesTheCaret)
+{
+    const std::vector<uint8_t> bytes(1000);
+    DumpModel m;
+    m.SetData(bytes.data(), 1000);
+    m.itemsPerRow = 16;
+    m.topItem = 320;
+    m.selStart = m.selEnd = m.selAnchor = 400;
+    m.SetDumpStyle(m.GetDumpStyle() ^ DUMP_COL_DEC);
+    EXPECT_EQ(m.topItem, 0);
+    EXPECT_EQ(m.selStart, 0);
+    EXPECT_EQ(m.selEnd, 0);
+    EXPECT_EQ(m.selAnchor, 0);
+}
+
+TEST(DumpModel, CurrentItemFollowsHoverEditorAndCaret)
+{
+    struct Case {
+        bool hot;
+        int hoverArea;
+        bool editorOpen;
+        int editorArea;
+        int expected;
+    };
+    // Caret 3, hover item 9, editor item 5.
+    const Case cases[] = {
+        {false, AREA_COL_HEX, false, AREA_NONE, 3},
+        {true, AREA_COL_HEX, false, AREA_NONE, 9},
+        {true, AREA_COL_ADDR, false, AREA_NONE, 9},
+        {true, AREA_HDR_HEX, false, AREA_NONE, 3}, // hovering the band itself
+        {true, AREA_NONE, false, AREA_NONE, 3},
+        {false, AREA_COL_HEX, true, AREA_COL_HEX, 5},
+        {true, AREA_COL_HEX, true, AREA_COL_HEX, 9},
+        {true, AREA_COL_HEX, true, AREA_HDR_HEX, 5},
+    };
+    for (const Case& c : cases) {
+        DumpModel m;
+        m.selStart = 3;
+        m.hoverItem = 9;
+        m.editorItem = 5;
+        m.hotCell = c.hot ? DumpRect{1, 1, 5, 5} : DumpRect{};
+        m.hoverArea = c.hoverArea;
+        m.editorOpen = c.editorOpen;
+        m.editorArea = c.editorArea;
+        EXPECT_EQ(m.GetCurrentItem(), c.expected) << c.hot << " " << c.hoverArea << " " << c.editorArea;
+    }
+}
+
+// A laid-out control: 20 bytes with address, hex, decimal and character
+// columns, cw 7, rh 13, 258 x 258 pixels, header band on two lines
+// (bottom 28), 3 items per row, 17 rows per page.
+class DumpLaidOut : public ::testing::Test {
+protected:
+    DumpLaidOut() : bytes(20)
+    {
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<uint8_t>(0x41 + i);
+        m.SetData(bytes.data(), static_cast<int32_t>(bytes.size()));
+        m.SetDumpStyle(kDefaultDumpStyle | DUMP_COL_DEC);
+        m.Layout({0, 0, 258, 258}, 7, 13, 17);
+        m.UpdateScrollRange();
+        m.selStart = m.selEnd = m.selAnchor = 2;
+    }
+
+    static DumpRect Center(const DumpRect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2, 0, 0}; }
+
+    std::vector<uint8_t> bytes;
+    DumpModel m;
+};
+
+TEST_F(DumpLaidOut, GeometryOfThePaint)
+{
+    EXPECT_EQ(m.itemsPerRow, 3);
+    EXPECT_EQ(m.headerBand.bottom, 28);
+    EXPECT_EQ(m.contentTop, 28);
+    EXPECT_EQ(m.itemsPerPage, 3 * 17);
+    EXPECT_EQ(m.columns[FMT_DEC], DumpRect({112, 28, 203, 258}));
+    EXPECT_EQ(m.columns[FMT_HEX].top, 28);
+    EXPECT_EQ(m.dataArea, DumpRect({0, 28, 258, 258}));
+}
+
+TEST_F(DumpLaidOut, EveryCellHitsBack)
+{
+    for (int item = 0; item < m.ItemCount(); ++item) {
+        for (int area : {AREA_COL_HEX, AREA_COL_DEC, AREA_COL_ASCII}) {
+            const DumpRect cell = m.GetCellRect(item, area);
+            ASSERT_FALSE(cell.IsEmpty());
+            EXPECT_EQ(cell.Height(), 13);
+            // Character cell frames overlap their neighbour by one pixel.
+            for (const DumpRect p : {Center(cell), DumpRect{cell.left, cell.top}, DumpRect{cell.right - 2, cell.bottom - 1}}) {
+                const DumpHit hit = m.HitTest(p.left, p.top);
+                EXPECT_EQ(hit.area, area) << item << " at " << p.left << "," << p.top;
+                EXPECT_EQ(hit.item, item) << area << " at " << p.left << "," << p.top;
+            }
+        }
+        // The address column gives the first item of the row.
+        const DumpRect address = m.GetCellRect(item - item % 3, AREA_COL_ADDR);
+        const DumpRect c = Center(address);
+        EXPECT_EQ(m.HitTest(c.left, c.top).item, item - item % 3);
+        EXPECT_EQ(m.HitTest(c.left, c.top).area, AREA_COL_ADDR);
+    }
+}
+
+TEST_F(DumpLaidOut, MissesAndTheHeaderBand)
+{
+    // Cells are d + 1 characters apart; the first starts half a character in.
+    // Item 5: second row, third cell.
+    EXPECT_EQ(m.GetCellRect(5, AREA_COL_HEX), DumpRect({42 + 3 + 2 * 21, 44, 42 + 3 + 3 * 21, 57}));
+    EXPECT_EQ(m.GetCellRect(5, AREA_COL_ASCII), DumpRect({203 + 6 + 2 * 8, 44, 203 + 6 + 2 * 8 + 9, 57}));
+
+    struct Miss {
+        int x, y;
+        int area, item;
+    };
+    const int hexRight = m.columns[FMT_HEX].right;
+    const Miss misses[] = {
+        {hexRight - 1, 50, AREA_NONE, -1},                   // the spare half character at the column's end
+        {m.columns[FMT_HEX].left + 1, 50, AREA_NONE, -1},    // the one before the first cell
+        {m.columns[FMT_HEX].left + 30, 28 + 1, AREA_NONE, -1}, // the quarter row above the first row
+        {42 + 3 + 2 * 21 + 10, 28 + 3 + 13 * 6 + 5, AREA_NONE, -1}, // item 20: no such item
+        {250, 100, AREA_NONE, -1},                           // right of every column
+        {2, 2, AREA_NONE, -1},                               // band, outside every cell
+    };
+    for (const Miss& miss : misses) {
+        const DumpHit hit = m.HitTest(miss.x, miss.y);
+        EXPECT_EQ(hit.area, miss.area) << miss.x << "," << miss.y;
+        EXPECT_EQ(hit.item, miss.item) << miss.x << "," << miss.y;
+    }
+    // Item 19 itself exists.
+    EXPECT_EQ(m.HitTest(42 + 3 + 21 + 10, 28 + 3 + 13 * 6 + 5).item, 19);
+
+    // A header cell answers with its area and the current item.
+    const DumpRect hex = Center(m.headerCells[FMT_HEX]);
+    EXPECT_EQ(m.HitTest(hex.left, hex.top).area, AREA_HDR_HEX);
+    EXPECT_EQ(m.HitTest(hex.left, hex.top).item, 2);
+    EXPECT_EQ(m.GetCellRect(2, AREA_HDR_HEX), m.headerCells[FMT_HEX]);
+    EXPECT_TRUE(m.GetCellRect(2, AREA_NONE).IsEmpty());
+
+    // Without any column the data area answers with the current item.
+    m.SetDumpStyle(DUMP_HDR_HEX);
+    m.Layout({0, 0, 258, 258}, 7, 13, 17);
+    m.selStart = 2;
+    EXPECT_EQ(m.HitTest(100, 100).area, AREA_NONE);
+    EXPECT_EQ(m.HitTest(100, 100).item, 2);
+}
+
+TEST_F(DumpLaidOut, TooNarrowForAnyCell)
+{
+    m.Layout({0, 0, 60, 258}, 7, 13, 17);
+    EXPECT_EQ(m.itemsPerRow, 0);
+    EXPECT_EQ(m.itemsPerPage, 0);
+    const ScrollRange r = m.UpdateScrollRange();
+    EXPECT_EQ(m.itemsPerRow, 1); // safe for navigation until the next paint
+    EXPECT_EQ(r.maximum, 0);
+}
+
+TEST(DumpModel, NavigationTargetsAndScrolling)
+{
+    struct Case {
+        const char* what;
+        int count, top, caret;
+        DumpKey key;
+        int caretAfter, topAfter;
+    };
+    // 16 items per row; 160 per page unless the count is small (2 rows).
+    const Case cases[] = {
+        {"left on item 0 scrolls item 0 into view", 1000, 32, 0, DumpKey::Left, 0, 0},
+        {"up in the first row", 1000, 32, 5, DumpKey::Up, 5, 0},
+        {"right", 1000, 0, 5, DumpKey::Right, 6, 0},
+        {"down with no item below: last item into view", 100, 0, 85, DumpKey::Down, 85, 80},
+        {"down in the last row", 100, 0, 97, DumpKey::Down, 97, 96 + 16 - 32},
+        {"page up to the same column of the first row", 1000, 16, 21, DumpKey::PageUp, 5, 0},
+        {"page down", 1000, 0, 5, DumpKey::PageDown, 165, 16},
+        {"home", 1000, 0, 37, DumpKey::Home, 32, 0},
+        {"ctrl+home", 1000, 160, 300, DumpKey::CtrlHome, 0, 0},
+        {"end in the last partial row", 100, 80, 97, DumpKey::End, 99, 80},
+        {"end in a full row", 100, 0, 17, DumpKey::End, 31, 0},
+        {"ctrl+end", 1000, 0, 3, DumpKey::CtrlEnd, 999, 992 + 16 - 160},
+        {"ctrl+end without items scrolls to the top", 0, 32, 7, DumpKey::CtrlEnd, 7, 0},
+        {"ctrl+home without items", 0, 32, 7, DumpKey::CtrlHome, 7, 0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> bytes(static_cast<size_t>(c.count));
+        DumpModel m;
+        m.SetData(bytes.data(), c.count);
+        m.itemsPerRow = 16;
+        m.itemsPerPage = c.count > 200 ? 160 : 32;
+        m.topItem = c.top;
+        m.selStart = m.selEnd = m.selAnchor = c.caret;
+        const DumpMove move = m.ApplyMove(m.KeyTarget(c.key));
+        EXPECT_EQ(m.selStart, c.caretAfter) << c.what;
+        EXPECT_EQ(m.selEnd, c.caretAfter) << c.what;
+        EXPECT_EQ(m.selAnchor, c.caretAfter) << c.what;
+        EXPECT_EQ(m.topItem, c.topAfter) << c.what;
+        EXPECT_EQ(move.selectionMoved, c.caretAfter != c.caret || (c.key == DumpKey::CtrlHome && c.count > 0)) << c.what;
+        EXPECT_EQ(move.topChanged, c.topAfter != c.top) << c.what;
+    }
+}
+
+TEST(DumpModel, EditAreasCycleWithinTheirGroup)
+{
+    struct Case {
+        uint32_t style;
+        int from, next, prev;
+    };
+    const Case cases[] = {
+        {0x23, AREA_COL_HEX, AREA_COL_ASCII, AREA_COL_ASCII},
+        {0x23, AREA_COL_ASCII, AREA_COL_HEX, AREA_COL_HEX},
+        {0x23, AREA_COL_ADDR, AREA_COL_HEX, AREA_COL_ASCII}, // never back to the address
+        {0x3F, AREA_COL_HEX, AREA_COL_DEC, AREA_COL_ASCII},
+        {0x3F, AREA_COL_OCT, AREA_COL_ASCII, AREA_COL_BIN},
+        {0x3F, AREA_COL_ASCII, AREA_COL_HEX, AREA_COL_OCT},
+        {0x01, AREA_COL_ADDR, AREA_COL_ADDR, AREA_COL_ADDR}, // no value column: unchanged
+        {0x02, AREA_COL_HEX, AREA_COL_HEX, AREA_COL_HEX},
+        {0x2F00, AREA_HDR_HEX, AREA_HDR_DEC, AREA_HDR_ASCII},
+        {0x2F00, AREA_HDR_BIN, AREA_HDR_ASCII, AREA_HDR_DEC},
+        {0x2F00, AREA_HDR_ADDR, AREA_HDR_HEX, AREA_HDR_ASCII},
+        {0x2F23, AREA_HDR_ASCII, AREA_HDR_HEX, AREA_HDR_BIN}, // columns do not count for the band
+    };
+    for (const Case& c : cases) {
+        DumpModel m;
+        m.SetDumpStyle(c.style);
+        EXPECT_EQ(m.NextEditArea(c.from), c.next) << std::hex << c.style << " " << c.from;
+        EXPECT_EQ(m.PrevEditArea(c.from), c.prev) << std::hex << c.style << " " << c.from;
+    }
+}
+
+TEST(DumpModel, TooltipShowsFromTheSecondMoveOverAnItem)
+{
+    DumpModel m;
+    struct Step {
+        int area, item;
+        TooltipAction action;
+        int tipItem;
+    };
+    const Step steps[] = {
+        {AREA_COL_HEX, 5, TooltipAction::SetText, 5},
+        {AREA_COL_HEX, 5, TooltipAction::Activate, 5},
+        {AREA_COL_ASCII, 5, TooltipAction::Activate, 5}, // same item in another radix
+        {AREA_COL_HEX, 6, TooltipAction::SetText, 6},
+        {AREA_COL_ADDR, 6, TooltipAction::Clear, -1},
+        {AREA_COL_HEX, 6, TooltipAction::SetText, 6},
+        {AREA_HDR_HEX, 6, TooltipAction::Clear, -1},
+        {AREA_NONE, -1, TooltipAction::Clear, -1},
+    };
+    for (const Step& s : steps) {
+        m.hoverArea = s.area;
+        m.hoverItem = s.item;
+        EXPECT_EQ(m.UpdateTooltipState(true), s.action) << s.area << " " << s.item;
+        EXPECT_EQ(m.tipItem, s.tipItem);
+    }
+    m.hoverArea = AREA_COL_HEX;
+    m.hoverItem = 6;
+    m.tipItem = 6;
+    EXPECT_EQ(m.UpdateTooltipState(false), TooltipAction::None);
+    EXPECT_EQ(m.tipItem, -1);
+}
+
+} // namespace
+} // namespace vm
