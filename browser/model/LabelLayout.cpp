@@ -29,6 +29,14 @@ std::vector<std::u16string> SplitLabelLines(std::u16string_view text, int width,
         return lines;
     }
 
+    // A text without line breaks that fits as a whole has no break to make
+    // (a prefix is never wider than the text): skip measuring every prefix.
+    if (text.find_first_of(u"\r\n") == std::u16string_view::npos && textWidth(text) <= width) {
+        if (!text.empty())
+            lines.emplace_back(text);
+        return lines;
+    }
+
     std::u16string_view rem = text;
     char16_t pending = 0; // the CR or LF waiting for its partner, or 0
     size_t i = 1;         // length of the candidate line (1-based index of its last character)

@@ -1,0 +1,56 @@
+#include "browser/CVellumarkApp.h"
+
+#include "browser/CVellumarkDlg.h"
+
+#include <QCommandLineParser>
+
+#include <cstdio>
+
+namespace vm {
+
+CVellumarkApp::CVellumarkApp(int& argc, char** argv)
+    : app_(argc, argv)
+{
+}
+
+bool CVellumarkApp::InitInstance()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELLUMARK_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Browser for the Rhunevale data archive. Without ARCHIVE the game's RV.dat is found through its registry "
+        "entry."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("archive"), QStringLiteral("The archive to open."),
+        QStringLiteral("[ARCHIVE]"));
+    parser.process(app_);
+    const QStringList args = parser.positionalArguments();
+    if (args.size() > 1) {
+        std::fputs(qPrintable(parser.helpText()), stderr);
+        exitCode_ = 2;
+        return false;
+    }
+    if (!args.isEmpty())
+        archiveArgument_ = args.front();
+
+    CVellumarkDlg::Options options;
+    options.archiveArgument = archiveArgument_;
+    {
+        CVellumarkDlg dlg(options);
+        dlg.DoModal();
+    }
+    return false;
+}
+
+int CVellumarkApp::ExitInstance() { return exitCode_; }
+
+int CVellumarkApp::Run()
+{
+    InitInstance();
+    return ExitInstance();
+}
+
+} // namespace vm

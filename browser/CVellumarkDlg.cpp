@@ -1,0 +1,354 @@
+#include "browser/CVellumarkDlg.h"
+
+#include "archive/ContentType.h"
+#include "browser/CAboutDlg.h"
+#include "browser/CStatusLabel.h"
+#include "browser/EntryListModel.h"
+#include "browser/ProgramIcon.h"
+#include "browser/ScanProgressRelay.h"
+#include "browser/model/EntryColumns.h"
+#include "browser/model/StatusText.h"
+#include "platform/DialogUnits.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTableView>
+
+#include <climits>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace vm {
+namespace {
+
+// Dialog template 102, in dialog units.
+constexpr QSize kDialogSize(411, 244);
+constexpr QRect kListRect(7, 7, 397, 204);
+constexpr QRect kProgressRect(6, 216, 396, 9);
+constexpr QRect kStatusRect(7, 228, 397, 8);
+
+const char* const kInstallKeyMessage = "Couldn't open \"HKEY_LOCAL_MACHINE\\SOFTWARE\\Talvorn\\Rhunevale\".";
+
+// The executable's file name without its extension.
+QString ApplicationName()
+{
+    const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    return name.isEmpty() ? QCoreApplication::applicationName() : name;
+}
+
+int ToInt(uint32_t value) { return value > uint32_t(INT_MAX) ? INT_MAX : int(value); }
+
+} // namespace
+
+CVellumarkDlg::CVellumarkDlg()
+    : CVellumarkDlg(Options {})
+{
+}
+
+CVellumarkDlg::CVellumarkDlg(Options options, QWidget* parent)
+    : CAnchorDialog(parent,
+          Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+              | Qt::WindowCloseButtonHint)
+    , options_(std::move(options))
+    , messageBoxes_(options_.messageBoxes ? *options_.messageBoxes : qtMessageBoxes_)
+    , archiveMessages_(messageBoxes_, this)
+    , icon_(ProgramIcon())
+    , archive_(&archiveMessages_)
+{
+    // The dialog template: caption, size and the three controls.
+    setWindowTitle(QStringLiteral("Vellumark"));
+    // The template's font is the system's dialog font at 8 points.
+    QFont dialogFont = QApplication::font();
+    dialogFont.setPointSize(8);
+    setFont(dialogFont);
+    const DialogBaseUnits units = DialogBaseUnitsFor(font());
+    resize(MapDialogSize(kDialogSize, units));
+
+    list_ = new QTableView(this);
+    list_->setObjectName(QStringLiteral("entryList"));
+    list_->setGeometry(MapDialogRect(kListRect, units));
+    model_ = new EntryListModel(archive_, list_);
+    list_->setModel(model_);
+
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("progress"));
+    progress_->setGeometry(MapDialogRect(kProgressRect, units));
+    progress_->setTextVisible(false);
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+
+    statusLabel_ = new CStatusLabel(this);
+    statusLabel_->setObjectName(QStringLiteral("status"));
+    statusLabel_->setGeometry(MapDialogRect(kStatusRect, units));
+
+    // Data exchange: the list, the progress bar and the status label are bound
+    // in that order; binding the label keeps its template style and font.
+    statusLabel_->PreSubclassWindow(kStatusLabelTemplateStyle, QString());
+
+    SetMinTrackSize(size());
+
+    relay_ = new ScanProgressRelay([this](uint32_t row) { OnScanProgress(row, 0); }, this);
+
+    // F1 opens the About box where there is no system menu to hold it.
+    auto* about = new QAction(QStringLiteral("&About Vellumark..."), this);
+    about->setData(IDM_ABOUTBOX);
+    about->setShortcut(QKeySequence(Qt::Key_F1));
+    about->setShortcutContext(Qt::WindowShortcut);
+    connect(about, &QAction::triggered, this, &CVellumarkDlg::ShowAboutBox);
+    addAction(about);
+}
+
+CVellumarkDlg::~CVellumarkDlg()
+{
+    // The scan must be over before the archive goes; the list and its model
+    // go before the archive they read.
+    StopScan();
+    delete list_;
+    list_ = nullptr;
+    model_ = nullptr;
+}
+
+bool CVellumarkDlg::OnInitDialog()
+{
+    if (initialized_)
+        return true;
+    initialized_ = true;
+
+    AddAboutCommand();
+
+    AddAnchor(list_, TOP_LEFT, BOTTOM_RIGHT);
+    AddAnchor(statusLabel_, BOTTOM_LEFT, BOTTOM_RIGHT);
+    AddAnchor(progress_, BOTTOM_LEFT, BOTTOM_RIGHT);
+
+    setWindowIcon(icon_);
+
+    // Columns: all left-aligned, widths in pixels.
+    QHeaderView* header = list_->horizontalHeader();
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setHighlightSections(false);
+    header->setSectionsClickable(true);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    for (int c = 0; c < kEntryColumnCount; ++c)
+        list_->setColumnWidth(c, kEntryColumns[size_t(c)].width);
+    connect(header, &QHeaderView::sectionClicked, this, &CVellumarkDlg::OnColumnClick);
+
+    // A report list: whole rows selected, one at a time, uniform rows so that
+    // a million of them cost nothing to lay out.
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setShowGrid(false);
+    list_->setWordWrap(false);
+    list_->setCornerButtonEnabled(false);
+    list_->setTabKeyNavigation(false);
+    list_->verticalHeader()->setVisible(false);
+    list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        [this](const QItemSelection& selected, const QItemSelection&) {
+            if (!selected.isEmpty() && !selected.indexes().isEmpty())
+                OnListItemChanged(selected.indexes().front().row());
+        });
+
+    CreatePreviewWindow();
+
+    std::string openPath;
+    if (options_.archiveArgument) {
+        archivePath_ = *options_.archiveArgument;
+        openPath = archivePath_.toStdString();
+        setWindowTitle(QStringLiteral("Vellumark (") + archivePath_ + QStringLiteral(")"));
+    } else {
+        const ArchiveLocation location = options_.lookup ? options_.lookup() : LookupArchiveLocation();
+        if (!location.keyOpened) {
+            messageBoxes_.Show(this, QString::fromUtf8(kInstallKeyMessage), ApplicationName(), MessageIcon::None);
+            RequestEnd(0);
+        } else if (!location.archivePath.empty()) {
+            archivePath_ = QString::fromStdU16String(location.archivePath);
+            openPath = location.openPath;
+            setWindowTitle(QStringLiteral("Vellumark (") + archivePath_ + QStringLiteral(")"));
+        }
+    }
+
+    const uint32_t count = archive_.Open(openPath);
+    if (count == 0)
+        RequestEnd(0);
+
+    model_->SetItemCount(count);
+    progress_->setRange(0, ToInt(count));
+
+    scan_.Start(archive_, [relay = relay_](uint32_t row, uint32_t) { relay->Send(row); }, &stop_);
+    return true;
+}
+
+int CVellumarkDlg::DoModal()
+{
+    OnInitDialog();
+    if (endRequested_) {
+        StopScan();
+        return endResult_;
+    }
+    return exec();
+}
+
+void CVellumarkDlg::RequestEnd(int result)
+{
+    endRequested_ = true;
+    endResult_ = result;
+}
+
+int CVellumarkDlg::OnScanProgress(uint32_t row, uint32_t)
+{
+    const ArchiveCounters& counters = archive_.counters();
+    const uint32_t filesRead = counters.filesRead.load(std::memory_order_relaxed);
+    const uint32_t count = archive_.EntryCount();
+    progress_->setValue(ToInt(filesRead));
+    if (filesRead == count)
+        SetProgressPaused(true);
+    statusLabel_->SetLabelText(QString::fromStdString(FormatStatusText(counters, count)));
+    model_->RedrawRow(row);
+    return 0;
+}
+
+void CVellumarkDlg::SetProgressPaused(bool paused)
+{
+    if (paused == progressPaused_)
+        return;
+    progressPaused_ = paused;
+    // The style draws the bar's chunk in the highlight colour.
+    QPalette pal = progress_->palette();
+    pal.setColor(QPalette::Highlight, paused ? kProgressPausedColor : palette().color(QPalette::Highlight));
+    progress_->setPalette(pal);
+    progress_->setProperty("paused", paused);
+}
+
+bool CVellumarkDlg::ProgressPaused() const { return progressPaused_; }
+
+void CVellumarkDlg::OnColumnClick(int column)
+{
+    ApplyColumnClick(sort_, column);
+    SortDisplayOrder(archive_, sort_);
+    model_->RedrawAll();
+}
+
+void CVellumarkDlg::OnListItemChanged(int row)
+{
+    if (row < 0 || uint32_t(row) >= model_->ItemCount())
+        return;
+    uint32_t contentSize = 0;
+    std::optional<ByteBuffer> content = archive_.ReadEntry(uint32_t(row), true, &contentSize);
+    // The preview window takes the content here (image or hex view); until it
+    // exists the read still classifies the entry.
+    content.reset();
+    OnScanProgress(uint32_t(row), 0);
+}
+
+void CVellumarkDlg::CreatePreviewWindow()
+{
+    // The preview window is created here, hidden, owned by this window.
+}
+
+std::unique_ptr<QMenu> CVellumarkDlg::CreateFileListMenu()
+{
+    const QModelIndexList rows = list_->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return nullptr;
+    const int32_t type = LoadContentType(archive_.EntryAtRow(uint32_t(rows.front().row())));
+    auto menu = std::make_unique<QMenu>(QStringLiteral("FileList"), this);
+    QAction* raw = menu->addAction(QStringLiteral("Export Raw data..."), this, &CVellumarkDlg::OnExportRawData);
+    raw->setData(ID_FILELIST_EXPORTRAWDATA);
+    raw->setEnabled(type != MFTBase);
+    QAction* image = menu->addAction(QStringLiteral("Export Image..."), this, &CVellumarkDlg::OnExportImage);
+    image->setData(ID_FILELIST_EXPORTIMAGE);
+    image->setEnabled(IsTextureContainerType(type));
+    return menu;
+}
+
+void CVellumarkDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (auto menu = CreateFileListMenu())
+        menu->exec(event->globalPos());
+}
+
+void CVellumarkDlg::OnExportRawData()
+{
+    // Performs the preview window's "Export Raw Data..." once it exists.
+}
+
+void CVellumarkDlg::OnExportImage()
+{
+    // Performs the preview window's "Export Image..." once it exists.
+}
+
+void CVellumarkDlg::ShowAboutBox()
+{
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CVellumarkDlg::AddAboutCommand()
+{
+#ifdef Q_OS_WIN
+    if (HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE)) {
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, L"&About Vellumark...");
+    }
+#endif
+}
+
+#ifdef Q_OS_WIN
+bool CVellumarkDlg::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
+{
+    const MSG* msg = static_cast<const MSG*>(message);
+    if (msg->message == WM_SYSCOMMAND && (msg->wParam & 0xFFF0) == IDM_ABOUTBOX) {
+        ShowAboutBox();
+        *result = 0;
+        return true;
+    }
+    return CAnchorDialog::nativeEvent(eventType, message, result);
+}
+#endif
+
+void CVellumarkDlg::closeEvent(QCloseEvent* event)
+{
+    stopScan.store(true, std::memory_order_release);
+    stop_.store(true, std::memory_order_release);
+    CAnchorDialog::closeEvent(event);
+}
+
+void CVellumarkDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Enter is the dialog's OK command, Esc its Cancel: both end the dialog.
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            accept();
+            return;
+        }
+    }
+    CAnchorDialog::keyPressEvent(event);
+}
+
+void CVellumarkDlg::done(int result)
+{
+    StopScan();
+    CAnchorDialog::done(result);
+}
+
+void CVellumarkDlg::StopScan()
+{
+    stop_.store(true, std::memory_order_release);
+    if (relay_)
+        relay_->Close();
+    scan_.Join();
+}
+
+} // namespace vm

@@ -1,0 +1,143 @@
+#pragma once
+// The main window: the entry list, the scan's progress bar and the status
+// label. It finds and opens the archive at start-up, runs the background scan
+// and shows its progress, and sorts the list by column.
+
+#include "archive/DatArchive.h"
+#include "archive/ScanThread.h"
+#include "browser/model/EntrySort.h"
+#include "platform/CAnchorDialog.h"
+#include "platform/MessageBoxService.h"
+#include "platform/registry/RegistryLookup.h"
+
+#include <QIcon>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QMenu;
+class QProgressBar;
+class QTableView;
+
+namespace vm {
+
+class CStatusLabel;
+class EntryListModel;
+class ScanProgressRelay;
+
+// Resource and command identifiers of the main window.
+constexpr int IDD_VELLUMARK_DIALOG = 102;
+constexpr int IDC_FILE_LIST = 1002;
+constexpr int IDC_PROGRESS = 1007;
+constexpr int IDC_STATUS = 1008;
+constexpr int IDS_ABOUTBOX = 101;
+constexpr int IDM_ABOUTBOX = 0x0010;
+constexpr int ID_FILELIST_EXPORTIMAGE = 32797;
+constexpr int ID_FILELIST_EXPORTRAWDATA = 32798;
+constexpr uint32_t WM_SCAN_PROGRESS = 0x0411;
+
+// Static styles the status label has in the dialog template: child, visible,
+// group, word ellipsis, type 0xC.
+constexpr uint32_t kStatusLabelTemplateStyle = 0x5002C00C;
+
+// The progress bar's colour in its paused state (the scan is complete).
+inline const QColor kProgressPausedColor(0xD4, 0xA0, 0x17);
+
+class CVellumarkDlg : public CAnchorDialog {
+    Q_OBJECT
+public:
+    struct Options {
+        // An archive named on the command line: opened directly, the
+        // registry lookup is skipped.
+        std::optional<QString> archiveArgument;
+        // Where message boxes go; null: real message boxes.
+        MessageBoxService* messageBoxes = nullptr;
+        // The install location lookup; empty: this system's.
+        std::function<ArchiveLocation()> lookup;
+    };
+
+    explicit CVellumarkDlg(Options options, QWidget* parent = nullptr);
+    CVellumarkDlg();
+    ~CVellumarkDlg() override;
+
+    // Opens the archive and starts the scan. May ask the dialog to end
+    // (EndRequested); the remaining steps still run.
+    bool OnInitDialog();
+    // OnInitDialog, then the modal loop unless initialisation ended the
+    // dialog. Returns the dialog's result.
+    int DoModal();
+    bool EndRequested() const { return endRequested_; }
+
+    // A scan report for list row `row`: progress, status line, the row.
+    int OnScanProgress(uint32_t row, uint32_t unused);
+    // A click on column `column`'s heading.
+    void OnColumnClick(int column);
+
+    DatArchive& archive() { return archive_; }
+    const QString& archivePath() const { return archivePath_; }
+    QTableView* entryList() const { return list_; }
+    EntryListModel* entryModel() const { return model_; }
+    QProgressBar* progressBar() const { return progress_; }
+    CStatusLabel* statusLabel() const { return statusLabel_; }
+    const SortState& sortState() const { return sort_; }
+    bool ProgressPaused() const;
+    bool ScanFinished() const { return scan_.Finished(); }
+    // The context menu for the current selection, or null with none selected.
+    std::unique_ptr<QMenu> CreateFileListMenu();
+
+public slots:
+    void ShowAboutBox();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+#ifdef Q_OS_WIN
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+#endif
+
+public:
+    void done(int result) override;
+
+private:
+    void OnListItemChanged(int row);
+    void CreatePreviewWindow();
+    void OnExportRawData();
+    void OnExportImage();
+    void AddAboutCommand();
+    void SetProgressPaused(bool paused);
+    void RequestEnd(int result);
+    // Ends the scan: the per-window flag, a waiting report released, the
+    // thread joined. Safe to call again.
+    void StopScan();
+
+    Options options_;
+    QtMessageBoxService qtMessageBoxes_;
+    MessageBoxService& messageBoxes_;
+    MessageBoxSink archiveMessages_;
+
+    QIcon icon_;
+    QString archivePath_;
+    DatArchive archive_;
+    QTableView* list_ = nullptr;
+    EntryListModel* model_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    CStatusLabel* statusLabel_ = nullptr;
+
+    SortState sort_;
+    bool initialized_ = false;
+    bool endRequested_ = false;
+    int endResult_ = 0;
+    bool progressPaused_ = false;
+    // Ends this window's scan on every way out; the close box also sets the
+    // process-wide stopScan.
+    std::atomic<bool> stop_ {false};
+    ScanProgressRelay* relay_ = nullptr;
+    BackgroundScan scan_;
+};
+
+} // namespace vm

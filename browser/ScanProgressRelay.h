@@ -1,0 +1,53 @@
+#pragma once
+// Carries the scan thread's progress reports to the interface thread
+// synchronously: Send returns once the handler has run there for that report.
+//
+// Reports that follow each other closely are handled in one visit of the
+// interface thread (for up to a frame's time), so the window repaints once
+// for many reports instead of once per report, while each report is still
+// handled before the scan goes on. Close releases a sender that is waiting
+// and turns later reports away, so the interface thread can stop and join
+// the scan without serving it any more and without a deadlock.
+
+#include <QObject>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+namespace vm {
+
+class ScanProgressRelay : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<void(uint32_t row)>;
+    explicit ScanProgressRelay(Handler handler, QObject* parent = nullptr);
+
+    // Scan thread: hands the report over and waits until it was handled or
+    // the relay was closed.
+    void Send(uint32_t row);
+    // Interface thread: a waiting Send returns without its report being
+    // handled; every later Send returns at once.
+    void Close();
+    bool IsClosed() const;
+
+    // How long one visit handles reports, and how long it waits for the next
+    // one before giving the thread back to the event loop.
+    static constexpr std::chrono::milliseconds kVisitTime {15};
+    static constexpr std::chrono::microseconds kNextReportWait {1500};
+
+private:
+    void Serve();
+
+    Handler handler_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool closed_ = false;
+    bool pending_ = false;   // a report waits to be handled
+    bool scheduled_ = false; // a visit of the interface thread is posted or running
+    uint32_t row_ = 0;
+};
+
+} // namespace vm
