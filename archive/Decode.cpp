@@ -1,13 +1,297 @@
 #include "archive/Decode.h"
 
-// Placeholder until the decoder lands: every stream fails to decode.
+#include "archive/BitReader.h"
+#include "archive/DecodeTables.h"
+#include "archive/HuffmanTable.h"
+#include "common/ByteReader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+// The stream: 4 unused bits, 4 bits minMatchAddend (M), then blocks until the
+// declared length is reached. A block is a literal/length code description,
+// a distance code description, 4 bits c, and at most (c + 1) * 4096 symbols.
+//
+// Each block's two HuffmanTables are the reference decoders of its codes.
+// For speed the symbol loop first looks at an 11-bit table derived from
+// them whose entries already carry what the symbol means (literal byte, or
+// match length base and extra-bit count, or distance base and extra-bit
+// count). An entry is taken from the HuffmanTable lookup of the same bits,
+// and only where that lookup does not depend on bits beyond the first 11;
+// everything else is marked slow and goes through the HuffmanTable itself.
+// Both paths therefore decode exactly the same symbols.
+
 namespace vm {
+
+namespace {
+
+constexpr unsigned kLitLenBits = 11;
+constexpr unsigned kDistanceBits = 11;
+
+// Entry of a derived table: bits 0..7 the code length to consume, bits 8..13
+// the extra-bit count, bit 14 slow, bit 15 literal, bits 16..31 the literal
+// byte or the length or distance base.
+constexpr uint32_t kSlow = 0x4000;
+constexpr uint32_t kLiteral = 0x8000;
+
+inline uint32_t CodeLengthOf(uint32_t entry) { return entry & 0xff; }
+inline uint32_t ExtraBitsOf(uint32_t entry) { return (entry >> 8) & 0x3f; }
+
+// The meaning of a literal/length symbol; kSlow for symbols beyond 284.
+uint32_t LitLenEntry(uint32_t symbol, uint32_t codeLength, uint32_t addend)
+{
+    if (symbol < kFirstLengthSymbol)
+        return symbol << 16 | kLiteral | codeLength;
+    uint32_t k = symbol - kFirstLengthSymbol;
+    if (k >= kLengthSymbolCount)
+        return kSlow;
+    uint32_t base = kLengthBase[k] - 2 + addend;
+    return base << 16 | uint32_t(kLengthExtraBits[k]) << 8 | codeLength;
+}
+
+// The meaning of a distance symbol; kSlow for symbols beyond 29.
+uint32_t DistanceEntry(uint32_t symbol, uint32_t codeLength)
+{
+    if (symbol >= kDistanceSymbolCount)
+        return kSlow;
+    return uint32_t(kDistanceBase[symbol]) << 16 | uint32_t(kDistanceExtraBits[symbol]) << 8 | codeLength;
+}
+
+// Fills a derived table of 2^Bits entries from a HuffmanTable. `meaning`
+// turns (symbol, code length) into an entry.
+template <unsigned Bits, typename Meaning>
+void DeriveTable(const HuffmanTable& table, std::array<uint32_t, size_t(1) << Bits>& entries, Meaning meaning)
+{
+    constexpr unsigned kSub = Bits - HuffmanTable::kFastBits;
+    const auto& fast = table.fast();
+    const auto ranges = table.ranges();
+    const auto longSymbols = table.longSymbols();
+    for (uint32_t slot = 0; slot < 256; ++slot) {
+        uint32_t* out = entries.data() + (slot << kSub);
+        if (fast[slot].length >= 0) {
+            std::fill_n(out, 1u << kSub, meaning(fast[slot].symbol, uint32_t(fast[slot].length)));
+            continue;
+        }
+        // A long code: the lookup picks the first range whose first code is
+        // at most W. When that range's codes fit in Bits bits, the choice and
+        // the symbol are the same for every W with these leading bits.
+        for (uint32_t m = 0; m < (1u << kSub); ++m) {
+            uint32_t w = ((slot << kSub) | m) << (32 - Bits);
+            uint32_t entry = kSlow;
+            for (const HuffmanRange& range : ranges) {
+                if (range.firstCode <= w) {
+                    if (range.length <= Bits) {
+                        uint32_t index = range.lastIndex - ((w - range.firstCode) >> (32 - range.length));
+                        if (index < longSymbols.size())
+                            entry = meaning(longSymbols[index], range.length);
+                    }
+                    break;
+                }
+            }
+            out[m] = entry;
+        }
+    }
+}
+
+inline void Copy8(uint8_t* dst, const uint8_t* src)
+{
+    uint64_t v;
+    std::memcpy(&v, src, 8);
+    std::memcpy(dst, &v, 8);
+}
+
+// Copies a match of `length` bytes from `distance` bytes back, with the
+// result of a byte-by-byte copy. `room` is the space left in the buffer from
+// dst on. With room for 8 spare bytes it copies whole 8-byte words and may
+// write up to 7 bytes past the match; those bytes lie before any later
+// output and are overwritten by it, or cleared when decoding stops early.
+inline void CopyMatch(uint8_t* dst, uint32_t length, uint32_t distance, size_t room)
+{
+    const uint8_t* src = dst - distance;
+    uint8_t* const end = dst + length;
+    if (room - length >= 8) {
+        if (distance >= 8) {
+            do {
+                Copy8(dst, src);
+                dst += 8;
+                src += 8;
+            } while (dst < end);
+            return;
+        }
+        if (distance == 1) {
+            uint64_t v = 0x0101010101010101ull * *src;
+            do {
+                std::memcpy(dst, &v, 8);
+                dst += 8;
+            } while (dst < end);
+            return;
+        }
+        // A period of 2..7 bytes: once the first (d2 - distance) bytes are
+        // in place, where d2 is the smallest multiple of the distance of at
+        // least 8, every further byte equals the byte d2 back.
+        uint32_t d2 = (8 + distance - 1) / distance * distance;
+        uint32_t head = std::min(d2 - distance, length);
+        for (uint32_t i = 0; i < head; ++i)
+            dst[i] = src[i];
+        for (dst += head; dst < end; dst += 8)
+            Copy8(dst, dst - d2);
+        return;
+    }
+    for (uint32_t i = 0; i < length; ++i)
+        dst[i] = src[i];
+}
+
+enum class BlockEnd { CapReached, Complete, Stopped, Failed };
+
+class StreamDecoder {
+public:
+    StreamDecoder(std::span<const uint8_t> words, uint8_t* out, size_t total)
+        : reader_(words), out_(out), total_(total)
+    {
+    }
+
+    // Decodes the whole stream. False when it fails (a lookup that lands in
+    // no code, a symbol outside its alphabet, no memory for a table); a stop
+    // at a match that runs outside the content counts as success.
+    bool Run()
+    {
+        reader_.Consume(4); // not interpreted
+        addend_ = reader_.Read(4);
+        if (total_ == 0)
+            return true;
+        // Every block decodes at least one symbol, and every symbol writes at
+        // least one byte (match lengths are 1 + M or more) or ends decoding,
+        // so this loop ends after at most total_ blocks, also on input that
+        // has run out and reads as zeros.
+        for (;;) {
+            if (!litLen_.Read(reader_, scratch_) || !distance_.Read(reader_, scratch_))
+                return false;
+            const uint32_t addend = addend_;
+            DeriveTable<kLitLenBits>(litLen_, litLenFast_,
+                [addend](uint32_t s, uint32_t n) { return LitLenEntry(s, n, addend); });
+            DeriveTable<kDistanceBits>(distance_, distanceFast_, DistanceEntry);
+            uint32_t symbols = (reader_.Read(4) + 1) * 4096;
+            switch (DecodeSymbols(symbols)) {
+            case BlockEnd::CapReached:
+                break;
+            case BlockEnd::Complete:
+            case BlockEnd::Stopped:
+                return true;
+            case BlockEnd::Failed:
+                return false;
+            }
+        }
+    }
+
+private:
+    BlockEnd DecodeSymbols(uint32_t symbols)
+    {
+        // A local copy of the reader stays in registers through the loop.
+        BitReader in = reader_;
+        BlockEnd end = DecodeSymbols(in, symbols);
+        reader_ = in;
+        return end;
+    }
+
+    BlockEnd DecodeSymbols(BitReader& in, uint32_t symbols)
+    {
+        uint8_t* const out = out_;
+        const size_t total = total_;
+        size_t pos = pos_;
+        BlockEnd end = BlockEnd::CapReached;
+        for (; symbols > 0; --symbols) {
+            if (pos == total) {
+                end = BlockEnd::Complete;
+                break;
+            }
+            uint32_t entry = litLenFast_[in.Buffer() >> (64 - kLitLenBits)];
+            if (entry & kSlow) [[unlikely]] {
+                HuffmanHit hit = litLen_.Lookup(in.Peek32());
+                entry = hit.found ? LitLenEntry(hit.symbol, 0, addend_) : kSlow;
+                if (entry & kSlow) {
+                    end = BlockEnd::Failed;
+                    break;
+                }
+                in.Consume(hit.length);
+            }
+            if (entry & kLiteral) {
+                out[pos++] = uint8_t(entry >> 16);
+                in.Consume(CodeLengthOf(entry));
+                continue;
+            }
+            uint32_t length = (entry >> 16) + ExtraValue(in, entry);
+
+            entry = distanceFast_[in.Buffer() >> (64 - kDistanceBits)];
+            if (entry & kSlow) [[unlikely]] {
+                HuffmanHit hit = distance_.Lookup(in.Peek32());
+                entry = hit.found ? DistanceEntry(hit.symbol, 0) : kSlow;
+                if (entry & kSlow) {
+                    end = BlockEnd::Failed;
+                    break;
+                }
+                in.Consume(hit.length);
+            }
+            uint32_t distance = (entry >> 16) + ExtraValue(in, entry);
+
+            if (distance > pos || length > total - pos) {
+                // Decoding ends here; clear what whole-word copies may have
+                // written past the output so far.
+                std::memset(out + pos, 0, std::min<size_t>(8, total - pos));
+                end = BlockEnd::Stopped;
+                break;
+            }
+            CopyMatch(out + pos, length, distance, total - pos);
+            pos += length;
+        }
+        if (end == BlockEnd::CapReached && pos == total)
+            end = BlockEnd::Complete;
+        pos_ = pos;
+        return end;
+    }
+
+    // Consumes the entry's code and its extra bits (at most 24 bits in all,
+    // within the 32 the reader holds) and returns the extra bits' value.
+    static uint32_t ExtraValue(BitReader& in, uint32_t entry)
+    {
+        const uint32_t codeLength = CodeLengthOf(entry);
+        const uint32_t extra = ExtraBitsOf(entry);
+        // The top `extra` bits after the code; (x >> 1) >> 63 is 0 for extra = 0.
+        uint32_t value = uint32_t(((in.Buffer() << codeLength) >> 1) >> (63 - extra));
+        in.Consume(codeLength + extra);
+        return value;
+    }
+
+    BitReader reader_;
+    uint8_t* const out_;
+    const size_t total_;
+    size_t pos_ = 0;
+    uint32_t addend_ = 0;
+    HuffmanScratch scratch_;
+    HuffmanTable litLen_;
+    HuffmanTable distance_;
+    std::array<uint32_t, size_t(1) << kLitLenBits> litLenFast_;
+    std::array<uint32_t, size_t(1) << kDistanceBits> distanceFast_;
+};
+
+} // namespace
+
 DecodeResult Decode(std::span<const uint8_t> stored)
 {
-    DecodeResult r;
-    if (stored.size() >= 8)
-        r.declaredLength = uint32_t(stored[stored.size() / 4 * 4 - 4]) | uint32_t(stored[stored.size() / 4 * 4 - 3]) << 8
-            | uint32_t(stored[stored.size() / 4 * 4 - 2]) << 16 | uint32_t(stored[stored.size() / 4 * 4 - 1]) << 24;
-    return r;
+    DecodeResult result;
+    if (stored.size() < 8)
+        return result;
+    // Whole 32-bit words only; 1 to 3 trailing bytes are not part of the stream.
+    const std::span<const uint8_t> words = stored.first(stored.size() / 4 * 4);
+    result.declaredLength = LoadLE32(words, words.size() - 4);
+
+    std::optional<ByteBuffer> content = ByteBuffer::Zeroed(result.declaredLength);
+    if (!content)
+        return result;
+    StreamDecoder decoder(words, content->data(), content->size());
+    if (decoder.Run())
+        result.content = std::move(content);
+    return result;
 }
+
 } // namespace vm

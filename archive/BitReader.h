@@ -1,0 +1,68 @@
+#pragma once
+// Bit reader of the compressed entry stream. The stream is a sequence of
+// 32-bit little-endian words whose bits are taken from the most significant
+// bit down; bits beyond the last word read as zero.
+//
+// The next bits sit most-significant-first in a 64-bit buffer. After every
+// step at least 32 of them are valid, so a code of up to 31 bits can be
+// looked up from Peek32() without a check. Positions below the valid count
+// hold either zero or the true stream bits that follow (a refill may place a
+// word partly before it counts it), which lets the refill run without a
+// branch: it always ORs the next two words in below the valid bits and counts
+// one more word only when fewer than 32 bits were valid.
+
+#include "common/ByteReader.h"
+
+#include <cstdint>
+#include <span>
+
+namespace vm {
+
+class BitReader {
+public:
+    // `words` holds the whole words of the stream; trailing bytes are the
+    // caller's to drop.
+    explicit BitReader(std::span<const uint8_t> words) : words_(words) { Refill(); }
+
+    // The next 32 bits, not consumed.
+    uint32_t Peek32() const { return uint32_t(buffer_ >> 32); }
+    // The next n bits (1..32), not consumed.
+    uint32_t Peek(unsigned n) const { return uint32_t(buffer_ >> (64 - n)); }
+    // The whole buffer; its top 32 bits are always valid.
+    uint64_t Buffer() const { return buffer_; }
+
+    // Consumes n bits, 0..32.
+    void Consume(unsigned n)
+    {
+        buffer_ <<= n;
+        count_ -= n;
+        Refill();
+    }
+
+    // Reads an n-bit field (0..32 bits), first bit most significant.
+    uint32_t Read(unsigned n)
+    {
+        uint32_t value = n == 0 ? 0 : Peek(n);
+        Consume(n);
+        return value;
+    }
+
+private:
+    void Refill()
+    {
+        // The two words at the read offset, the first in the upper half.
+        uint64_t next = (uint64_t(LoadLE32(words_, offset_)) << 32) | LoadLE32(words_, offset_ + 4);
+        buffer_ |= next >> count_;
+        // One whole word more is valid when fewer than 32 bits were (count_ <= 63 always).
+        unsigned words = (63 - count_) >> 5;
+        offset_ += 4 * words;
+        count_ += 32 * words;
+    }
+
+    std::span<const uint8_t> words_;
+    uint64_t buffer_ = 0;
+    uint64_t offset_ = 0; // byte offset of the next word not yet counted
+    unsigned count_ = 0;  // valid bits in buffer_, 32..63 between calls
+};
+
+} // namespace vm

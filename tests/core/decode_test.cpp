@@ -1,0 +1,495 @@
+// Decoding of compressed entry streams, on streams built bit by bit.
+
+#include "archive/Decode.h"
+#include "archive/DecodeTables.h"
+#include "archive/HuffmanTable.h"
+#include "tests/support/BitStreamBuilder.h"
+#include "writer/CodeLengths.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+namespace vm {
+namespace {
+
+using test::BitStreamBuilder;
+using test::TestCode;
+
+std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+std::vector<uint8_t> Content(const DecodeResult& r)
+{
+    return r.content ? std::vector<uint8_t>(r.content->data(), r.content->data() + r.content->size())
+                     : std::vector<uint8_t>{};
+}
+
+// A code of N symbols where the listed symbols have the listed lengths.
+TestCode CodeWith(size_t n, std::initializer_list<std::pair<uint32_t, uint8_t>> symbolLengths)
+{
+    std::vector<uint8_t> lengths(n, 0);
+    for (auto [symbol, length] : symbolLengths)
+        lengths.at(symbol) = length;
+    return TestCode(lengths);
+}
+
+// Every literal in 9 bits and every length symbol in 6 bits (a 9-bit code
+// needs the long ranges); every distance symbol in 5 bits.
+TestCode FullLitLenCode()
+{
+    std::vector<uint8_t> lengths(kFirstLengthSymbol + kLengthSymbolCount, 6);
+    std::fill_n(lengths.begin(), 256, 9);
+    return TestCode(lengths);
+}
+TestCode FullDistanceCode() { return TestCode(std::vector<uint8_t>(kDistanceSymbolCount, 5)); }
+
+// A match as length symbol + extra bits + distance symbol + extra bits.
+void PutMatch(BitStreamBuilder& b, const TestCode& lit, const TestCode& dist, uint32_t length, uint32_t distance,
+    unsigned addend)
+{
+    uint32_t tableLength = length + 2 - addend;
+    uint32_t k = 0;
+    while (k + 1 < kLengthSymbolCount && kLengthBase[k + 1] <= tableLength)
+        ++k;
+    b.Symbol(lit, kFirstLengthSymbol + k).Bits(tableLength - kLengthBase[k], kLengthExtraBits[k]);
+    uint32_t d = 0;
+    while (d + 1 < kDistanceSymbolCount && kDistanceBase[d + 1] <= distance)
+        ++d;
+    b.Symbol(dist, d).Bits(distance - kDistanceBase[d], kDistanceExtraBits[d]);
+}
+
+TEST(CodeLengthCode, CodeWordsAreTheComplementedCanonicalCode)
+{
+    std::vector<uint32_t> codes(256);
+    AssignPrefixCodes(CodeLengthCodeLengths(), codes);
+    const auto& lengths = CodeLengthCodeLengths();
+    struct Case {
+        uint8_t value;
+        uint32_t code;
+        uint8_t length;
+    };
+    for (Case c : {Case{8, 0b111, 3}, {9, 0b110, 3}, {10, 0b101, 3}, {0, 0b1001, 4}, {7, 0b1000, 4},
+             {224, 0b01000, 5}, {255, 0, 16}}) {
+        EXPECT_EQ(lengths[c.value], c.length) << int(c.value);
+        EXPECT_EQ(codes[c.value], c.code) << int(c.value);
+    }
+    // The table decodes every code word, whatever bits follow it.
+    std::mt19937 rng(7);
+    for (uint32_t value = 0; value < 256; ++value) {
+        uint32_t w = codes[value] << (32 - lengths[value]) | (rng() >> lengths[value]);
+        HuffmanHit hit = CodeLengthCode().Lookup(w);
+        ASSERT_TRUE(hit.found) << value;
+        EXPECT_EQ(hit.symbol, value);
+        EXPECT_EQ(hit.length, lengths[value]);
+    }
+}
+
+TEST(HuffmanTable, DecodesEveryCodeWordOfCodesUpTo31Bits)
+{
+    std::mt19937 rng(11);
+    HuffmanScratch scratch;
+    for (int round = 0; round < 40; ++round) {
+        // Skewed frequencies give long codes; maxLength 9..31 also cuts them.
+        size_t n = 2 + rng() % 600;
+        std::vector<uint32_t> freqs(n);
+        for (auto& f : freqs)
+            f = (rng() % 4 == 0) ? 0 : 1u << (rng() % 24);
+        freqs[rng() % n] = 1;
+        freqs[rng() % n] = 1;
+        std::vector<uint8_t> lengths = BuildCodeLengths(freqs, 9 + round % 23);
+        std::vector<uint32_t> codes(n);
+        AssignPrefixCodes(lengths, codes);
+        HuffmanTable table;
+        ASSERT_TRUE(table.Build(lengths, scratch));
+        for (uint32_t s = 0; s < n; ++s) {
+            if (lengths[s] == 0)
+                continue;
+            uint32_t tail = lengths[s] == 32 ? 0 : rng() >> lengths[s];
+            HuffmanHit hit = table.Lookup(codes[s] << (32 - lengths[s]) | tail);
+            ASSERT_TRUE(hit.found) << "round " << round << " symbol " << s;
+            ASSERT_EQ(hit.symbol, s);
+            ASSERT_EQ(hit.length, lengths[s]);
+        }
+    }
+}
+
+TEST(HuffmanTable, CodesWithoutLengthsAndOverSubscribedLengths)
+{
+    HuffmanScratch scratch;
+    struct Case {
+        std::vector<uint8_t> lengths;
+        uint32_t w;
+        HuffmanHit expected;
+    };
+    const Case cases[] = {
+        // N = 0: symbol 0 without reading bits.
+        {{}, 0xFFFFFFFF, {0, 0, true}},
+        // No symbol has a code: symbol N-1 without reading bits.
+        {{0}, 0x12345678, {0, 0, true}},
+        {{0, 0, 0, 0, 0}, 0x80000000, {4, 0, true}},
+        // Three 1-bit codes: the first two get them, the third is dropped.
+        {{1, 1, 1}, 0x80000000, {0, 1, true}},
+        {{1, 1, 1}, 0x7FFFFFFF, {1, 1, true}},
+        // An incomplete code: uncovered slots read as symbol 0 of length 0...
+        {{0, 0, 2}, 0x00000000, {0, 0, true}},
+        {{0, 0, 2}, 0xC0000000, {2, 2, true}},
+        // ...but an uncovered long prefix is no code.
+        {{9}, 0xFF800000, {0, 9, true}},
+        {{9}, 0xFF000000, {0, 0, false}},
+    };
+    for (const Case& c : cases) {
+        HuffmanTable table;
+        ASSERT_TRUE(table.Build(c.lengths, scratch));
+        HuffmanHit hit = table.Lookup(c.w);
+        EXPECT_EQ(hit.found, c.expected.found) << c.lengths.size() << " " << c.w;
+        if (hit.found && c.expected.found) {
+            EXPECT_EQ(hit.symbol, c.expected.symbol) << c.lengths.size() << " " << c.w;
+            EXPECT_EQ(hit.length, c.expected.length) << c.lengths.size() << " " << c.w;
+        }
+    }
+    // 600 codes of 9 bits: the first 512 fit, the rest is dropped and no
+    // lookup leaves the table.
+    HuffmanTable table;
+    ASSERT_TRUE(table.Build(std::vector<uint8_t>(600, 9), scratch));
+    EXPECT_EQ(table.longSymbols().size(), 512u);
+    for (uint32_t top = 0; top < 512; ++top) {
+        HuffmanHit hit = table.Lookup(top << 23);
+        ASSERT_TRUE(hit.found);
+        EXPECT_EQ(hit.symbol, 511 - top);
+    }
+}
+
+TEST(Decode, FewerThanEightBytesHaveNoResult)
+{
+    for (size_t n = 0; n < 8; ++n) {
+        DecodeResult r = Decode(std::vector<uint8_t>(n, 0xFF));
+        EXPECT_FALSE(r.content) << n;
+        EXPECT_EQ(r.declaredLength, 0u) << n;
+    }
+}
+
+TEST(Decode, DeclaredLengthZeroGivesEmptyContent)
+{
+    DecodeResult r = Decode(BitStreamBuilder().Header(2).Finish(0));
+    ASSERT_TRUE(r.content);
+    EXPECT_EQ(r.content->size(), 0u);
+    EXPECT_EQ(r.declaredLength, 0u);
+}
+
+TEST(Decode, TrailingBytesAfterTheLastWordAreIgnored)
+{
+    const TestCode lit = FullLitLenCode();
+    BitStreamBuilder b;
+    b.Header(2).Block(lit, TestCode::Single(0), 15).Literals(lit, Bytes("hello"));
+    std::vector<uint8_t> stored = b.Finish(5);
+    for (size_t extra = 0; extra <= 3; ++extra) {
+        std::vector<uint8_t> withTail = stored;
+        withTail.insert(withTail.end(), extra, 0xEE);
+        DecodeResult r = Decode(withTail);
+        EXPECT_EQ(r.declaredLength, 5u) << extra;
+        EXPECT_EQ(Content(r), Bytes("hello")) << extra;
+    }
+}
+
+TEST(Decode, MatchLengthIsTableLengthMinusTwoPlusAddend)
+{
+    struct Case {
+        unsigned addend;
+        uint32_t symbol;
+        uint32_t extraValue;
+        uint32_t expectedLength;
+    };
+    const Case cases[] = {
+        {2, 256, 0, 3}, {2, 284, 0, 258}, {0, 256, 0, 1}, {0, 284, 0, 256}, {1, 257, 0, 3}, {15, 256, 0, 16},
+        {15, 284, 0, 271},
+        // Extra bits most significant first: 4 bits 1010 on base 83.
+        {2, 277, 0b1010, 93},
+        // 5 bits all set on base 227 give 258 through symbol 283 too.
+        {2, 283, 0b11111, 258},
+    };
+    for (const Case& c : cases) {
+        const TestCode lit = CodeWith(285, {{'a', 1}, {c.symbol, 1}});
+        const TestCode dist = TestCode::Single(0); // distance 1, no bits
+        BitStreamBuilder b;
+        b.Header(c.addend).Block(lit, dist, 15).Symbol(lit, 'a').Symbol(lit, c.symbol);
+        b.Bits(c.extraValue, kLengthExtraBits[c.symbol - kFirstLengthSymbol]);
+        const uint32_t total = 1 + c.expectedLength;
+        // Output stops exactly at the declared length: one byte less would
+        // make the match run past the end and leave it unwritten.
+        DecodeResult r = Decode(b.Finish(total));
+        EXPECT_EQ(Content(r), std::vector<uint8_t>(total, 'a')) << c.addend << " " << c.symbol;
+        DecodeResult shorter = Decode(b.Finish(total - 1));
+        std::vector<uint8_t> expected(total - 1, 0);
+        expected[0] = 'a';
+        EXPECT_EQ(Content(shorter), expected) << c.addend << " " << c.symbol;
+    }
+}
+
+TEST(Decode, DistanceSymbolsAndTheirExtraBits)
+{
+    // 32768 bytes before the match, so the largest distance is in reach.
+    std::mt19937 rng(3);
+    std::vector<uint8_t> prefix(32768);
+    for (auto& b : prefix)
+        b = uint8_t(rng());
+    struct Case {
+        uint32_t symbol;
+        uint32_t extraValue;
+        uint32_t expectedDistance;
+    };
+    const Case cases[] = {{0, 0, 1}, {3, 0, 4}, {4, 1, 6}, {9, 0b110, 31}, {29, 8191, 32768}};
+    const TestCode lit = FullLitLenCode();
+    const TestCode dist = FullDistanceCode();
+    for (const Case& c : cases) {
+        BitStreamBuilder b;
+        b.Header(2).Block(lit, dist, 15).Literals(lit, prefix);
+        b.Symbol(lit, 258).Symbol(dist, c.symbol).Bits(c.extraValue, kDistanceExtraBits[c.symbol]); // length 5
+        std::vector<uint8_t> expected = prefix;
+        for (int i = 0; i < 5; ++i)
+            expected.push_back(expected[expected.size() - c.expectedDistance]);
+        EXPECT_EQ(Content(Decode(b.Finish(uint32_t(expected.size())))), expected) << c.symbol;
+    }
+}
+
+TEST(Decode, DistanceOneRepeatsTheByteJustWritten)
+{
+    // A literal and a match of 10 at distance symbol 0: 11 equal bytes. The
+    // distance code has two 1-bit codes, so its bits are really read.
+    const TestCode lit = CodeWith(285, {{'x', 1}, {'y', 2}, {263, 2}}); // 263: table length 10
+    const TestCode dist = CodeWith(2, {{0, 1}, {1, 1}});
+    BitStreamBuilder b;
+    b.Header(2).Block(lit, dist, 15).Symbol(lit, 'x').Symbol(lit, 263).Symbol(dist, 0).Symbol(lit, 'y');
+    EXPECT_EQ(Content(Decode(b.Finish(12))), Bytes("xxxxxxxxxxxy"));
+}
+
+TEST(Decode, OverlappingAndNearEndCopiesMatchAByteByByteCopy)
+{
+    const TestCode lit = FullLitLenCode();
+    const TestCode dist = FullDistanceCode();
+    const std::vector<uint8_t> seed = Bytes("abcdefghijklmnopq");
+    for (uint32_t distance = 1; distance <= 17; ++distance)
+        for (uint32_t length : {3u, 5u, 8u, 9u, 15u, 16u, 17u, 40u, 258u})
+            for (uint32_t after : {0u, 3u, 20u}) { // literals after the match: room for whole-word copies or not
+                BitStreamBuilder b;
+                b.Header(2).Block(lit, dist, 15).Literals(lit, seed);
+                PutMatch(b, lit, dist, length, distance, 2);
+                std::vector<uint8_t> expected = seed;
+                for (uint32_t i = 0; i < length; ++i)
+                    expected.push_back(expected[expected.size() - distance]);
+                for (uint32_t i = 0; i < after; ++i) {
+                    b.Symbol(lit, 'Z');
+                    expected.push_back('Z');
+                }
+                ASSERT_EQ(Content(Decode(b.Finish(uint32_t(expected.size())))), expected)
+                    << distance << " " << length << " " << after;
+            }
+}
+
+TEST(Decode, BlockSymbolCapStartsTheNextBlock)
+{
+    // Block 1 holds only 'A' (a code without bits), block 2 only 'B'. With
+    // c = 0 block 1 ends after 4096 symbols; with c = 1 it covers all 5000.
+    for (unsigned c : {0u, 1u}) {
+        BitStreamBuilder b;
+        b.Header(2).Block(TestCode::Single('A'), TestCode::Empty(), c);
+        b.Block(TestCode::Single('B'), TestCode::Empty(), 0);
+        std::vector<uint8_t> expected(5000, 'A');
+        if (c == 0)
+            std::fill(expected.begin() + 4096, expected.end(), 'B');
+        EXPECT_EQ(Content(Decode(b.Finish(5000))), expected) << c;
+    }
+}
+
+TEST(Decode, CodesWithoutLengthsReadNoBits)
+{
+    // Distance alphabet of 4 with every length 0: symbol 3 (distance 4)
+    // without bits; the literal after the match proves nothing was consumed.
+    const TestCode lit = FullLitLenCode();
+    {
+        BitStreamBuilder b;
+        b.Header(2).Block(lit, TestCode(std::vector<uint8_t>(4, 0)), 15).Literals(lit, Bytes("abcd"));
+        b.Symbol(lit, 257).Literals(lit, Bytes("e")); // length 4
+        EXPECT_EQ(Content(Decode(b.Finish(9))), Bytes("abcdabcde"));
+    }
+    // An empty literal/length alphabet yields literal 0 without bits, 4096
+    // times under c = 0; the next block's description follows directly.
+    {
+        BitStreamBuilder b;
+        b.Header(2).Block(TestCode::Empty(), TestCode::Empty(), 0);
+        b.Block(CodeWith(91, {{'Z', 1}, {'Y', 1}}), TestCode::Empty(), 0).Literals(CodeWith(91, {{'Z', 1}, {'Y', 1}}),
+            Bytes("YZ"));
+        std::vector<uint8_t> expected(4096, 0);
+        expected.push_back('Y');
+        expected.push_back('Z');
+        EXPECT_EQ(Content(Decode(b.Finish(4098))), expected);
+    }
+    // A match through an empty distance alphabet is distance 1.
+    {
+        BitStreamBuilder b;
+        b.Header(2).Block(lit, TestCode::Empty(), 15).Literals(lit, Bytes("q")).Symbol(lit, 256);
+        EXPECT_EQ(Content(Decode(b.Finish(4))), Bytes("qqqq"));
+    }
+}
+
+TEST(Decode, InputThatEndsEarlyReadsZeroBitsAfterTheLengthWord)
+{
+    // Literal 0 is code 1 and literal 1 is code 0, so every bit read after
+    // the block header shows in the content: the padding of the last data
+    // word, the declared-length word (part of the bit stream) and the zeros
+    // beyond it.
+    const TestCode lit = CodeWith(2, {{0, 1}, {1, 1}});
+    BitStreamBuilder b;
+    b.Header(2).Block(lit, TestCode::Empty(), 15);
+    const uint32_t total = 100;
+    std::vector<uint8_t> expected((32 - b.bitCount() % 32) % 32, 1);
+    for (int bit = 31; bit >= 0; --bit)
+        expected.push_back(((total >> bit) & 1) ? 0 : 1);
+    expected.resize(total, 1);
+    DecodeResult r = Decode(b.Finish(total));
+    EXPECT_EQ(Content(r), expected);
+}
+
+TEST(Decode, LookupThatLandsInNoCodeFails)
+{
+    // One 9-bit code 111111111. After 11111111, a 0 bit leads to no code;
+    // a leading 0 bit falls in an uncovered short slot: literal 0, no bits.
+    const TestCode lit = CodeWith(1, {{0, 9}});
+    {
+        BitStreamBuilder b;
+        b.Header(2).Block(lit, TestCode::Empty(), 15).Bits(0b111111111, 9).Bits(0b111111110, 9);
+        DecodeResult r = Decode(b.Finish(10));
+        EXPECT_FALSE(r.content);
+        EXPECT_EQ(r.declaredLength, 10u);
+    }
+    {
+        BitStreamBuilder b;
+        b.Header(2).Block(lit, TestCode::Empty(), 15).Bits(0, 1);
+        DecodeResult r = Decode(b.Finish(10));
+        EXPECT_EQ(Content(r), std::vector<uint8_t>(10, 0));
+    }
+    // The same in the distance code, reached through a match.
+    {
+        BitStreamBuilder b;
+        b.Header(2).Block(CodeWith(257, {{'a', 1}, {256, 1}}), lit, 15);
+        b.Symbol(CodeWith(257, {{'a', 1}, {256, 1}}), 'a').Symbol(CodeWith(257, {{'a', 1}, {256, 1}}), 256);
+        b.Bits(0b111111110, 9);
+        DecodeResult r = Decode(b.Finish(10));
+        EXPECT_FALSE(r.content);
+        EXPECT_EQ(r.declaredLength, 10u);
+    }
+}
+
+TEST(Decode, MatchOutsideTheContentEndsDecodingAsSuccess)
+{
+    const TestCode lit = FullLitLenCode();
+    const TestCode dist = FullDistanceCode();
+    auto zeroPadded = [](std::string s, size_t n) {
+        std::vector<uint8_t> v = Bytes(s);
+        v.resize(n, 0);
+        return v;
+    };
+    // Reaching before the first byte.
+    {
+        BitStreamBuilder b;
+        b.Header(2).Block(lit, dist, 15).Literals(lit, Bytes("a"));
+        PutMatch(b, lit, dist, 3, 2, 2);
+        b.Literals(lit, Bytes("never"));
+        EXPECT_EQ(Content(Decode(b.Finish(10))), zeroPadded("a", 10));
+    }
+    // Running past the declared length.
+    {
+        BitStreamBuilder b;
+        b.Header(2).Block(lit, dist, 15).Literals(lit, Bytes("ab"));
+        PutMatch(b, lit, dist, 4, 2, 2);
+        EXPECT_EQ(Content(Decode(b.Finish(5))), zeroPadded("ab", 5));
+    }
+    // After a copy that moved whole words (13 bytes at distance 8, room to
+    // spare): nothing it may have written beyond its end is left behind.
+    {
+        BitStreamBuilder b;
+        b.Header(2).Block(lit, dist, 15).Literals(lit, Bytes("abcdefgh"));
+        PutMatch(b, lit, dist, 13, 8, 2);
+        PutMatch(b, lit, dist, 3, 100, 2);
+        EXPECT_EQ(Content(Decode(b.Finish(64))), zeroPadded("abcdefghabcdefghabcde", 64));
+    }
+}
+
+TEST(Decode, SymbolsBeyondTheAlphabetsFail)
+{
+    const TestCode lit = FullLitLenCode();
+    for (uint32_t symbol : {285u, 286u, 65534u}) {
+        BitStreamBuilder b;
+        b.Header(2).Block(TestCode::Single(symbol), TestCode::Empty(), 15);
+        DecodeResult r = Decode(b.Finish(8));
+        EXPECT_FALSE(r.content) << symbol;
+        EXPECT_EQ(r.declaredLength, 8u);
+    }
+    for (uint32_t symbol : {30u, 31u}) {
+        BitStreamBuilder b;
+        b.Header(2).Block(lit, TestCode::Single(symbol), 15).Literals(lit, Bytes("a")).Symbol(lit, 256);
+        EXPECT_FALSE(Decode(b.Finish(8)).content) << symbol;
+    }
+}
+
+TEST(Decode, MalformedCodeLengthsKeepTheTableBuiltSoFar)
+{
+    // A run of 8 lengths for an alphabet of 2 is cut at symbol 0, and the
+    // distance description that follows is read from the right place.
+    {
+        BitStreamBuilder b;
+        b.Header(2).Bits(2, 16).CodeLengthSymbol(7 * 32 + 1).Description(TestCode::Empty()).Bits(15, 4);
+        b.Bits(0b1001, 4);
+        EXPECT_EQ(Content(Decode(b.Finish(4))), (std::vector<uint8_t>{0, 1, 1, 0}));
+    }
+    // Three 1-bit lengths: symbol 2 never gets a code.
+    {
+        BitStreamBuilder c;
+        c.Header(2).Bits(3, 16).CodeLengthSymbol(2 * 32 + 1).Description(TestCode::Empty()).Bits(15, 4).Bits(0b0110, 4);
+        EXPECT_EQ(Content(Decode(c.Finish(4))), (std::vector<uint8_t>{1, 0, 0, 1}));
+    }
+}
+
+TEST(Decode, DamagedStreamsStayInBoundsAndEnd)
+{
+    // Random streams and valid streams with flipped bits: any outcome is
+    // fine as long as decoding ends, stays in bounds (checked under the
+    // sanitizers) and a result has the declared size.
+    std::mt19937 rng(5);
+    const TestCode lit = FullLitLenCode();
+    const TestCode dist = FullDistanceCode();
+    BitStreamBuilder valid;
+    valid.Header(2).Block(lit, dist, 0);
+    for (int i = 0; i < 200; ++i) {
+        if (i % 5 == 4)
+            PutMatch(valid, lit, dist, 3 + i % 40, 1 + i % 20, 2);
+        else
+            valid.Symbol(lit, uint8_t(rng()));
+    }
+    const std::vector<uint8_t> base = valid.Finish(3000);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> stored;
+        if (round % 2 == 0) {
+            stored.resize(8 + rng() % 120);
+            for (auto& b : stored)
+                b = uint8_t(rng());
+            // Keep the declared length modest so each round stays quick.
+            uint32_t declared = rng() % 70000;
+            size_t last = stored.size() / 4 * 4 - 4;
+            for (int k = 0; k < 4; ++k)
+                stored[last + k] = uint8_t(declared >> (8 * k));
+        } else {
+            stored = base;
+            for (int flips = 1 + rng() % 4; flips > 0; --flips)
+                stored[rng() % (stored.size() - 4)] ^= uint8_t(1u << (rng() % 8));
+        }
+        DecodeResult r = Decode(stored);
+        if (r.content) {
+            ASSERT_EQ(r.content->size(), r.declaredLength);
+        }
+    }
+}
+
+} // namespace
+} // namespace vm
