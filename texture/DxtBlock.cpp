@@ -3,6 +3,8 @@
 #include "common/ByteReader.h"
 #include "common/CheckedSize.h"
 
+#include <bit>
+#include <cstring>
 #include <utility>
 
 namespace vm {
@@ -93,35 +95,12 @@ void PutWord(ExplicitAlphaBlock& block, int offset, uint32_t word)
     StoreLE32(block.data() + offset, word);
 }
 
-// Writes one decoded 4x4 block into the pixel buffer at its top-left pixel.
-inline void StoreBlock(uint8_t* topLeft, size_t stride, const BlockPixels& pixels)
-{
-    for (int y = 0; y < 4; ++y) {
-        uint8_t* row = topLeft + y * stride;
-        for (int x = 0; x < 4; ++x)
-            StoreLE32(row + 4 * x, pixels[4 * y + x]);
-    }
-}
-
 inline BlockPixels SelectColors(const std::array<uint32_t, 4>& palette, uint32_t indices)
 {
     BlockPixels pixels;
     for (int p = 0; p < 16; ++p)
         pixels[p] = palette[(indices >> (2 * p)) & 3];
     return pixels;
-}
-
-inline BlockPixels DecodeColorPartAt(std::span<const uint8_t> blocks, uint64_t offset, bool fourColorOnly)
-{
-    const uint32_t endpoints = LoadLE32(blocks, offset);
-    const uint32_t indices = LoadLE32(blocks, offset + 4);
-    return SelectColors(ColorPalette(uint16_t(endpoints), uint16_t(endpoints >> 16), fourColorOnly), indices);
-}
-
-inline void ReplaceAlpha(BlockPixels& pixels, const BlockAlphas& alphas)
-{
-    for (int p = 0; p < 16; ++p)
-        pixels[p] = (pixels[p] & 0x00FFFFFFu) | (uint32_t(alphas[p]) << 24);
 }
 
 } // namespace
@@ -265,6 +244,77 @@ ExplicitAlphaBlock MirrorBlockVertically(const ExplicitAlphaBlock& block)
     return out;
 }
 
+namespace {
+
+// Stores four pixels (one block row) as little-endian 32-bit values.
+inline void StoreRow(uint8_t* out, uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint32_t row[4] = {p0, p1, p2, p3};
+        std::memcpy(out, row, sizeof row);
+    } else {
+        StoreLE32(out, p0);
+        StoreLE32(out + 4, p1);
+        StoreLE32(out + 8, p2);
+        StoreLE32(out + 12, p3);
+    }
+}
+
+// One pass over the whole blocks in block order, each pixel written once.
+template <BlockLayout layout>
+void DecodeBlocksInto(std::span<const uint8_t> blocks, uint32_t blocksPerRow, uint32_t blockRows, size_t stride,
+                      uint8_t* pixels)
+{
+    constexpr uint64_t blockSize = BlockSize(layout);
+    constexpr uint64_t colorOffset = blockSize - 8;
+    const uint64_t usable = blocks.size() / blockSize;
+    uint64_t index = 0;
+    for (uint32_t r = 0; r < blockRows; ++r) {
+        uint8_t* rowStart = pixels + size_t(4 * r) * stride;
+        for (uint32_t c = 0; c < blocksPerRow; ++c, ++index) {
+            if (index >= usable)
+                return;
+            const uint64_t offset = index * blockSize;
+            const uint32_t endpoints = LoadLE32(blocks, offset + colorOffset);
+            const uint32_t indices = LoadLE32(blocks, offset + colorOffset + 4);
+            auto palette = ColorPalette(uint16_t(endpoints), uint16_t(endpoints >> 16),
+                                        layout != BlockLayout::ColorOnly);
+            uint8_t* out = rowStart + size_t(16) * c;
+
+            if constexpr (layout == BlockLayout::ColorOnly) {
+                for (int y = 0; y < 4; ++y, out += stride) {
+                    const uint32_t row = indices >> (8 * y);
+                    StoreRow(out, palette[row & 3], palette[(row >> 2) & 3], palette[(row >> 4) & 3],
+                             palette[(row >> 6) & 3]);
+                }
+            } else {
+                for (uint32_t& entry : palette)
+                    entry &= 0x00FFFFFFu;
+                // Alpha of each pixel, already in the top byte.
+                uint32_t alpha[16];
+                const uint64_t part = LoadLE64(blocks, offset);
+                if constexpr (layout == BlockLayout::ExplicitAlpha) {
+                    for (int p = 0; p < 16; ++p)
+                        alpha[p] = uint32_t((part >> (4 * p)) & 0xF) << 28;
+                } else {
+                    const auto values = InterpolatedAlphaPalette(uint8_t(part), uint8_t(part >> 8));
+                    const uint64_t field = part >> 16;
+                    for (int p = 0; p < 16; ++p)
+                        alpha[p] = uint32_t(values[(field >> (3 * p)) & 7]) << 24;
+                }
+                for (int y = 0; y < 4; ++y, out += stride) {
+                    const uint32_t row = indices >> (8 * y);
+                    const uint32_t* a = alpha + 4 * y;
+                    StoreRow(out, palette[row & 3] | a[0], palette[(row >> 2) & 3] | a[1],
+                             palette[(row >> 4) & 3] | a[2], palette[(row >> 6) & 3] | a[3]);
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
 std::optional<ByteBuffer> DecodeBlockImage(BlockLayout layout, std::span<const uint8_t> blocks,
                                            uint16_t width, uint16_t height)
 {
@@ -277,31 +327,17 @@ std::optional<ByteBuffer> DecodeBlockImage(BlockLayout layout, std::span<const u
 
     const uint32_t blocksPerRow = width / 4u;
     const uint32_t blockRows = height / 4u;
-    const uint64_t blockSize = BlockSize(layout);
     const size_t stride = size_t(width) * 4;
-    uint8_t* pixels = buffer->data();
-
-    for (uint32_t r = 0; r < blockRows; ++r) {
-        for (uint32_t c = 0; c < blocksPerRow; ++c) {
-            const uint64_t offset = (uint64_t(r) * blocksPerRow + c) * blockSize;
-            if (offset + blockSize > blocks.size())
-                return buffer;
-            BlockPixels decoded;
-            switch (layout) {
-            case BlockLayout::ColorOnly:
-                decoded = DecodeColorPartAt(blocks, offset, false);
-                break;
-            case BlockLayout::ExplicitAlpha:
-                decoded = DecodeColorPartAt(blocks, offset + 8, true);
-                ReplaceAlpha(decoded, DecodeExplicitAlpha(LoadLE64(blocks, offset)));
-                break;
-            case BlockLayout::InterpolatedAlpha:
-                decoded = DecodeColorPartAt(blocks, offset + 8, true);
-                ReplaceAlpha(decoded, DecodeInterpolatedAlpha(LoadLE64(blocks, offset)));
-                break;
-            }
-            StoreBlock(pixels + size_t(4 * r) * stride + size_t(16) * c, stride, decoded);
-        }
+    switch (layout) {
+    case BlockLayout::ColorOnly:
+        DecodeBlocksInto<BlockLayout::ColorOnly>(blocks, blocksPerRow, blockRows, stride, buffer->data());
+        break;
+    case BlockLayout::ExplicitAlpha:
+        DecodeBlocksInto<BlockLayout::ExplicitAlpha>(blocks, blocksPerRow, blockRows, stride, buffer->data());
+        break;
+    case BlockLayout::InterpolatedAlpha:
+        DecodeBlocksInto<BlockLayout::InterpolatedAlpha>(blocks, blocksPerRow, blockRows, stride, buffer->data());
+        break;
     }
     return buffer;
 }
