@@ -1,0 +1,117 @@
+// Every way of ending the main window while its scan runs stops the scan and
+// waits for it before the archive goes, without a deadlock: the close box,
+// Esc, Enter, destruction, and the end of the program's event loops.
+
+#include "archive/ScanThread.h"
+#include "browser/CVellumarkDlg.h"
+#include "tests/support/TestFiles.h"
+#include "writer/ArchiveWriter.h"
+
+#include <QTableView>
+#include <QTimer>
+#include <QtTest>
+
+using namespace vm;
+
+namespace {
+
+class SilentMessageBoxes : public MessageBoxService {
+public:
+    void Show(QWidget*, const QString&, const QString&, MessageIcon) override { ++count; }
+    int count = 0;
+};
+
+// Enough entries that the scan is far from its end when the window closes.
+constexpr int kEntries = 200000;
+
+} // namespace
+
+class BrowserCloseTest : public QObject {
+    Q_OBJECT
+
+    test::TempDir dir_;
+    QString path_;
+    SilentMessageBoxes boxes_;
+
+    // A shown main window whose scan has got going.
+    std::unique_ptr<CVellumarkDlg> Scanning()
+    {
+        auto dlg = std::make_unique<CVellumarkDlg>(CVellumarkDlg::Options {path_, &boxes_, {}});
+        dlg->OnInitDialog();
+        dlg->show();
+        [&] { QTRY_VERIFY(dlg->archive().counters().filesRead.load() >= 50); }();
+        return dlg;
+    }
+
+    static void VerifyStoppedEarly(CVellumarkDlg& dlg)
+    {
+        QVERIFY(dlg.ScanFinished());
+        QVERIFY(!dlg.isVisible());
+        QVERIFY(dlg.archive().counters().filesRead.load() < uint32_t(kEntries));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        std::vector<WriterEntry> entries(static_cast<size_t>(kEntries));
+        for (auto& e : entries)
+            e.stored = {';', '*', '*', '*', ' ', 't'};
+        ArchiveWriterOptions options;
+        options.alignEntriesToSector = false;
+        path_ = QString::fromStdString(dir_.Write("RV.dat", BuildArchiveBytes(entries, options)));
+    }
+
+    void escapeEndsTheDialogAndTheScanWithoutTheGlobalFlag()
+    {
+        auto dlg = Scanning();
+        QTest::keyClick(dlg->entryList(), Qt::Key_Escape);
+        QCOMPARE(dlg->result(), int(QDialog::Rejected));
+        VerifyStoppedEarly(*dlg);
+        QVERIFY(!stopScan.load());
+    }
+
+    void enterEndsTheDialogAndTheScanWithoutTheGlobalFlag()
+    {
+        auto dlg = Scanning();
+        QTest::keyClick(dlg->entryList(), Qt::Key_Return);
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        VerifyStoppedEarly(*dlg);
+        QVERIFY(!stopScan.load());
+    }
+
+    void escapeDuringTheModalLoop()
+    {
+        CVellumarkDlg dlg({path_, &boxes_, {}});
+        QTimer::singleShot(200, &dlg, [&] { QTest::keyClick(dlg.entryList(), Qt::Key_Escape); });
+        QCOMPARE(dlg.DoModal(), int(QDialog::Rejected));
+        VerifyStoppedEarly(dlg);
+    }
+
+    void destructionWhileScanning()
+    {
+        auto dlg = Scanning();
+        dlg.reset(); // stops and joins the scan before the archive is destroyed
+        QVERIFY(!dlg);
+    }
+
+    void closeBoxSetsTheProcessWideFlag()
+    {
+        auto dlg = Scanning();
+        QVERIFY(dlg->close());
+        VerifyStoppedEarly(*dlg);
+        QVERIFY(stopScan.load());
+    }
+
+    void endOfTheProgramsEventLoops()
+    {
+        // Runs last: once the application is told to exit, modal loops end
+        // at once.
+        CVellumarkDlg dlg({path_, &boxes_, {}});
+        QTimer::singleShot(200, qApp, [] { QCoreApplication::exit(0); });
+        dlg.DoModal();
+        QVERIFY(dlg.archive().counters().filesRead.load() > 0);
+    }
+};
+
+QTEST_MAIN(BrowserCloseTest)
+#include "browser_close_test.moc"

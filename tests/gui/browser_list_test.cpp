@@ -1,0 +1,106 @@
+// The entry list in the main window: heading clicks sort and repaint, the
+// selected row number stays selected, and rows are fixed-height and cheap.
+
+#include "browser/CVellumarkDlg.h"
+#include "browser/EntryListModel.h"
+#include "tests/support/TestFiles.h"
+#include "writer/ArchiveWriter.h"
+
+#include <QHeaderView>
+#include <QTableView>
+#include <QtTest>
+
+using namespace vm;
+
+namespace {
+
+class SilentMessageBoxes : public MessageBoxService {
+public:
+    void Show(QWidget*, const QString&, const QString&, MessageIcon) override {}
+};
+
+} // namespace
+
+class BrowserListTest : public QObject {
+    Q_OBJECT
+
+    static void ClickHeading(QTableView* list, int column)
+    {
+        QHeaderView* h = list->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+            QPoint(h->sectionViewportPosition(column) + 5, h->height() / 2));
+    }
+
+    static QString Cell(CVellumarkDlg& dlg, int row, int column)
+    {
+        return dlg.entryModel()->index(row, column).data().toString();
+    }
+
+private slots:
+    void headingClicksSortAndTheSelectedRowStays()
+    {
+        test::TempDir dir;
+        const int sizes[] = {30, 10, 50, 20, 40};
+        const int ids[] = {5, 4, 3, 2, 1};
+        std::vector<WriterEntry> entries(5);
+        for (size_t i = 0; i < 5; ++i) {
+            entries[i].stored.assign(size_t(sizes[i]), 'x');
+            entries[i].id = ids[i];
+        }
+        SilentMessageBoxes boxes;
+        CVellumarkDlg dlg({QString::fromStdString(dir.Write("RV.dat", BuildArchiveBytes(entries))), &boxes, {}});
+        dlg.OnInitDialog();
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+
+        QTableView* list = dlg.entryList();
+        QCOMPARE(list->horizontalHeader()->count(), 7);
+        const char* headings[] = {"#", "ID", "Position", "Section", "Size", "Flags", "Type"};
+        const int widths[] = {60, 80, 80, 80, 80, 80, 80};
+        for (int c = 0; c < 7; ++c) {
+            QCOMPARE(dlg.entryModel()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), QString(headings[c]));
+            QCOMPARE(list->columnWidth(c), widths[c]);
+        }
+        QCOMPARE(Cell(dlg, 0, 0), QString("1"));
+
+        list->selectRow(1);
+        QVERIFY(list->selectionModel()->isRowSelected(1, {}));
+        QCOMPARE(Cell(dlg, 1, 4), QString("10"));
+
+        ClickHeading(list, 4); // Size ascending
+        QCOMPARE(dlg.sortState().sortColumn, 4);
+        QStringList sizesShown;
+        for (int r = 0; r < 5; ++r)
+            sizesShown << Cell(dlg, r, 4);
+        QCOMPARE(sizesShown, QStringList({"10", "20", "30", "40", "50"}));
+        ClickHeading(list, 4); // Size descending
+        QCOMPARE(Cell(dlg, 0, 4), QString("50"));
+        ClickHeading(list, 0); // "#" ascending (another column starts ascending)
+        QCOMPARE(Cell(dlg, 0, 0), QString("1"));
+        ClickHeading(list, 0);
+        QCOMPARE(Cell(dlg, 0, 0), QString("5")); // the last entry first
+
+        // The same row number is still selected, now showing another entry.
+        QVERIFY(list->selectionModel()->isRowSelected(1, {}));
+        QCOMPARE(Cell(dlg, 1, 0), QString("4"));
+    }
+
+    void rowsAreUniformAndTheListHoldsNoRowData()
+    {
+        SilentMessageBoxes boxes;
+        test::TempDir dir;
+        CVellumarkDlg dlg({QString::fromStdString(dir.Write("RV.dat", BuildArchiveBytes(std::vector<WriterEntry>(3)))),
+            &boxes, {}});
+        dlg.OnInitDialog();
+        QTableView* list = dlg.entryList();
+        QVERIFY(!list->verticalHeader()->isVisible());
+        QCOMPARE(list->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+        QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(dlg.entryModel()->index(0, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
+            Qt::AlignLeft);
+    }
+};
+
+QTEST_MAIN(BrowserListTest)
+#include "browser_list_test.moc"
