@@ -1,0 +1,562 @@
+#include "dumpctrl/widget/CDumpCtrl.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QToolTip>
+
+#include <algorithm>
+
+#include "platform/COffscreenDC.h"
+
+namespace vm {
+
+namespace {
+
+QRect ToQRect(const DumpRect& r)
+{
+    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+}
+
+// Fills [left, top, right, bottom) when it is not empty.
+void FillRect(QPainter& p, int left, int top, int right, int bottom, const QColor& color)
+{
+    if (right > left && bottom > top)
+        p.fillRect(left, top, right - left, bottom - top, color);
+}
+
+// A one-pixel frame inside `r`: the top and left edges in `topLeft`, the
+// right and bottom edges in `bottomRight`.
+void Draw3dRect(QPainter& p, const DumpRect& r, const QColor& topLeft, const QColor& bottomRight)
+{
+    const int x = r.left;
+    const int y = r.top;
+    const int cx = r.Width();
+    const int cy = r.Height();
+    FillRect(p, x, y, x + cx - 1, y + 1, topLeft);
+    FillRect(p, x, y, x + 1, y + cy - 1, topLeft);
+    FillRect(p, x + cx - 1, y, x + cx, y + cy, bottomRight);
+    FillRect(p, x, y + cy - 1, x + cx, y + cy, bottomRight);
+}
+
+// A line from (x1, y1) towards (x2, y2) that leaves out its end point; only
+// horizontal and vertical lines are drawn.
+void LineTo(QPainter& p, int x1, int y1, int x2, int y2, const QColor& color)
+{
+    if (y1 == y2 && x2 != x1)
+        FillRect(p, std::min(x1, x2 + 1), y1, std::max(x1 + 1, x2), y1 + 1, color);
+    else if (x1 == x2 && y2 != y1)
+        FillRect(p, x1, std::min(y1, y2 + 1), x1 + 1, std::max(y1 + 1, y2), color);
+}
+
+// Dotted frame around `r`, every other pixel set.
+void DrawFocusRect(QPainter& p, const DumpRect& r, const QColor& color)
+{
+    if (r.IsEmpty())
+        return;
+    const QBrush dots(color, Qt::Dense4Pattern);
+    p.save();
+    p.setBrushOrigin(r.left, r.top);
+    p.fillRect(r.left, r.top, r.Width(), 1, dots);
+    p.fillRect(r.left, r.bottom - 1, r.Width(), 1, dots);
+    p.fillRect(r.left, r.top, 1, r.Height(), dots);
+    p.fillRect(r.right - 1, r.top, 1, r.Height(), dots);
+    p.restore();
+}
+
+QString ToQString(const std::u16string& text)
+{
+    return QString::fromStdU16String(text);
+}
+
+} // namespace
+
+CDumpCtrl::CDumpCtrl(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("DumpCtrlWnd"));
+    // Every paint covers every pixel, and partial updates draw over what is
+    // already on the window, so Qt must not erase anything first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setCursor(Qt::ArrowCursor);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::TabFocus); // a click does not take the focus
+
+    scrollBar_ = new QScrollBar(Qt::Vertical, this);
+    scrollBar_->setProperty("controlId", kScrollBarId);
+    scrollBar_->hide();
+    scrollBar_->installEventFilter(this);
+
+    SetDefaultFont();
+    SetDefaultColors();
+    model_.SetDisabledColors(SystemColors());
+}
+
+CDumpCtrl::~CDumpCtrl()
+{
+    CloseEditor();
+    if (tipShown_)
+        QToolTip::hideText();
+}
+
+void CDumpCtrl::SetData(const uint8_t* data, int32_t length)
+{
+    CloseEditor();
+    model_.SetData(data, length);
+    Invalidate();
+}
+
+void CDumpCtrl::SetDumpStyle(uint32_t style, bool redraw)
+{
+    CloseEditor();
+    model_.SetDumpStyle(style);
+    Invalidate(redraw);
+}
+
+void CDumpCtrl::SetTooltipFormat(const QString& format, bool activate)
+{
+    EnsureTooltip();
+    model_.SetTooltipFormat(format.toStdU16String());
+    if (format.isEmpty())
+        activate = false;
+    if (!toolAdded_) {
+        // The tool covers the client area of this moment.
+        toolAdded_ = true;
+        toolRect_ = rect();
+        tipText_.clear();
+    }
+    SetTipActive(activate);
+}
+
+void CDumpCtrl::SetDefaultFont()
+{
+    CloseEditor();
+    QFont font(QStringLiteral("Courier"));
+    font.setPointSize(8);
+    // Where Courier is missing a fixed-pitch face takes its place.
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    // Hinted glyphs advance by whole pixels, so a text of n characters is
+    // n average character widths wide, which the layout relies on.
+    font.setHintingPreference(QFont::PreferFullHinting);
+    font_ = font;
+}
+
+DumpSystemColors CDumpCtrl::SystemColors() const
+{
+    const QPalette& pal = palette();
+    DumpSystemColors system;
+    system.windowText = ToColorRef(pal.color(QPalette::Active, QPalette::Text));
+    system.window = ToColorRef(pal.color(QPalette::Active, QPalette::Base));
+    system.buttonShadow = ToColorRef(pal.color(QPalette::Active, QPalette::Dark));
+    system.buttonFace = ToColorRef(pal.color(QPalette::Active, QPalette::Button));
+    return system;
+}
+
+void CDumpCtrl::SetDefaultColors()
+{
+    model_.SetDefaultColors(SystemColors());
+    // An open editor takes the editor colours from here once it exists.
+}
+
+void CDumpCtrl::CloseEditor()
+{
+    // The in-place editor is not part of this control yet; nothing is open.
+    model_.editorOpen = false;
+}
+
+void CDumpCtrl::Invalidate(bool schedule)
+{
+    fullPending_ = true;
+    pending_.clear();
+    pendingRegion_ = QRegion();
+    if (schedule)
+        update();
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+void CDumpCtrl::paintEvent(QPaintEvent* event)
+{
+    // Between full paints only the queued header values and frames are
+    // drawn, over what the window already shows. Anything else (a full
+    // invalidation, an exposed area) repaints all of the region.
+    const bool partialOnly =
+        !fullPending_ && !pending_.empty() && (event->region() - pendingRegion_).isEmpty();
+    if (partialOnly) {
+        QPainter painter(this);
+        PaintPartial(painter);
+    } else {
+        PaintAll(event);
+    }
+    fullPending_ = false;
+    pending_.clear();
+    pendingRegion_ = QRegion();
+}
+
+void CDumpCtrl::PaintAll(QPaintEvent* event)
+{
+    model_.ResetSelectionBeyondEnd();
+    const bool disabled = !isEnabled();
+    if (disabled)
+        CloseEditor();
+
+    QPainter target(this);
+    const QColor background = Color(disabled ? DumpColor::DisabledBackground : DumpColor::Background);
+    COffscreenDC dc(target, event->rect(), background);
+    QPainter& p = dc.painter();
+    p.setFont(font_);
+    p.setPen(Color(disabled ? DumpColor::DisabledText : DumpColor::Text));
+
+    // The font is measured at every paint.
+    const QFontMetrics fm = p.fontMetrics();
+    const int cw = fm.averageCharWidth();
+    const int rh = static_cast<int>(fm.height() * 1.2);
+    const DumpRect client{0, 0, width(), height()};
+    const int scrollBarWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    model_.Layout(client, cw, rh, scrollBarWidth);
+
+    const uint32_t style = model_.GetDumpStyle();
+    if (style & DUMP_HDR_MASK)
+        PaintHeaderBand(p, disabled);
+    if (style & DUMP_COL_TITLES)
+        PaintTitles(p, disabled);
+
+    if ((style & DUMP_COL_ADDR) && model_.itemsPerRow != 0)
+        PaintColumn(p, FMT_ADDRESS, disabled);
+    for (int f = FMT_HEX; f <= FMT_ASCII; ++f) {
+        if (style & ColumnBit(f))
+            PaintColumn(p, f, disabled);
+    }
+
+    // The scroll bar is a child widget painted after this one, so the copy
+    // of the off-screen picture never covers it.
+    PlaceScrollBar();
+
+    if (!model_.hotCell.IsEmpty() && (style & DUMP_HOT_TRACK))
+        Draw3dRect(p, model_.hotCell, Color(DumpColor::HotFrame), Color(DumpColor::HotFrame));
+
+    if (model_.hasFocus)
+        DrawFocusRect(p, client, palette().color(QPalette::Active, QPalette::Text));
+}
+
+void CDumpCtrl::PaintHeaderBand(QPainter& p, bool disabled)
+{
+    const QPalette& pal = palette();
+    const DumpRect& band = model_.headerBand;
+    FillRect(p, band.left, band.top, band.right, band.bottom, pal.color(QPalette::Active, QPalette::Button));
+    Draw3dRect(p, band, pal.color(QPalette::Active, QPalette::Midlight), pal.color(QPalette::Active, QPalette::Dark));
+
+    const int cw = model_.charWidth;
+    const uint32_t style = model_.GetDumpStyle();
+    for (int f = 0; f < kFormatCount; ++f) {
+        const DumpRect& cell = model_.headerCells[f];
+        if (!(style & HeaderBit(f)) || cell.IsEmpty())
+            continue;
+        const int nameLength = static_cast<int>(kFormatNames[f].size());
+        TextOut(p, cell.left - (nameLength + 1) * cw, cell.top,
+            QString::fromStdU16String(std::u16string(kFormatNames[f])) + QLatin1Char(':'));
+    }
+    DrawHeaderValues(p, model_.GetCurrentItem(), disabled);
+}
+
+void CDumpCtrl::DrawHeaderValues(QPainter& p, int item, bool disabled)
+{
+    const uint32_t style = model_.GetDumpStyle();
+    for (int f = 0; f < kFormatCount; ++f) {
+        const DumpRect& cell = model_.headerCells[f];
+        if (!(style & HeaderBit(f)) || cell.IsEmpty())
+            continue;
+        DrawCell(p, ToQString(model_.CellText(static_cast<ValueFormat>(f), item)), true, false, disabled, cell.left,
+            cell.top, cell.bottom, f == FMT_ASCII);
+    }
+}
+
+void CDumpCtrl::PaintTitles(QPainter& p, bool disabled)
+{
+    const DumpRect& row = model_.titleRow;
+    FillRect(p, row.left, row.top, row.right, row.bottom,
+        Color(disabled ? DumpColor::DisabledBackground : DumpColor::Background));
+    const QColor line = Color(disabled ? DumpColor::DisabledText : DumpColor::Separator);
+    LineTo(p, row.left, row.bottom, row.right, row.bottom, line);
+
+    p.save();
+    p.setPen(Color(disabled ? DumpColor::DisabledText : DumpColor::TitleText));
+    const uint32_t style = model_.GetDumpStyle();
+    for (int f = 0; f < kFormatCount; ++f) {
+        if (!(style & ColumnBit(f)))
+            continue;
+        const DumpRect& column = model_.columns[f];
+        p.drawText(ToQRect({column.left, row.top, column.right, row.bottom}), Qt::AlignCenter | Qt::TextSingleLine,
+            QString::fromStdU16String(std::u16string(kFormatNames[f])));
+        LineTo(p, column.right, row.top, column.right, row.bottom, line);
+    }
+    p.restore();
+}
+
+void CDumpCtrl::PaintColumn(QPainter& p, int format, bool disabled)
+{
+    p.save();
+    if (disabled)
+        p.setPen(Color(DumpColor::DisabledText));
+    else
+        p.setPen(Color(format == FMT_ADDRESS ? DumpColor::AddressText : DumpColor::Text));
+    const DumpRect& column = model_.columns[format];
+    if (model_.GetDumpStyle() & DUMP_SEPARATORS) {
+        LineTo(p, column.right, column.top, column.right, column.bottom,
+            Color(disabled ? DumpColor::DisabledText : DumpColor::Separator));
+    }
+
+    const int cw = model_.charWidth;
+    const int rh = model_.rowHeight;
+    const int count = model_.ItemCount();
+    const int perRow = model_.itemsPerRow;
+    const bool charCell = format == FMT_ASCII;
+    int item = model_.topItem;
+    for (int y = column.top + rh / 4; item < count && y <= column.bottom - rh; y += rh) {
+        if (format == FMT_ADDRESS) {
+            DrawCell(p, ToQString(model_.CellText(FMT_ADDRESS, item)), false, false, disabled, column.left, y, 0,
+                false);
+            item += perRow;
+            continue;
+        }
+        // The next cell starts where the previous text ends, less the
+        // framing space they share (two for characters).
+        int x = column.left;
+        for (int k = 0; k < perRow; ++k) {
+            const bool selected = model_.selStart <= item && item <= model_.selEnd;
+            const int right = DrawCell(p, ToQString(model_.CellText(static_cast<ValueFormat>(format), item)), false,
+                selected, disabled, x, y, 0, charCell);
+            x = right - (charCell ? 2 * cw : cw);
+            if (++item >= count)
+                break;
+        }
+    }
+    p.restore();
+}
+
+int CDumpCtrl::DrawCell(QPainter& p, const QString& text, bool header, bool selected, bool disabled, int x, int y,
+    int eraseBottom, bool charCell)
+{
+    const int cw = model_.charWidth;
+    const int rh = model_.rowHeight;
+    const int cx = p.fontMetrics().horizontalAdvance(text);
+    const int right = x + cx + (charCell ? 1 : 0);
+    if (!disabled) {
+        if (header)
+            FillRect(p, x, y, right, eraseBottom, Color(DumpColor::Background));
+        if (selected) {
+            const QColor fill = Color(DumpColor::Selection);
+            if (charCell)
+                FillRect(p, x + cw, y + 1, right - cw - 1, y + rh - 1, fill);
+            else
+                FillRect(p, x + cw / 2 + 1, y + 1, right - cw / 2 - 2, y + rh - 1, fill);
+        }
+    }
+    TextOut(p, x, y, text);
+    return right;
+}
+
+void CDumpCtrl::TextOut(QPainter& p, int x, int y, const QString& text)
+{
+    // Text is placed by its top-left corner.
+    p.drawText(x, y + p.fontMetrics().ascent(), text);
+}
+
+void CDumpCtrl::PlaceScrollBar()
+{
+    const ScrollRange range = model_.UpdateScrollRange();
+    {
+        const QSignalBlocker blocker(scrollBar_);
+        scrollBar_->setRange(0, range.maximum);
+        scrollBar_->setValue(range.position);
+        scrollBar_->setPageStep(std::max(1, model_.itemsPerPage / model_.itemsPerRow));
+    }
+    if (range.maximum > 0) {
+        const int w = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        const QRect geometry(QPoint(width() - w, model_.contentTop), QPoint(width() - 1, height() - 1));
+        if (scrollBar_->geometry() != geometry)
+            scrollBar_->setGeometry(geometry);
+        if (!scrollBar_->isVisible())
+            scrollBar_->show();
+    } else if (!scrollBar_->isHidden()) {
+        scrollBar_->hide();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Updates between paints
+
+void CDumpCtrl::QueuePartial(PartialOp op)
+{
+    if (fullPending_)
+        return; // the full paint draws the current state anyway
+    // Many changes between two paints: one full paint is cheaper.
+    constexpr size_t kMaxPending = 64;
+    if (pending_.size() >= kMaxPending) {
+        Invalidate();
+        return;
+    }
+    if (op.kind == PartialOp::Header && !pending_.empty() && pending_.back().kind == PartialOp::Header)
+        pending_.back() = op;
+    else
+        pending_.push_back(op);
+    pendingRegion_ += op.rect;
+    update(op.rect);
+}
+
+void CDumpCtrl::PaintPartial(QPainter& painter)
+{
+    painter.setFont(font_);
+    for (const PartialOp& op : pending_) {
+        if (op.kind == PartialOp::Frame) {
+            const QRect& r = op.rect;
+            Draw3dRect(painter, {r.left(), r.top(), r.right() + 1, r.bottom() + 1}, op.color, op.color);
+        } else {
+            // Header values use the normal text colour even when disabled.
+            painter.setPen(Color(DumpColor::Text));
+            DrawHeaderValues(painter, op.item, false);
+        }
+    }
+}
+
+void CDumpCtrl::RefreshHeader(int index)
+{
+    if (index < 0) {
+        if (model_.editorOpen && model_.editorArea < 16)
+            return;
+        index = model_.GetCurrentItem();
+    }
+    if (!(model_.GetDumpStyle() & DUMP_HDR_MASK) || model_.headerBand.IsEmpty())
+        return;
+    QueuePartial({PartialOp::Header, index, ToQRect(model_.headerBand), QColor()});
+}
+
+void CDumpCtrl::DrawHotFrame()
+{
+    if ((model_.GetDumpStyle() & DUMP_HOT_TRACK) && !model_.hotCell.IsEmpty())
+        QueuePartial({PartialOp::Frame, 0, ToQRect(model_.hotCell), Color(DumpColor::HotFrame)});
+}
+
+void CDumpCtrl::EraseHotFrame()
+{
+    if ((model_.GetDumpStyle() & DUMP_HOT_TRACK) && !model_.hotCell.IsEmpty())
+        QueuePartial({PartialOp::Frame, 0, ToQRect(model_.hotCell), Color(DumpColor::Background)});
+}
+
+// ---------------------------------------------------------------------------
+// Tooltip
+
+void CDumpCtrl::EnsureTooltip()
+{
+    if (tooltipCreated_)
+        return;
+    tooltipCreated_ = true;
+    tipActive_ = true;
+}
+
+void CDumpCtrl::SetTipActive(bool active)
+{
+    tipActive_ = active;
+    if (!active && tipShown_) {
+        QToolTip::hideText();
+        tipShown_ = false;
+    }
+}
+
+void CDumpCtrl::ForgetTip()
+{
+    SetTipActive(false);
+    model_.tipItem = -1;
+}
+
+void CDumpCtrl::UpdateTooltip()
+{
+    switch (model_.UpdateTooltipState(tooltipCreated_)) {
+    case TooltipAction::None:
+        break;
+    case TooltipAction::SetText: {
+        SetTipActive(false);
+        // The text breaks its lines with "\r\n"; a tip breaks them at "\n".
+        QString text = ToQString(model_.BuildTooltipText(model_.tipItem));
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        tipText_ = text;
+        break;
+    }
+    case TooltipAction::Activate:
+        SetTipActive(true);
+        break;
+    case TooltipAction::Clear:
+        tipText_.clear();
+        SetTipActive(false);
+        break;
+    }
+}
+
+bool CDumpCtrl::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ToolTip: {
+        // Qt asks for a tip once the mouse rests; it shows only while active,
+        // with text, inside the tool's rectangle.
+        EnsureTooltip();
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (toolAdded_ && tipActive_ && !tipText_.isEmpty() && toolRect_.contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), tipText_, this, toolRect_);
+            tipShown_ = true;
+        } else {
+            if (tipShown_)
+                QToolTip::hideText();
+            tipShown_ = false;
+            event->ignore();
+        }
+        return true;
+    }
+    case QEvent::MouseButtonPress:
+        // A button press hides the tip until the mouse has moved over an
+        // item twice again.
+        EnsureTooltip();
+        ForgetTip();
+        break;
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::Enter:
+        EnsureTooltip();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool CDumpCtrl::eventFilter(QObject* watched, QEvent* event)
+{
+    // Children (the scroll bar) share the control's tooltip rules: pressing
+    // them deactivates the tip.
+    if (watched != this && event->type() == QEvent::MouseButtonPress) {
+        EnsureTooltip();
+        ForgetTip();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CDumpCtrl::changeEvent(QEvent* event)
+{
+    // Enabling or disabling switches every colour.
+    if (event->type() == QEvent::EnabledChange)
+        Invalidate();
+    QWidget::changeEvent(event);
+}
+
+} // namespace vm

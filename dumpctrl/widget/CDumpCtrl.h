@@ -1,0 +1,140 @@
+#pragma once
+// The hex dump control: shows a byte buffer as address, hexadecimal,
+// decimal, binary, octal and character columns, with a header band that
+// describes the current item, column titles, a vertical scroll bar and
+// tooltips. The widget paints and routes events; its arithmetic lives in
+// DumpModel. It reads the host's bytes and never writes them.
+
+#include <QColor>
+#include <QFont>
+#include <QRegion>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+#include "dumpctrl/model/DumpModel.h"
+
+class QPainter;
+class QScrollBar;
+
+namespace vm {
+
+// 0x00BBGGRR colour values <-> QColor.
+inline QColor ToQColor(uint32_t colorRef)
+{
+    return QColor(colorRef & 0xFF, (colorRef >> 8) & 0xFF, (colorRef >> 16) & 0xFF);
+}
+inline uint32_t ToColorRef(const QColor& c)
+{
+    return DumpRgb(static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()), static_cast<uint8_t>(c.blue()));
+}
+
+class CDumpCtrl : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kScrollBarId = 100;
+    static constexpr int kEditorId = 1;
+
+    // A new control: no data (one item of value 0), the default style, the
+    // "Courier" 8 pt font and the default colours.
+    explicit CDumpCtrl(QWidget* parent = nullptr);
+    ~CDumpCtrl() override;
+
+    // --- Host operations ---
+    // Shows `length` bytes at `data` (not copied: they must stay valid until
+    // the next SetData or the control's destruction). Scrolls to the top.
+    void SetData(const uint8_t* data, int32_t length);
+    uint32_t GetDumpStyle() const { return model_.GetDumpStyle(); }
+    // Replaces the style word; scrolls back to the first row and moves the
+    // caret there. Repaints when `redraw` is set.
+    void SetDumpStyle(uint32_t style, bool redraw);
+    // Character shown for non-printable values (0: none); used from the next
+    // paint on.
+    void SetNonPrintableChar(char16_t ch) { model_.SetNonPrintableChar(ch); }
+    // Format of the tooltip text (directives as in BuildTooltipText). An
+    // empty format keeps the tooltip inactive.
+    void SetTooltipFormat(const QString& format, bool activate);
+
+    // --- Used by the control's own input handling and editor ---
+    DumpModel& model() { return model_; }
+    const DumpModel& model() const { return model_; }
+    QScrollBar* scrollBar() const { return scrollBar_; }
+    const QFont& dumpFont() const { return font_; }
+
+    // Creates the font; closes an open editor first.
+    void SetDefaultFont();
+    // Resets the first eleven colours from the system palette.
+    void SetDefaultColors();
+    // Closes the in-place editor when one is open.
+    void CloseEditor();
+    // Marks everything for the next full repaint; schedules it unless
+    // `schedule` is false.
+    void Invalidate(bool schedule = true);
+
+    // Redraws the header band values for `index` (or, with -1, the current
+    // item; nothing while the editor is open in the band) without repainting
+    // the rows. The labels stay as they are.
+    void RefreshHeader(int index = -1);
+    // Draws or erases the frame around the model's hot cell (DUMP_HOT_TRACK
+    // only) without repainting the rows.
+    void DrawHotFrame();
+    void EraseHotFrame();
+    // Follows the hover state with the tooltip: a different item sets the
+    // new text and deactivates the tip, the same item again activates it.
+    void UpdateTooltip();
+    // The tooltip text currently set and whether the tip may show.
+    const QString& tooltipText() const { return tipText_; }
+    bool tooltipActive() const { return tipActive_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // Something drawn straight on the window between two full paints.
+    struct PartialOp {
+        enum Kind { Header, Frame } kind;
+        int item = 0;    // Header: the item whose values are drawn
+        QRect rect;      // area it covers
+        QColor color;    // Frame: its colour
+    };
+
+    void PaintAll(QPaintEvent* event);
+    void PaintPartial(QPainter& painter);
+    void PaintHeaderBand(QPainter& p, bool disabled);
+    void PaintTitles(QPainter& p, bool disabled);
+    void PaintColumn(QPainter& p, int format, bool disabled);
+    void PlaceScrollBar();
+    void DrawHeaderValues(QPainter& p, int item, bool disabled);
+    int DrawCell(QPainter& p, const QString& text, bool header, bool selected, bool disabled, int x, int y,
+        int eraseBottom, bool charCell);
+    void TextOut(QPainter& p, int x, int y, const QString& text);
+    void QueuePartial(PartialOp op);
+    void EnsureTooltip();
+    void SetTipActive(bool active);
+    void ForgetTip();
+    QColor Color(DumpColor c) const { return ToQColor(model_.Color(c)); }
+    DumpSystemColors SystemColors() const;
+
+    DumpModel model_;
+    QFont font_;
+    QScrollBar* scrollBar_ = nullptr;
+
+    bool fullPending_ = true;
+    std::vector<PartialOp> pending_;
+    QRegion pendingRegion_;
+
+    bool tooltipCreated_ = false;
+    bool toolAdded_ = false;
+    bool tipActive_ = false;
+    bool tipShown_ = false;
+    QRect toolRect_;
+    QString tipText_;
+};
+
+} // namespace vm

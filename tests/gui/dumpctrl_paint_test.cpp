@@ -1,0 +1,452 @@
+// What the hex dump control shows: rows, the header band, titles and
+// separators, the selection fill, the hot frame and focus rectangle, the
+// disabled colours, the scroll bar, the updates between paints and the
+// tooltip. Checked on the painted pixels.
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QImage>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolTip>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "dumpctrl/widget/CDumpCtrl.h"
+
+using namespace vm;
+
+namespace {
+
+const char kText[] =
+    ";*** Rhunevale dialogue ***\r\n"
+    "greet=Welcome, traveller.\r\n"
+    "room=A bed costs 12 silver.\r\n";
+
+QRect ToQRect(const DumpRect& r)
+{
+    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+}
+
+QImage Paint(CDumpCtrl& dump)
+{
+    return dump.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+int CountPixels(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& match)
+{
+    int n = 0;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += match(image.pixel(x, y)) ? 1 : 0;
+    }
+    return n;
+}
+
+int CountColor(const QImage& image, const QRect& area, const QColor& color)
+{
+    const QRgb want = color.rgb();
+    return CountPixels(image, area, [want](QRgb p) { return (p & 0xFFFFFF) == (want & 0xFFFFFF); });
+}
+
+// Pixels that differ from `background`: drawn text or lines.
+int Ink(const QImage& image, const QRect& area, const QColor& background)
+{
+    return area.intersected(image.rect()).width() * area.intersected(image.rect()).height()
+        - CountColor(image, area, background);
+}
+
+QColor Cyan()
+{
+    return QColor(0, 255, 255);
+}
+
+// Colours compared by their 8-bit red, green and blue.
+uint32_t Rgb(const QColor& c)
+{
+    return c.rgb() & 0xFFFFFF;
+}
+uint32_t Rgb(const QImage& image, int x, int y)
+{
+    return image.pixel(x, y) & 0xFFFFFF;
+}
+
+// Lightest channel-wise darkness of the ink: text drawn in `color` over a
+// lighter background never gets darker than `color` itself.
+int DarkestGrey(const QImage& image, const QRect& area)
+{
+    int darkest = 255;
+    CountPixels(image, area, [&darkest](QRgb p) {
+        darkest = std::min({darkest, qRed(p), qGreen(p), qBlue(p)});
+        return false;
+    });
+    return darkest;
+}
+
+} // namespace
+
+class DumpCtrlPaintTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::vector<uint8_t> text_{kText, kText + std::strlen(kText)};
+
+    void Setup(CDumpCtrl& dump, uint32_t style, int w = 480, int h = 320)
+    {
+        dump.resize(w, h);
+        dump.SetNonPrintableChar(u'.');
+        dump.SetData(text_.data(), static_cast<int32_t>(text_.size()));
+        dump.SetDumpStyle(style, true);
+    }
+
+    QColor Col(const CDumpCtrl& dump, DumpColor c) const { return ToQColor(dump.model().Color(c)); }
+
+private slots:
+    void rowsFollowTheLayout()
+    {
+        CDumpCtrl dump;
+        Setup(dump, DUMP_COL_ADDR | DUMP_COL_HEX | DUMP_COL_ASCII);
+        const QImage image = Paint(dump);
+        const DumpModel& m = dump.model();
+        const int cw = m.charWidth;
+        const int rh = m.rowHeight;
+        QVERIFY(cw > 0 && rh > 0);
+        // Cells are placed by measured text width; the layout assumes that a
+        // text of n characters is n character widths wide.
+        QCOMPARE(QFontMetrics(dump.dumpFont()).horizontalAdvance(QStringLiteral(" 41 ")), 4 * cw);
+
+        const int rows = (m.ItemCount() + m.itemsPerRow - 1) / m.itemsPerRow;
+        QVERIFY(rows >= 3);
+        const QColor bg = Col(dump, DumpColor::Background);
+        // Nothing above the first row, which starts a quarter row down.
+        QCOMPARE(Ink(image, QRect(0, 0, image.width(), rh / 4), bg), 0);
+        const QRect hex = ToQRect(m.columns[FMT_HEX]);
+        for (int row = 0; row < m.itemsPerPage / m.itemsPerRow; ++row) {
+            const QRect band(hex.left(), rh / 4 + row * rh, hex.width(), rh);
+            if (row < rows)
+                QVERIFY2(Ink(image, band, bg) > 0, qPrintable(QString("row %1 empty").arg(row)));
+            else
+                QVERIFY2(Ink(image, band, bg) == 0, qPrintable(QString("row %1 drawn").arg(row)));
+        }
+        // The last, partial row stops after the last item.
+        const int last = m.ItemCount() - 1;
+        const QRect lastCell = ToQRect(m.GetCellRect(last, AREA_COL_HEX));
+        QVERIFY(Ink(image, lastCell, bg) > 0);
+        if (last % m.itemsPerRow != m.itemsPerRow - 1)
+            QCOMPARE(Ink(image, ToQRect(m.GetCellRect(last + 1, AREA_COL_HEX)).adjusted(1, 1, -1, -1), bg), 0);
+
+        // Addresses are green, values in the text colour.
+        const QRect address = ToQRect(m.columns[FMT_ADDRESS]);
+        const auto greenish = [](QRgb p) { return qGreen(p) > qRed(p) + 60 && qGreen(p) > qBlue(p) + 60; };
+        QVERIFY(CountPixels(image, address, greenish) > 20);
+        QCOMPARE(CountPixels(image, hex, greenish), 0);
+    }
+
+    void headerBandDescribesTheCurrentItem()
+    {
+        std::vector<uint8_t> data(64, 'A');
+        data[7] = 'B';
+        CDumpCtrl dump;
+        dump.resize(480, 320);
+        dump.SetData(data.data(), 64);
+        QImage image = Paint(dump);
+        const DumpModel& m = dump.model();
+        const QRect band = ToQRect(m.headerBand);
+        QVERIFY(band.height() > m.rowHeight);
+        const QPalette& pal = dump.palette();
+        // A grey band in a 3D frame, the values on erased (window-coloured)
+        // cells, a label left of each cell.
+        QCOMPARE(Rgb(image, band.left(), band.top()), Rgb(pal.color(QPalette::Active, QPalette::Midlight)));
+        QCOMPARE(Rgb(image, band.right(), band.bottom()), Rgb(pal.color(QPalette::Active, QPalette::Dark)));
+        QCOMPARE(Rgb(image, band.left() + 2, band.top() + 1), Rgb(pal.color(QPalette::Active, QPalette::Button)));
+        for (int f : {FMT_ADDRESS, FMT_HEX, FMT_DEC, FMT_BIN, FMT_ASCII}) {
+            const QRect cell = ToQRect(m.headerCells[f]);
+            QVERIFY(!cell.isEmpty());
+            QVERIFY(CountColor(image, cell, Col(dump, DumpColor::Background)) > cell.width() * cell.height() / 2);
+            QVERIFY(Ink(image, cell, Col(dump, DumpColor::Background)) > 0);
+            const QRect label(cell.left() - 4 * m.charWidth, cell.top(), 3 * m.charWidth, cell.height());
+            QVERIFY(Ink(image, label, pal.color(QPalette::Active, QPalette::Button)) > 0);
+        }
+        QVERIFY(ToQRect(m.headerCells[FMT_OCT]).isEmpty()); // not in the default style
+
+        // The band follows the caret: items 5 and 6 hold the same byte, 7 another.
+        auto headerAt = [&](int caret) {
+            dump.model().selStart = dump.model().selEnd = caret;
+            dump.Invalidate();
+            return Paint(dump).copy(band);
+        };
+        const QImage five = headerAt(5);
+        QCOMPARE(headerAt(6).copy(ToQRect(m.headerCells[FMT_HEX])), five.copy(ToQRect(m.headerCells[FMT_HEX])));
+        QVERIFY(headerAt(6) != five); // the address differs
+        QVERIFY(headerAt(7).copy(ToQRect(m.headerCells[FMT_HEX])) != five.copy(ToQRect(m.headerCells[FMT_HEX])));
+    }
+
+    void selectionIsFilledCyan()
+    {
+        CDumpCtrl dump;
+        Setup(dump, DUMP_COL_ADDR | DUMP_COL_HEX | DUMP_COL_DEC | DUMP_COL_ASCII);
+        Paint(dump);
+        DumpModel& m = dump.model();
+        m.selStart = 2;
+        m.selEnd = 4;
+        dump.Invalidate();
+        const QImage image = Paint(dump);
+        int total = 0;
+        for (int item = 2; item <= 4; ++item) {
+            for (int area : {AREA_COL_HEX, AREA_COL_DEC, AREA_COL_ASCII}) {
+                const QRect cell = ToQRect(m.GetCellRect(item, area));
+                const int cyan = CountColor(image, cell, Cyan());
+                QVERIFY2(cyan > cell.width() * cell.height() / 4, qPrintable(QString("item %1 area %2").arg(item).arg(area)));
+                total += cyan;
+            }
+        }
+        // Nowhere else: not the caret-less neighbours, not the address.
+        QCOMPARE(CountColor(image, image.rect(), Cyan()), total);
+        QCOMPARE(CountColor(image, ToQRect(m.GetCellRect(5, AREA_COL_HEX)), Cyan()), 0);
+    }
+
+    void titlesAndSeparators()
+    {
+        CDumpCtrl dump;
+        Setup(dump, DUMP_COL_ADDR | DUMP_COL_HEX | DUMP_COL_ASCII | DUMP_COL_TITLES | DUMP_SEPARATORS);
+        QImage image = Paint(dump);
+        const DumpModel& m = dump.model();
+        const QColor line = Col(dump, DumpColor::Separator);
+        const QColor bg = Col(dump, DumpColor::Background);
+        const DumpRect title = m.titleRow;
+        QCOMPARE(title.top, 0);
+        QCOMPARE(m.contentTop, m.rowHeight);
+        // The line under the titles runs across the whole width.
+        for (int x : {0, image.width() / 2, image.width() - 1})
+            QCOMPARE(Rgb(image, x, title.bottom), Rgb(line));
+        for (int f : {FMT_ADDRESS, FMT_HEX, FMT_ASCII}) {
+            const DumpRect& c = m.columns[f];
+            // Title text centred in the column; a line at its right edge,
+            // through the title row and (separators) down the column.
+            QVERIFY(Ink(image, QRect(c.left + 1, title.top, c.right - c.left - 2, m.rowHeight), bg) > 0);
+            QCOMPARE(Rgb(image, c.right, title.top + 2), Rgb(line));
+            QCOMPARE(Rgb(image, c.right, (m.contentTop + image.height()) / 2), Rgb(line));
+        }
+
+        // Without separators the columns have no lines; the title row keeps them.
+        dump.SetDumpStyle(dump.GetDumpStyle() & ~DUMP_SEPARATORS, true);
+        image = Paint(dump);
+        const DumpRect& hex = m.columns[FMT_HEX];
+        QCOMPARE(Rgb(image, hex.right, title.top + 2), Rgb(line));
+        QCOMPARE(CountColor(image, QRect(hex.right, m.contentTop + 1, 1, image.height() - m.contentTop - 1), line), 0);
+
+        // Titles without any column: a filled strip and its bottom line.
+        dump.SetDumpStyle(DUMP_COL_TITLES, true);
+        image = Paint(dump);
+        QCOMPARE(Ink(image, QRect(0, 0, image.width(), m.rowHeight), bg), 0);
+        QCOMPARE(CountColor(image, QRect(0, m.rowHeight, image.width(), 1), line), image.width());
+        QCOMPARE(Ink(image, QRect(0, m.rowHeight + 1, image.width(), image.height() - m.rowHeight - 1), bg), 0);
+    }
+
+    void disabledControlIsGrey()
+    {
+        CDumpCtrl dump;
+        Setup(dump, kDefaultDumpStyle | DUMP_COL_TITLES | DUMP_SEPARATORS);
+        DumpModel& m = dump.model();
+        Paint(dump);
+        m.selStart = 1;
+        m.selEnd = 3;
+        dump.setEnabled(false);
+        const QImage image = Paint(dump);
+        const QColor grey = Col(dump, DumpColor::DisabledBackground);
+        const QColor greyText = Col(dump, DumpColor::DisabledText);
+        QCOMPARE(Rgb(grey), Rgb(dump.palette().color(QPalette::Active, QPalette::Button)));
+        // Background and title row grey, no selection fill, no green.
+        QCOMPARE(Rgb(image, image.width() - 2, image.height() - 2), Rgb(grey));
+        QCOMPARE(Rgb(image, 1, m.titleRow.top + 1), Rgb(grey));
+        QCOMPARE(CountColor(image, image.rect(), Cyan()), 0);
+        QCOMPARE(CountColor(image, image.rect(), Col(dump, DumpColor::AddressText)), 0);
+        // Text in the disabled colour: there is ink, and none of it darker
+        // than that colour (enabled text is near black).
+        const QRect hex = ToQRect(m.columns[FMT_HEX]).adjusted(1, 1, -1, 0);
+        QVERIFY(Ink(image, hex, grey) > 0);
+        QVERIFY(DarkestGrey(image, hex) >= std::min({greyText.red(), greyText.green(), greyText.blue()}));
+        // Header values are not erased: no window-coloured cells in the band.
+        QCOMPARE(CountColor(image, ToQRect(m.headerBand), Col(dump, DumpColor::Background)), 0);
+
+        dump.setEnabled(true);
+        const QImage enabled = Paint(dump);
+        QVERIFY(CountColor(enabled, enabled.rect(), Cyan()) > 0);
+        QVERIFY(DarkestGrey(enabled, hex) < std::min({greyText.red(), greyText.green(), greyText.blue()}));
+    }
+
+    void hotFrameAndFocusRectangle()
+    {
+        CDumpCtrl dump;
+        Setup(dump, DUMP_COL_ADDR | DUMP_COL_HEX | DUMP_HOT_TRACK);
+        Paint(dump);
+        DumpModel& m = dump.model();
+        m.hoverArea = AREA_COL_HEX;
+        m.hoverItem = 9;
+        m.hotCell = m.GetCellRect(9, AREA_COL_HEX);
+        m.selStart = m.selEnd = 40;
+        dump.Invalidate();
+        QImage image = Paint(dump);
+        const QRect hot = ToQRect(m.hotCell);
+        const QColor frame = Col(dump, DumpColor::HotFrame);
+        const int edge = 2 * hot.width() + 2 * hot.height() - 4;
+        QCOMPARE(CountColor(image, QRect(hot.left(), hot.top(), hot.width(), 1), frame), hot.width());
+        QCOMPARE(CountColor(image, QRect(hot.left(), hot.top(), 1, hot.height()), frame), hot.height());
+        QVERIFY(CountColor(image, hot, frame) >= edge);
+
+        dump.SetDumpStyle(dump.GetDumpStyle() & ~DUMP_HOT_TRACK, true);
+        m.hotCell = m.GetCellRect(9, AREA_COL_HEX);
+        image = Paint(dump);
+        QCOMPARE(CountColor(image, QRect(hot.left(), hot.top(), hot.width(), 1), frame), 0);
+
+        // Focus: a dotted rectangle around the whole client area.
+        m.hasFocus = true;
+        dump.Invalidate();
+        image = Paint(dump);
+        const uint32_t text = Rgb(dump.palette().color(QPalette::Active, QPalette::Text));
+        const int w = image.width();
+        const int h = image.height();
+        for (const QRect edge : {QRect(0, 0, w, 1), QRect(0, h - 1, w, 1), QRect(0, 0, 1, h), QRect(w - 1, 0, 1, h)}) {
+            const int dots = CountColor(image, edge, QColor::fromRgb(text));
+            const int length = edge.width() * edge.height();
+            QVERIFY2(dots >= length / 2 - 1 && dots <= length / 2 + 1, qPrintable(QString::number(dots)));
+        }
+        QVERIFY((Rgb(image, 0, 0) == text) != (Rgb(image, 1, 0) == text)); // every other pixel
+    }
+
+    void scrollBarAppearsWhenRowsOverflow()
+    {
+        std::vector<uint8_t> big(4000, 0x55);
+        CDumpCtrl dump;
+        dump.resize(400, 300);
+        dump.SetData(big.data(), 4000);
+        Paint(dump);
+        const DumpModel& m = dump.model();
+        QScrollBar* bar = dump.scrollBar();
+        QVERIFY(!bar->isHidden());
+        const int rows = (4000 + m.itemsPerRow - 1) / m.itemsPerRow;
+        QCOMPARE(bar->maximum(), rows - m.itemsPerPage / m.itemsPerRow);
+        QCOMPARE(bar->geometry().right(), dump.width() - 1);
+        QCOMPARE(bar->geometry().top(), m.contentTop);
+        QCOMPARE(bar->geometry().bottom(), dump.height() - 1);
+
+        dump.SetData(big.data(), 16);
+        Paint(dump);
+        QVERIFY(bar->isHidden());
+
+        // Too narrow for one cell: nothing drawn, one item per row for scrolling.
+        dump.resize(40, 300);
+        const QImage image = Paint(dump);
+        QCOMPARE(m.itemsPerRow, 1);
+        QCOMPARE(Ink(image, QRect(0, m.contentTop, 40, 300 - m.contentTop), Col(dump, DumpColor::Background)), 0);
+    }
+
+    void updatesBetweenPaintsReachTheWindow()
+    {
+        std::vector<uint8_t> data(64);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<uint8_t>(0x30 + i);
+        CDumpCtrl dump;
+        dump.resize(480, 320);
+        dump.SetData(data.data(), 64);
+        dump.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dump));
+        auto screen = [&dump] {
+            return dump.screen()->grabWindow(dump.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage before = screen();
+        QVERIFY(!before.isNull());
+
+        // Hovering item 9: frame around it and the band describes it.
+        DumpModel& m = dump.model();
+        m.hoverArea = AREA_COL_HEX;
+        m.hoverItem = 9;
+        m.hotCell = m.GetCellRect(9, AREA_COL_HEX);
+        dump.DrawHotFrame();
+        dump.RefreshHeader();
+        QTest::qWait(50);
+        const QImage hovering = screen();
+        // The same picture as a full paint of that state.
+        QCOMPARE(hovering, Paint(dump));
+        QVERIFY(hovering.copy(ToQRect(m.headerBand)) != before.copy(ToQRect(m.headerBand)));
+
+        // Leaving: the frame is erased, the band goes back to the caret.
+        dump.EraseHotFrame();
+        m.hotCell = {};
+        dump.RefreshHeader();
+        QTest::qWait(50);
+        QCOMPARE(screen(), before);
+    }
+
+    void tooltipFromTheSecondMoveOverAnItem()
+    {
+        std::vector<uint8_t> data(0x40, 0);
+        data[0x1A] = 0x41;
+        CDumpCtrl dump;
+        dump.resize(480, 320);
+        dump.SetData(data.data(), 0x40);
+        dump.SetTooltipFormat(QStringLiteral(
+            "Address: %R Hex%n------ Data -------%nHex:%t%H%nDec:%t%D%nOct:%t%O%nBin:%t%B%nAscii:%t%A"), true);
+        dump.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dump));
+        Paint(dump);
+        DumpModel& m = dump.model();
+        const QPoint at = ToQRect(m.GetCellRect(0x1A, AREA_COL_HEX)).center();
+        auto rest = [&] {
+            QHelpEvent help(QEvent::ToolTip, at, dump.mapToGlobal(at));
+            QApplication::sendEvent(&dump, &help);
+        };
+        auto hover = [&](int area, int item) {
+            m.hoverArea = area;
+            m.hoverItem = item;
+            dump.UpdateTooltip();
+        };
+
+        hover(AREA_COL_HEX, 0x1A);
+        QCOMPARE(dump.tooltipText(), QStringLiteral("Address: 001A Hex\n------ Data -------\nHex:    41\nDec:    65\n"
+                                                    "Oct:    101\nBin:    01000001\nAscii:  A"));
+        QVERIFY(!dump.tooltipActive());
+        rest();
+        QVERIFY(!QToolTip::isVisible()); // first move over the item: no tip
+
+        hover(AREA_COL_HEX, 0x1A);
+        QVERIFY(dump.tooltipActive());
+        rest();
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), dump.tooltipText());
+
+        // Another item: the tip goes until the second move there.
+        hover(AREA_COL_ASCII, 0x1B);
+        QVERIFY(!dump.tooltipActive());
+        QTRY_VERIFY(!QToolTip::isVisible());
+        QVERIFY(dump.tooltipText().startsWith(QStringLiteral("Address: 001B")));
+
+        // The address column and a button press clear it.
+        hover(AREA_COL_ASCII, 0x1B);
+        QVERIFY(dump.tooltipActive());
+        QTest::mousePress(&dump, Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY(!dump.tooltipActive());
+        QCOMPARE(m.tipItem, -1);
+        hover(AREA_COL_ADDR, 0x18);
+        QVERIFY(dump.tooltipText().isEmpty());
+
+        // An empty format never shows a tip.
+        dump.SetTooltipFormat(QString(), true);
+        QVERIFY(!dump.tooltipActive());
+        hover(AREA_COL_HEX, 0x1A);
+        hover(AREA_COL_HEX, 0x1A);
+        rest();
+        QVERIFY(!QToolTip::isVisible());
+    }
+};
+
+QTEST_MAIN(DumpCtrlPaintTest)
+#include "dumpctrl_paint_test.moc"
