@@ -347,7 +347,8 @@ int CDumpCtrl::DrawCell(QPainter& p, const QString& text, bool header, bool sele
 {
     const int cw = model_.charWidth;
     const int rh = model_.rowHeight;
-    const int cx = p.fontMetrics().horizontalAdvance(text);
+    const QFontMetrics fm = p.fontMetrics();
+    const int cx = fm.horizontalAdvance(text);
     const int right = x + cx + (charCell ? 1 : 0);
     if (!disabled) {
         if (header)
@@ -360,7 +361,7 @@ int CDumpCtrl::DrawCell(QPainter& p, const QString& text, bool header, bool sele
                 FillRect(p, x + cw / 2 + 1, y + 1, right - cw / 2 - 2, y + rh - 1, fill);
         }
     }
-    TextOut(p, x, y, text);
+    p.drawText(x, y + fm.ascent(), text); // placed by its top-left corner
     return right;
 }
 
