@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QProgressBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <climits>
@@ -46,6 +47,19 @@ QString ApplicationName()
 }
 
 int ToInt(uint32_t value) { return value > uint32_t(INT_MAX) ? INT_MAX : int(value); }
+
+// Draws rows without the focus frame around one cell: the list selects and
+// shows whole rows.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem plain(option);
+        plain.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, plain, index);
+    }
+};
 
 } // namespace
 
@@ -151,6 +165,7 @@ bool CVellumarkDlg::OnInitDialog()
     list_->setWordWrap(false);
     list_->setCornerButtonEnabled(false);
     list_->setTabKeyNavigation(false);
+    list_->setItemDelegate(new RowDelegate(list_));
     list_->verticalHeader()->setVisible(false);
     list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);

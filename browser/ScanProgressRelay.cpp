@@ -10,17 +10,23 @@ ScanProgressRelay::ScanProgressRelay(Handler handler, QObject* parent)
 
 void ScanProgressRelay::Send(uint32_t row)
 {
-    std::unique_lock lock(mutex_);
-    if (closed_)
-        return;
-    pending_ = true;
-    row_ = row;
-    if (!scheduled_) {
+    bool post = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_)
+            return;
+        pending_ = true;
+        row_ = row;
+        post = !scheduled_;
         scheduled_ = true;
-        QMetaObject::invokeMethod(this, &ScanProgressRelay::Serve, Qt::QueuedConnection);
     }
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return !pending_ || closed_; });
+    // Notified without the lock held, so the woken thread does not block on it.
+    if (post)
+        QMetaObject::invokeMethod(this, &ScanProgressRelay::Serve, Qt::QueuedConnection);
+    else
+        reportReady_.notify_one();
+    std::unique_lock lock(mutex_);
+    reportHandled_.wait(lock, [this] { return !pending_ || closed_; });
 }
 
 void ScanProgressRelay::Serve()
@@ -39,7 +45,9 @@ void ScanProgressRelay::Serve()
             handler_(row);
             lock.lock();
             pending_ = false;
-            changed_.notify_all();
+            lock.unlock();
+            reportHandled_.notify_one();
+            lock.lock();
         }
         if (Clock::now() >= end) {
             // A report that came in meanwhile gets a visit of its own, after
@@ -50,7 +58,7 @@ void ScanProgressRelay::Serve()
                 scheduled_ = false;
             return;
         }
-        if (!changed_.wait_for(lock, kNextReportWait, [this] { return pending_ || closed_; })) {
+        if (!reportReady_.wait_for(lock, kNextReportWait, [this] { return pending_ || closed_; })) {
             scheduled_ = false;
             return;
         }
@@ -64,7 +72,8 @@ void ScanProgressRelay::Close()
         closed_ = true;
         pending_ = false;
     }
-    changed_.notify_all();
+    reportReady_.notify_all();
+    reportHandled_.notify_all();
 }
 
 bool ScanProgressRelay::IsClosed() const

@@ -43,7 +43,8 @@ private:
 
     Handler handler_;
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable reportReady_;   // the interface thread waits for the next report
+    std::condition_variable reportHandled_; // the scan thread waits for its report to be handled
     bool closed_ = false;
     bool pending_ = false;   // a report waits to be handled
     bool scheduled_ = false; // a visit of the interface thread is posted or running
