@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 using namespace vm;
@@ -160,4 +161,74 @@ TEST(CliHelp, EveryCommandHasHelp)
     }
     EXPECT_EQ(Cli({"frobnicate"}).exitCode, 2);
     EXPECT_EQ(Cli({}).exitCode, 2);
+}
+
+TEST(CliSample, SampleArchiveHoldsEveryKindAndExportsItsTextures)
+{
+    TempDir dir;
+    const std::string sample = (dir.path() / "RV.dat").string();
+    ASSERT_EQ(Cli({"make-sample", sample}).exitCode, 0);
+
+    auto list = Cli({"list", sample, "--scan"});
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    std::map<std::string, int> kinds;
+    std::vector<std::string> typeOf;
+    for (const auto& line : Lines(list.out)) {
+        kinds[line.substr(line.rfind('\t') + 1)]++;
+        typeOf.push_back(line.substr(line.rfind('\t') + 1));
+    }
+    for (const char* kind : {"Amp", "ATEXDXT1", "ATEXDXT2", "ATEXDXT3", "ATEXDXT4", "ATEXDXT5", "ATEXDXTN",
+             "ATEXDXTA", "ATEXDXTL", "ATTXDXT1", "ATTXDXT3", "ATTXDXT5", "ATTXDXTN", "ATTXDXTA", "ATTXDXTL", "DDS",
+             "FFNA", "MFTBase", "", "Sound", "Text", "Unknown"})
+        EXPECT_GT(kinds[kind], 0) << "no entry of kind '" << kind << "'";
+
+    // Every decodable texture exports as a PNG of the container's size.
+    int exported = 0;
+    for (size_t row = 1; row < typeOf.size(); ++row) {
+        const std::string& t = typeOf[row];
+        if (t.rfind("AT", 0) != 0 || t.back() == 'A')
+            continue;
+        const std::string png = (dir.path() / ("t" + std::to_string(row) + ".png")).string();
+        auto r = Cli({"export", sample, "--index", std::to_string(row - 1), "-o", png});
+        ASSERT_EQ(r.exitCode, 0) << t << ": " << r.err;
+        auto bytes = ReadFileBytes(png);
+        ASSERT_GT(bytes.size(), 24u);
+        EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 4), "PNG");
+        ++exported;
+    }
+    EXPECT_GE(exported, 15);
+
+    // DXTA is refused with the decoder's message; a non-texture is refused too.
+    for (size_t row = 1; row < typeOf.size(); ++row) {
+        if (typeOf[row] != "ATEXDXTA")
+            continue;
+        auto r = Cli({"export", sample, "--index", std::to_string(row - 1), "-o", (dir.path() / "a.png").string()});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("Unsupported compression format! (A)"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Cli({"export", sample, "--index", "0", "-o", (dir.path() / "text.png").string()}).exitCode, 1);
+    EXPECT_EQ(Cli({"export", sample, "--index", "0", "-o", (dir.path() / "text.gif").string()}).exitCode, 2);
+}
+
+TEST_F(CliTest, DumpShowsTheControlsColumnsAndTooltip)
+{
+    auto r = Cli({"dump", archive, "--index", "0"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(0, 18), " 0000  3B 2A 2A 2A");
+    EXPECT_NE(lines[0].find(";*** a script"), std::string::npos);
+
+    auto inspect = Cli({"dump", archive, "--index", "0", "--inspect", "4"});
+    ASSERT_EQ(inspect.exitCode, 0) << inspect.err;
+    EXPECT_EQ(inspect.out, "Address: 0004 Hex\n------ Data -------\nHex:    20\nDec:    32\nOct:    40\n"
+                           "Bin:    00100000\nAscii:   \n");
+    auto custom = Cli({"dump", archive, "--index", "0", "--inspect", "0", "--format", "%2H|%-2H"});
+    EXPECT_EQ(custom.out, "3B2A|2A3B\n");
+    EXPECT_EQ(Cli({"dump", archive, "--index", "0", "--inspect", "99"}).exitCode, 1);
+    EXPECT_EQ(Cli({"dump", archive, "--index", "0", "--columns", "hex,foo"}).exitCode, 2);
+
+    auto decimal = Lines(Cli({"dump", archive, "--index", "0", "--columns", "dec", "--per-row", "4"}).out);
+    ASSERT_EQ(decimal.size(), 4u);
+    EXPECT_EQ(decimal[0], "  59  42  42  42 ");
 }
