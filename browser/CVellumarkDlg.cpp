@@ -112,6 +112,7 @@ CVellumarkDlg::CVellumarkDlg(Options options, QWidget* parent)
 
     relay_ = new ScanProgressRelay([this](uint32_t row) { OnScanProgress(row, 0); }, this);
 
+#ifndef Q_OS_WIN
     // F1 opens the About box where there is no system menu to hold it.
     auto* about = new QAction(QStringLiteral("&About Vellumark..."), this);
     about->setData(IDM_ABOUTBOX);
@@ -119,6 +120,7 @@ CVellumarkDlg::CVellumarkDlg(Options options, QWidget* parent)
     about->setShortcutContext(Qt::WindowShortcut);
     connect(about, &QAction::triggered, this, &CVellumarkDlg::ShowAboutBox);
     addAction(about);
+#endif
 }
 
 CVellumarkDlg::~CVellumarkDlg()
