@@ -10,6 +10,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 
 namespace vm {
 namespace {
@@ -103,11 +104,9 @@ uint32_t DatArchive::Open(const std::string& path)
     LoadFileTable(tablePosition, int32_t(LoadLE32(tableHeaderRecord_, 12)));
     LoadAuxList();
 
+    // Rows start in table order (each entry's displayRow is its index).
     displayOrder_.resize(entries_.size());
-    for (uint32_t i = 0; i < entries_.size(); ++i) {
-        displayOrder_[i] = i;
-        entries_[i].displayRow = int32_t(i);
-    }
+    std::iota(displayOrder_.begin(), displayOrder_.end(), 0u);
     return EntryCount();
 }
 
@@ -137,19 +136,21 @@ void DatArchive::LoadFileTable(int64_t tablePosition, int32_t recordCount)
         size_t records = size_t(std::min<uint64_t>(count - done, slice.size() / kFileTableRecordSize));
         size_t bytes = records * kFileTableRecordSize;
         ReadReported(int64_t(firstRecord + done * kFileTableRecordSize), slice.data(), bytes);
+        // The slice holds `records` whole records: parse them without
+        // per-field bounds checks.
         for (size_t r = 0; r < records; ++r) {
-            std::span<const uint8_t> rec(slice.data() + r * kFileTableRecordSize, kFileTableRecordSize);
-            ArchiveEntry e;
-            e.offset = int64_t(LoadLE64(rec, 0));
-            e.size = int32_t(LoadLE32(rec, 8));
-            e.compression = LoadLE16(rec, 12);
+            const uint8_t* rec = slice.data() + r * kFileTableRecordSize;
+            ArchiveEntry& e = entries_.emplace_back();
+            e.offset = int64_t(LoadLE64At(rec));
+            e.size = int32_t(LoadLE32At(rec + 8));
+            e.compression = LoadLE16At(rec + 12);
             e.contentFlag = rec[14];
             e.subFlags = rec[15];
-            e.id = int32_t(LoadLE32(rec, 16));
-            e.opaque = LoadLE32(rec, 20);
+            e.id = int32_t(LoadLE32At(rec + 16));
+            e.opaque = LoadLE32At(rec + 20);
             e.index = int32_t(done + r);
             e.contentType = NotRead;
-            entries_.push_back(e);
+            e.displayRow = e.index;
         }
         done += records;
     }

@@ -34,7 +34,7 @@ std::string BinaryPayload(size_t bytes)
     while (out.size() < bytes) {
         // Records as a model or sound file holds them: small integers,
         // slowly changing floats, and a little noise.
-        uint32_t header[4] = {0xA0u + rng() % 8, uint32_t(out.size() / 64), 64, rng() % 4};
+        uint32_t header[4] = {uint32_t(0xA0u + rng() % 8), uint32_t(out.size() / 64), 64, uint32_t(rng() % 4)};
         out.append(reinterpret_cast<const char*>(header), sizeof header);
         for (int i = 0; i < 12; ++i) {
             float v = float(int(out.size() % 1000) - 500) * 0.01f + float(rng() % 16) * 0.001f;

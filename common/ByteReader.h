@@ -9,6 +9,16 @@
 
 namespace vm {
 
+// Little-endian loads from a pointer the caller has checked to hold enough
+// bytes (the fast path of bulk parsers). Byte by byte, so alignment and the
+// host's byte order do not matter; compilers turn these into single loads.
+inline uint16_t LoadLE16At(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint32_t LoadLE32At(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline uint64_t LoadLE64At(const uint8_t* p) { return uint64_t(LoadLE32At(p)) | (uint64_t(LoadLE32At(p + 4)) << 32); }
+
 inline uint8_t LoadU8(std::span<const uint8_t> bytes, uint64_t offset)
 {
     return offset < bytes.size() ? bytes[offset] : 0;
@@ -21,10 +31,8 @@ inline uint16_t LoadLE16(std::span<const uint8_t> bytes, uint64_t offset)
 
 inline uint32_t LoadLE32(std::span<const uint8_t> bytes, uint64_t offset)
 {
-    if (offset <= bytes.size() && bytes.size() - offset >= 4) {
-        const uint8_t* p = bytes.data() + offset;
-        return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-    }
+    if (offset <= bytes.size() && bytes.size() - offset >= 4)
+        return LoadLE32At(bytes.data() + offset);
     return uint32_t(LoadU8(bytes, offset)) | (uint32_t(LoadU8(bytes, offset + 1)) << 8)
         | (uint32_t(LoadU8(bytes, offset + 2)) << 16) | (uint32_t(LoadU8(bytes, offset + 3)) << 24);
 }

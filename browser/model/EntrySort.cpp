@@ -34,6 +34,22 @@ void RadixSort(std::vector<T>& values, KeyOf keyOf, int firstByte, int lastByte)
     }
 }
 
+// Sorts by radix, except for keys that are already in order or in reverse
+// order (the table order, a second click on a column), which only need one
+// pass.
+template <typename T, typename KeyOf>
+void SortKeyed(std::vector<T>& values, KeyOf keyOf, int firstByte, int lastByte)
+{
+    auto ascending = [&](const T& a, const T& b) { return keyOf(a) < keyOf(b); };
+    if (std::is_sorted(values.begin(), values.end(), ascending))
+        return;
+    if (std::is_sorted(values.rbegin(), values.rend(), ascending)) {
+        std::reverse(values.begin(), values.end());
+        return;
+    }
+    RadixSort(values, keyOf, firstByte, lastByte);
+}
+
 // Sorts entry indexes by a 32-bit key: each value packs (key << 32 | index),
 // so one array of 64-bit numbers is sorted and the index rides along.
 template <typename KeyFn>
@@ -47,7 +63,7 @@ void SortByNarrowKey(DatArchive& archive, bool descending, KeyFn key)
             k = ~k & 0xFFFFFFFFu;
         packed[i] = (k << 32) | uint32_t(i);
     }
-    RadixSort(packed, [](uint64_t v) { return v; }, 4, 7);
+    SortKeyed(packed, [](uint64_t v) { return v; }, 4, 7);
     auto& order = archive.displayOrder();
     for (size_t r = 0; r < packed.size(); ++r)
         order[r] = uint32_t(packed[r]);
@@ -65,7 +81,7 @@ void SortByOffset(DatArchive& archive, bool descending)
         uint64_t k = Biased64(entries[i].offset);
         keyed[i] = {descending ? ~k : k, uint32_t(i)};
     }
-    RadixSort(keyed, [](const Keyed& v) { return v.key; }, 0, 7);
+    SortKeyed(keyed, [](const Keyed& v) { return v.key; }, 0, 7);
     auto& order = archive.displayOrder();
     for (size_t r = 0; r < keyed.size(); ++r)
         order[r] = keyed[r].index;
