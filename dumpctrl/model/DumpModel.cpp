@@ -227,13 +227,16 @@ bool DumpModel::EnsureVisible(int64_t item)
 {
     const int64_t n = std::max(itemsPerRow, 1);
     const int64_t rowStart = n * (item / n);
+    // Before the first paint, or in a control too low for one row, no row
+    // is visible; the row is then put at the top instead of just past it.
+    const int64_t page = std::max<int64_t>(itemsPerPage, n);
     const int old = topItem;
     if (rowStart < topItem)
         topItem = ClampToInt(rowStart);
-    else if (rowStart < static_cast<int64_t>(topItem) + itemsPerPage)
+    else if (rowStart < static_cast<int64_t>(topItem) + page)
         return false;
     else
-        topItem = ClampToInt(rowStart + n - itemsPerPage);
+        topItem = ClampToInt(rowStart + n - page);
     return topItem != old;
 }
 
@@ -309,6 +312,81 @@ int DumpModel::PrevEditArea(int area) const
             return a;
     }
     return area;
+}
+
+DumpEditorSetup DumpModel::EditorSetupFor(int area, int item) const
+{
+    DumpEditorSetup setup;
+    if (IsAddressArea(area)) {
+        // With no item the range wraps to 0..0xFFFFFFFF; no address is then
+        // below the item count, so committing moves nothing.
+        setup.value = static_cast<uint32_t>(item);
+        setup.mode = NUMEDIT_HEX;
+        setup.limit = NUMEDIT_RANGE;
+        setup.low = 0;
+        setup.high = static_cast<uint32_t>(itemCount_ - 1);
+        return setup;
+    }
+    setup.value = ReadValue(item);
+    setup.limit = (style_ & DUMP_WORDS) ? NUMEDIT_WORD : NUMEDIT_BYTE;
+    switch (area & 0xF) {
+    case FMT_HEX + 1:
+        setup.mode = NUMEDIT_HEX;
+        break;
+    case FMT_DEC + 1:
+        setup.mode = NUMEDIT_DEC;
+        break;
+    case FMT_BIN + 1:
+        setup.mode = NUMEDIT_BIN;
+        break;
+    case FMT_OCT + 1:
+        setup.mode = NUMEDIT_OCT;
+        break;
+    default:
+        setup.mode = NUMEDIT_CHAR;
+        break;
+    }
+    return setup;
+}
+
+DumpEditorMove DumpModel::EditorMoveTarget(int action) const
+{
+    DumpEditorMove move{selStart, editorArea};
+    switch (action) {
+    case NEA_ROW_START:
+        move.target = KeyTarget(DumpKey::Home);
+        break;
+    case NEA_ROW_END:
+        move.target = KeyTarget(DumpKey::End);
+        break;
+    case NEA_PREV:
+        move.target = KeyTarget(DumpKey::Left);
+        break;
+    case NEA_NEXT:
+        move.target = KeyTarget(DumpKey::Right);
+        break;
+    case NEA_UP:
+        move.target = KeyTarget(DumpKey::Up);
+        break;
+    case NEA_DOWN:
+        move.target = KeyTarget(DumpKey::Down);
+        break;
+    case NEA_PAGE_UP:
+        move.target = KeyTarget(DumpKey::PageUp);
+        break;
+    case NEA_PAGE_DOWN:
+        move.target = KeyTarget(DumpKey::PageDown);
+        break;
+    case NEA_NEXT_COLUMN:
+        move.area = NextEditArea(editorArea);
+        break;
+    case NEA_PREV_COLUMN:
+        move.area = PrevEditArea(editorArea);
+        break;
+    default:
+        break;
+    }
+    return move;
 }
 
 TooltipAction DumpModel::UpdateTooltipState(bool tooltipExists)

@@ -14,6 +14,7 @@
 #include "dumpctrl/model/DumpFormat.h"
 #include "dumpctrl/model/DumpLayout.h"
 #include "dumpctrl/model/DumpTypes.h"
+#include "dumpctrl/model/NumEditModel.h"
 
 namespace vm {
 
@@ -57,6 +58,51 @@ struct DumpHit {
     int area = AREA_NONE;
     int item = -1;
 };
+
+// What an editor opened over a cell starts with.
+struct DumpEditorSetup {
+    uint32_t value = 0;
+    NumEditMode mode = NUMEDIT_HEX;
+    NumEditLimit limit = NUMEDIT_RANGE;
+    uint32_t low = 0;
+    uint32_t high = 0;
+};
+
+// An editor target: the item the caret moves towards and the area the next
+// editor opens in.
+struct DumpEditorMove {
+    int64_t target = 0;
+    int area = AREA_NONE;
+};
+
+// The address cells: the header band's and the address column's.
+inline constexpr bool IsAddressArea(int area) { return area == AREA_HDR_ADDR || area == AREA_COL_ADDR; }
+
+// Header cell that a radix switch (NEA_TO_HEX .. NEA_TO_ASCII) edits in, or
+// AREA_NONE for any other action.
+inline constexpr int SwitchHeaderArea(int action)
+{
+    return action >= NEA_TO_HEX && action <= NEA_TO_ASCII ? AREA_HDR_HEX + (action - NEA_TO_HEX) : AREA_NONE;
+}
+
+// Header cell of Ctrl+A, B, D, H or O (upper-case letter), else AREA_NONE.
+inline constexpr int CtrlLetterHeaderArea(char letter)
+{
+    switch (letter) {
+    case 'A':
+        return AREA_HDR_ASCII;
+    case 'B':
+        return AREA_HDR_BIN;
+    case 'D':
+        return AREA_HDR_DEC;
+    case 'H':
+        return AREA_HDR_HEX;
+    case 'O':
+        return AREA_HDR_OCT;
+    default:
+        return AREA_NONE;
+    }
+}
 
 struct DumpMove {
     bool selectionMoved = false; // the caret moved (the caller closes the editor)
@@ -139,6 +185,16 @@ public:
     // columns), wrapping around; `area` itself when none is shown.
     int NextEditArea(int area) const;
     int PrevEditArea(int area) const;
+
+    // --- In-place editor ---
+    // Value, mode and range of an editor over `area` for `item`: the address
+    // cells edit the item's address in hexadecimal within the items; the
+    // value cells edit the item's value in their radix within a byte (or a
+    // word with DUMP_WORDS).
+    DumpEditorSetup EditorSetupFor(int area, int item) const;
+    // Where an editor's move action takes the caret (from the caret), and the
+    // area of the next editor (changed only by the column actions).
+    DumpEditorMove EditorMoveTarget(int action) const;
 
     // Updates tipItem from the hover state and says what the tooltip does.
     TooltipAction UpdateTooltipState(bool tooltipExists);

@@ -297,6 +297,131 @@ TEST(DumpModel, EditAreasCycleWithinTheirGroup)
     }
 }
 
+TEST(DumpModel, EnsureVisibleWithoutAVisibleRow)
+{
+    // Before the first paint (one item per row, none per page) and in a
+    // control too low for one row, a row scrolled into view becomes the top
+    // row rather than the row just above the top.
+    const std::vector<uint8_t> bytes(100);
+    DumpModel m;
+    m.SetData(bytes.data(), 100);
+    EXPECT_EQ(m.itemsPerRow, 1);
+    EXPECT_EQ(m.itemsPerPage, 0);
+    m.ApplyMove(m.KeyTarget(DumpKey::Right));
+    EXPECT_EQ(m.selStart, 1);
+    EXPECT_EQ(m.topItem, 1);
+    EXPECT_FALSE(m.EnsureVisible(1));
+    m.ApplyMove(m.KeyTarget(DumpKey::CtrlEnd));
+    EXPECT_EQ(m.topItem, 99);
+    m.itemsPerRow = 16;
+    EXPECT_TRUE(m.EnsureVisible(40));
+    EXPECT_EQ(m.topItem, 32);
+}
+
+TEST(DumpModel, EditorSetupPerArea)
+{
+    std::vector<uint8_t> bytes(0x1234);
+    bytes[5] = 0x41;
+    bytes[6] = 0x42;
+    DumpModel m;
+    m.SetData(bytes.data(), 0x1234);
+    struct Case {
+        uint32_t style;
+        int area, item;
+        uint32_t value;
+        NumEditMode mode;
+        NumEditLimit limit;
+        uint32_t high;
+    };
+    const Case cases[] = {
+        {kDefaultDumpStyle, AREA_COL_ADDR, 0x30, 0x30, NUMEDIT_HEX, NUMEDIT_RANGE, 0x1233},
+        {kDefaultDumpStyle, AREA_HDR_ADDR, 7, 7, NUMEDIT_HEX, NUMEDIT_RANGE, 0x1233},
+        {kDefaultDumpStyle, AREA_COL_HEX, 5, 0x41, NUMEDIT_HEX, NUMEDIT_BYTE, 0},
+        {kDefaultDumpStyle, AREA_HDR_DEC, 5, 0x41, NUMEDIT_DEC, NUMEDIT_BYTE, 0},
+        {kDefaultDumpStyle, AREA_COL_BIN, 6, 0x42, NUMEDIT_BIN, NUMEDIT_BYTE, 0},
+        {kDefaultDumpStyle, AREA_HDR_OCT, 6, 0x42, NUMEDIT_OCT, NUMEDIT_BYTE, 0},
+        {kDefaultDumpStyle, AREA_COL_ASCII, 5, 0x41, NUMEDIT_CHAR, NUMEDIT_BYTE, 0},
+        // Words: item 2 holds bytes 4 and 5; the address range counts words.
+        {kDefaultDumpStyle | DUMP_WORDS, AREA_COL_HEX, 2, 0x0041, NUMEDIT_HEX, NUMEDIT_WORD, 0},
+        {kDefaultDumpStyle | DUMP_WORDS | DUMP_LITTLE_ENDIAN, AREA_COL_HEX, 2, 0x4100, NUMEDIT_HEX, NUMEDIT_WORD, 0},
+        {kDefaultDumpStyle | DUMP_WORDS, AREA_COL_ADDR, 3, 3, NUMEDIT_HEX, NUMEDIT_RANGE, 0x919},
+    };
+    for (const Case& c : cases) {
+        m.SetDumpStyle(c.style);
+        const DumpEditorSetup s = m.EditorSetupFor(c.area, c.item);
+        EXPECT_EQ(s.value, c.value) << c.area;
+        EXPECT_EQ(s.mode, c.mode) << c.area;
+        EXPECT_EQ(s.limit, c.limit) << c.area;
+        if (c.limit == NUMEDIT_RANGE) {
+            EXPECT_EQ(s.low, 0u);
+            EXPECT_EQ(s.high, c.high) << c.area;
+        }
+    }
+
+    // No data: values read 0. No items: the address range wraps to every
+    // 32-bit value, and no address is then below the item count.
+    m.SetDumpStyle(kDefaultDumpStyle);
+    m.SetData(nullptr, 16);
+    EXPECT_EQ(m.EditorSetupFor(AREA_COL_HEX, 3).value, 0u);
+    m.SetData(bytes.data(), 0);
+    EXPECT_EQ(m.EditorSetupFor(AREA_COL_ADDR, 0).high, 0xFFFFFFFFu);
+    EXPECT_EQ(m.EditorSetupFor(AREA_COL_HEX, 0).value, 0u);
+}
+
+TEST(DumpModel, EditorMovesAndSwitches)
+{
+    struct Case {
+        int action;
+        int caret;
+        int target;
+        int area;
+    };
+    // 100 items, 16 per row, 32 per page; hex and character columns, editor
+    // in the hex column.
+    const Case cases[] = {
+        {NEA_ROW_START, 21, 16, AREA_COL_HEX},
+        {NEA_ROW_END, 21, 31, AREA_COL_HEX},
+        {NEA_ROW_END, 97, 99, AREA_COL_HEX},
+        {NEA_PREV, 0, -1, AREA_COL_HEX},
+        {NEA_NEXT, 5, 6, AREA_COL_HEX},
+        {NEA_UP, 21, 5, AREA_COL_HEX},
+        {NEA_DOWN, 90, 106, AREA_COL_HEX},
+        {NEA_PAGE_UP, 21, 5, AREA_COL_HEX},
+        {NEA_PAGE_UP, 40, 8, AREA_COL_HEX},
+        {NEA_PAGE_DOWN, 5, 37, AREA_COL_HEX},
+        {NEA_NEXT_COLUMN, 5, 5, AREA_COL_ASCII},
+        {NEA_PREV_COLUMN, 5, 5, AREA_COL_ASCII},
+        {NEA_COMMIT, 5, 5, AREA_COL_HEX},
+    };
+    const std::vector<uint8_t> bytes(100);
+    for (const Case& c : cases) {
+        DumpModel m;
+        m.SetData(bytes.data(), 100);
+        m.SetDumpStyle(DUMP_COL_ADDR | DUMP_COL_HEX | DUMP_COL_ASCII);
+        m.itemsPerRow = 16;
+        m.itemsPerPage = 32;
+        m.selStart = m.selEnd = m.selAnchor = c.caret;
+        m.editorArea = AREA_COL_HEX;
+        const DumpEditorMove move = m.EditorMoveTarget(c.action);
+        EXPECT_EQ(move.target, c.target) << c.action;
+        EXPECT_EQ(move.area, c.area) << c.action;
+    }
+
+    EXPECT_EQ(SwitchHeaderArea(NEA_TO_HEX), AREA_HDR_HEX);
+    EXPECT_EQ(SwitchHeaderArea(NEA_TO_DEC), AREA_HDR_DEC);
+    EXPECT_EQ(SwitchHeaderArea(NEA_TO_BIN), AREA_HDR_BIN);
+    EXPECT_EQ(SwitchHeaderArea(NEA_TO_OCT), AREA_HDR_OCT);
+    EXPECT_EQ(SwitchHeaderArea(NEA_TO_ASCII), AREA_HDR_ASCII);
+    EXPECT_EQ(SwitchHeaderArea(NEA_PAGE_DOWN), AREA_NONE);
+    EXPECT_EQ(SwitchHeaderArea(19), AREA_NONE);
+    EXPECT_EQ(CtrlLetterHeaderArea('A'), AREA_HDR_ASCII);
+    EXPECT_EQ(CtrlLetterHeaderArea('B'), AREA_HDR_BIN);
+    EXPECT_EQ(CtrlLetterHeaderArea('D'), AREA_HDR_DEC);
+    EXPECT_EQ(CtrlLetterHeaderArea('H'), AREA_HDR_HEX);
+    EXPECT_EQ(CtrlLetterHeaderArea('O'), AREA_HDR_OCT);
+    EXPECT_EQ(CtrlLetterHeaderArea('X'), AREA_NONE);
+}
+
 TEST(DumpModel, TooltipShowsFromTheSecondMoveOverAnItem)
 {
     DumpModel m;
