@@ -1,9 +1,14 @@
 #include "dumpctrl/widget/CDumpCtrl.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
@@ -12,7 +17,9 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <utility>
 
+#include "dumpctrl/widget/CNumEdit.h"
 #include "platform/COffscreenDC.h"
 
 namespace vm {
@@ -91,7 +98,9 @@ CDumpCtrl::CDumpCtrl(QWidget* parent) : QWidget(parent)
     scrollBar_ = new QScrollBar(Qt::Vertical, this);
     scrollBar_->setProperty("controlId", kScrollBarId);
     scrollBar_->hide();
+    scrollBar_->setFocusPolicy(Qt::NoFocus);
     scrollBar_->installEventFilter(this);
+    connect(scrollBar_, &QScrollBar::actionTriggered, this, &CDumpCtrl::OnScrollAction);
 
     SetDefaultFont();
     SetDefaultColors();
@@ -100,7 +109,7 @@ CDumpCtrl::CDumpCtrl(QWidget* parent) : QWidget(parent)
 
 CDumpCtrl::~CDumpCtrl()
 {
-    CloseEditor();
+    DestroyEditor(false);
     if (tipShown_)
         QToolTip::hideText();
 }
@@ -162,13 +171,12 @@ DumpSystemColors CDumpCtrl::SystemColors() const
 void CDumpCtrl::SetDefaultColors()
 {
     model_.SetDefaultColors(SystemColors());
-    // An open editor takes the editor colours from here once it exists.
-}
-
-void CDumpCtrl::CloseEditor()
-{
-    // The in-place editor is not part of this control yet; nothing is open.
-    model_.editorOpen = false;
+    if (editor_) {
+        editor_->SetTextColor(model_.Color(DumpColor::EditorText));
+        editor_->SetBackgroundColor(model_.Color(DumpColor::EditorBackground));
+        editor_->SetErrorTextColor(model_.Color(DumpColor::EditorErrorText));
+        editor_->SetErrorBackgroundColor(model_.Color(DumpColor::EditorErrorBackground));
+    }
 }
 
 void CDumpCtrl::Invalidate(bool schedule)
@@ -521,15 +529,41 @@ bool CDumpCtrl::event(QEvent* event)
         return true;
     }
     case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        // A click acts on the cell under the mouse as the last move found
+        // it; a press without a move there first (a touch, a synthetic
+        // event) is handled as a move before the press.
+        const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (pos != lastMove_)
+            OnMouseMove(pos);
+        EnsureTooltip();
         // A button press hides the tip until the mouse has moved over an
         // item twice again.
-        EnsureTooltip();
-        ForgetTip();
+        if (event->type() == QEvent::MouseButtonPress)
+            ForgetTip();
         break;
+    }
+    case QEvent::ShortcutOverride:
+        // The control's own keys are not taken by shortcuts of the window.
+        if (IsPreTranslatedKey(static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
+        break;
+    case QEvent::KeyPress: {
+        EnsureTooltip();
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (IsPreTranslatedKey(key)) {
+            // Consumed here, so a dialog around the control never sees
+            // Enter as its default button.
+            key->accept();
+            PreTranslateKey(key);
+            return true;
+        }
+        break;
+    }
     case QEvent::MouseMove:
     case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::Wheel:
     case QEvent::Enter:
@@ -543,11 +577,16 @@ bool CDumpCtrl::event(QEvent* event)
 
 bool CDumpCtrl::eventFilter(QObject* watched, QEvent* event)
 {
-    // Children (the scroll bar) share the control's tooltip rules: pressing
-    // them deactivates the tip.
+    // Children (the scroll bar, the editor) share the control's tooltip
+    // rules: pressing them deactivates the tip.
     if (watched != this && event->type() == QEvent::MouseButtonPress) {
         EnsureTooltip();
         ForgetTip();
+    }
+    // The wheel over the scroll bar scrolls one row, as over the rows.
+    if (watched == scrollBar_ && event->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent*>(event));
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -558,6 +597,503 @@ void CDumpCtrl::changeEvent(QEvent* event)
     if (event->type() == QEvent::EnabledChange)
         Invalidate();
     QWidget::changeEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+// Mouse, wheel, scroll bar, keys, focus, size
+
+void CDumpCtrl::OnMouseMove(const QPoint& pos)
+{
+    lastMove_ = pos;
+    EraseHotFrame();
+    model_.hotCell = {};
+
+    const DumpHit hit = model_.HitTest(pos.x(), pos.y());
+    model_.hoverArea = hit.area;
+    model_.hoverItem = hit.item;
+    model_.hotCell = model_.GetCellRect(hit.item, hit.area);
+
+    // Dragging selects from the anchor to the hovered value cell.
+    if (model_.dragging && !model_.hotCell.IsEmpty() && model_.hoverArea > AREA_COL_ADDR) {
+        const int lo = std::min(model_.hoverItem, model_.selAnchor);
+        const int hi = std::max(model_.hoverItem, model_.selAnchor);
+        if (lo != model_.selStart || hi != model_.selEnd) {
+            model_.selStart = lo;
+            model_.selEnd = hi;
+            Invalidate();
+        }
+    }
+    DrawHotFrame();
+
+    // The band shows the item under the mouse (the caret when none), but
+    // not while the mouse is over the band itself.
+    if ((model_.hoverArea < 0 || model_.hoverArea > 16) && (model_.GetDumpStyle() & DUMP_HDR_MASK))
+        RefreshHeader(-1);
+
+    model_.leaveTracking = rect().contains(pos);
+    UpdateTooltip();
+}
+
+void CDumpCtrl::OnMouseLeave()
+{
+    model_.leaveTracking = false;
+    lastMove_ = QPoint(-1, -1);
+    EraseHotFrame();
+    model_.hotCell = {};
+}
+
+void CDumpCtrl::OnLButtonDown()
+{
+    if (model_.hotCell.IsEmpty() || model_.hoverArea <= AREA_COL_ADDR)
+        return;
+    CloseEditor();
+    const int i = std::max(model_.hoverItem, 0);
+    if (i < model_.ItemCount()) {
+        model_.selStart = model_.selEnd = model_.selAnchor = i;
+        model_.EnsureVisible(i);
+        Invalidate();
+    }
+    model_.dragging = (model_.GetDumpStyle() & DUMP_DRAG_SELECT) != 0;
+}
+
+void CDumpCtrl::OnLButtonUp()
+{
+    model_.dragging = false;
+}
+
+void CDumpCtrl::OnMouseWheel(int delta)
+{
+    OnVScroll(delta < 0 ? SB_LINEDOWN : SB_LINEUP);
+}
+
+void CDumpCtrl::OnScrollAction(int action)
+{
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub:
+        OnVScroll(SB_LINEUP, true);
+        break;
+    case QAbstractSlider::SliderSingleStepAdd:
+        OnVScroll(SB_LINEDOWN, true);
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        OnVScroll(SB_PAGEUP, true);
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        OnVScroll(SB_PAGEDOWN, true);
+        break;
+    case QAbstractSlider::SliderMove:
+        OnVScroll(SB_THUMBTRACK, true);
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        OnVScroll(SB_TOP, true);
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        OnVScroll(SB_BOTTOM, true);
+        break;
+    default:
+        OnVScroll(SB_ENDSCROLL, true);
+        break;
+    }
+}
+
+void CDumpCtrl::OnVScroll(int code, bool fromBar)
+{
+    if (editor_ && model_.editorArea > 16)
+        CloseEditor();
+
+    const int perRow = std::max(model_.itemsPerRow, 1);
+    const int pageRows = model_.itemsPerPage / perRow;
+    const int lo = scrollBar_->minimum();
+    const int hi = scrollBar_->maximum();
+    int64_t pos = scrollBar_->value();
+    switch (code) {
+    case SB_LINEUP:
+        pos -= 1;
+        break;
+    case SB_LINEDOWN:
+        pos += 1;
+        break;
+    case SB_PAGEUP:
+        pos -= pageRows;
+        break;
+    case SB_PAGEDOWN:
+        pos += pageRows;
+        break;
+    case SB_THUMBTRACK:
+        // While the thumb is dragged the bar's value still holds the old
+        // position; the slider position is where the thumb is now.
+        pos = scrollBar_->sliderPosition();
+        break;
+    case SB_TOP:
+        pos = lo;
+        break;
+    case SB_BOTTOM:
+        pos = std::max(hi, lo);
+        break;
+    default:
+        break;
+    }
+    const int clamped = static_cast<int>(std::clamp<int64_t>(pos, lo, std::max(lo, hi)));
+    if (fromBar) {
+        // Inside the bar's action: the bar takes this position when the
+        // action completes.
+        scrollBar_->setSliderPosition(clamped);
+    } else {
+        scrollBar_->setValue(clamped);
+    }
+
+    const int64_t newTop = static_cast<int64_t>(clamped) * perRow;
+    if (newTop != model_.topItem) {
+        model_.topItem = static_cast<int>(std::min<int64_t>(newTop, INT32_MAX));
+        Invalidate();
+        // The content moved under the mouse: hot cell, band and tooltip
+        // follow it.
+        OnMouseMove(mapFromGlobal(QCursor::pos()));
+    }
+}
+
+void CDumpCtrl::OnKeyDown(DumpKey key)
+{
+    CloseEditor();
+    model_.ApplyMove(model_.KeyTarget(key));
+    Invalidate();
+}
+
+bool CDumpCtrl::IsPreTranslatedKey(const QKeyEvent* key)
+{
+    const bool ctrl = (key->modifiers() & Qt::ControlModifier) != 0;
+    switch (key->key()) {
+    case Qt::Key_A:
+    case Qt::Key_B:
+    case Qt::Key_D:
+    case Qt::Key_H:
+    case Qt::Key_O:
+        return ctrl;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return !ctrl;
+    default:
+        return false;
+    }
+}
+
+void CDumpCtrl::PreTranslateKey(const QKeyEvent* key)
+{
+    const bool readOnly = (model_.GetDumpStyle() & DUMP_READONLY) != 0;
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        // Enter opens the first shown value column's editor (the address
+        // column's when none is shown). While an editor is open Enter
+        // belongs to it; here it is only kept from the dialog.
+        if (editor_)
+            return;
+        model_.editorArea = model_.NextEditArea(AREA_COL_ADDR);
+        model_.editorItem = model_.selStart;
+        OpenEditor();
+        return;
+    }
+    const int area = CtrlLetterHeaderArea(static_cast<char>(key->key()));
+    if (readOnly || !model_.IsAreaShown(area))
+        return;
+    model_.editorItem = model_.selStart;
+    model_.editorArea = area;
+    RefreshHeader(model_.selStart);
+    OpenEditor();
+}
+
+void CDumpCtrl::mouseMoveEvent(QMouseEvent* event)
+{
+    OnMouseMove(event->position().toPoint());
+    event->accept();
+}
+
+void CDumpCtrl::leaveEvent(QEvent* event)
+{
+    OnMouseLeave();
+    QWidget::leaveEvent(event);
+}
+
+void CDumpCtrl::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        OnLButtonDown();
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::RightButton) {
+        // Ignored; the context menu request still goes to the host.
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void CDumpCtrl::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        OnLButtonUp();
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void CDumpCtrl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        OnLButtonDblClk();
+        event->accept();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void CDumpCtrl::wheelEvent(QWheelEvent* event)
+{
+    // One event is one row. A sideways wheel, or the start or end of a
+    // touchpad gesture (no vertical movement), does not scroll.
+    const int delta = event->angleDelta().y();
+    if (delta == 0) {
+        event->ignore();
+        return;
+    }
+    OnMouseWheel(delta);
+    event->accept();
+}
+
+void CDumpCtrl::keyPressEvent(QKeyEvent* event)
+{
+    const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
+    DumpKey key;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        key = DumpKey::Left;
+        break;
+    case Qt::Key_Right:
+        key = DumpKey::Right;
+        break;
+    case Qt::Key_Up:
+        key = DumpKey::Up;
+        break;
+    case Qt::Key_Down:
+        key = DumpKey::Down;
+        break;
+    case Qt::Key_PageUp:
+        key = DumpKey::PageUp;
+        break;
+    case Qt::Key_PageDown:
+        key = DumpKey::PageDown;
+        break;
+    case Qt::Key_Home:
+        key = ctrl ? DumpKey::CtrlHome : DumpKey::Home;
+        break;
+    case Qt::Key_End:
+        key = ctrl ? DumpKey::CtrlEnd : DumpKey::End;
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    OnKeyDown(key);
+    event->accept();
+}
+
+void CDumpCtrl::focusInEvent(QFocusEvent* /*event*/)
+{
+    model_.hasFocus = true;
+    Invalidate();
+}
+
+void CDumpCtrl::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    model_.hasFocus = false;
+    Invalidate();
+}
+
+void CDumpCtrl::resizeEvent(QResizeEvent* event)
+{
+    CloseEditor();
+    QWidget::resizeEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+// In-place editor
+
+void CDumpCtrl::OpenEditor(int area, int item)
+{
+    CloseEditor();
+    if (area >= 0)
+        model_.editorArea = area;
+    if (item >= 0)
+        model_.editorItem = item;
+    const int a = model_.editorArea;
+    const bool known = (a >= AREA_HDR_ADDR && a <= AREA_HDR_ASCII) || (a >= AREA_COL_ADDR && a <= AREA_COL_ASCII);
+    if (!known)
+        return;
+    if ((model_.GetDumpStyle() & DUMP_READONLY) && !IsAddressArea(a))
+        return;
+    if (a > 16) {
+        model_.EnsureVisible(model_.editorItem);
+        Invalidate();
+    }
+
+    auto* editor = new CNumEdit(this);
+    editor->setGeometry(ToQRect(model_.GetCellRect(model_.editorItem, a)));
+    editor->setFont(font_);
+    editor->SetTextColor(model_.Color(DumpColor::EditorText));
+    editor->SetBackgroundColor(model_.Color(DumpColor::EditorBackground));
+    editor->SetErrorTextColor(model_.Color(DumpColor::EditorErrorText));
+    editor->SetErrorBackgroundColor(model_.Color(DumpColor::EditorErrorBackground));
+    editor->installEventFilter(this);
+    connect(editor, &CNumEdit::Notify, this, &CDumpCtrl::OnEditorNotify, Qt::DirectConnection);
+    editor_ = editor;
+    model_.editorOpen = true;
+
+    const DumpEditorSetup setup = model_.EditorSetupFor(a, model_.editorItem);
+    editor->SetValue(setup.value, setup.mode, setup.limit, setup.low, setup.high);
+    editor->show();
+    editor->setFocus(Qt::OtherFocusReason);
+    editor->selectAll();
+}
+
+void CDumpCtrl::CloseEditor()
+{
+    DestroyEditor(true);
+}
+
+void CDumpCtrl::DestroyEditor(bool keepFocus)
+{
+    model_.editorOpen = false;
+    CNumEdit* editor = std::exchange(editor_, nullptr);
+    if (!editor)
+        return;
+    disconnect(editor, nullptr, this, nullptr);
+    editor->removeEventFilter(this);
+    if (!keepFocus) {
+        delete editor;
+        return;
+    }
+    // The keyboard goes back to the control rather than to whatever comes
+    // next in the window.
+    if (QApplication::focusWidget() == editor || window()->focusWidget() == editor)
+        setFocus(Qt::OtherFocusReason);
+    // This may run inside the editor's own key handling, so the object
+    // lives until control is back in the event loop.
+    editor->hide();
+    editor->deleteLater();
+}
+
+bool CDumpCtrl::CommitEdit(uint32_t value, bool close)
+{
+    if (!editor_)
+        return false;
+    if (!editor_->numModel().InRange(editor_->GetValue()))
+        return false;
+    if (editor_->IsChanged() && IsAddressArea(model_.editorArea)) {
+        // A typed address moves the caret; a changed value is not written.
+        if (static_cast<int64_t>(value) < model_.ItemCount()) {
+            CloseEditor();
+            model_.selStart = model_.selEnd = model_.selAnchor = static_cast<int>(value);
+            model_.EnsureVisible(value);
+            Invalidate();
+        }
+    }
+    if (close) {
+        CloseEditor();
+        Invalidate();
+    }
+    return true;
+}
+
+void CDumpCtrl::MoveFromEditor(uint32_t value, int action)
+{
+    CommitEdit(value, true);
+    const DumpEditorMove move = model_.EditorMoveTarget(action);
+    model_.editorArea = move.area;
+    if (model_.ApplyMove(move.target).selectionMoved)
+        CloseEditor();
+    Invalidate();
+    model_.editorItem = model_.selStart;
+    OpenEditor();
+}
+
+bool CDumpCtrl::SwitchEditColumn(int action, bool fromEditor)
+{
+    const int area = SwitchHeaderArea(action);
+    if (area == AREA_NONE || !model_.IsAreaShown(area))
+        return false;
+    if (fromEditor) {
+        if (area == model_.editorArea)
+            return false;
+        CloseEditor();
+    } else {
+        model_.editorItem = model_.selStart;
+    }
+    model_.editorArea = area;
+    RefreshHeader(model_.editorItem);
+    OpenEditor();
+    return true;
+}
+
+void CDumpCtrl::OnEditorNotify(const NMNUMEDIT& nm)
+{
+    if (nm.idFrom != static_cast<uintptr_t>(kEditorId))
+        return;
+    switch (nm.code) {
+    case NEN_COMMIT:
+        CommitEdit(nm.value, true);
+        break;
+    case NEN_CANCEL:
+        CloseEditor();
+        break;
+    case NEN_MOVE:
+        // The address field stays where it is.
+        if (!IsAddressArea(model_.editorArea))
+            MoveFromEditor(nm.value, nm.action);
+        break;
+    case NEN_SWITCH:
+        if (!(model_.GetDumpStyle() & DUMP_READONLY))
+            SwitchEditColumn(nm.action, true);
+        break;
+    default:
+        break;
+    }
+}
+
+void CDumpCtrl::OnLButtonDblClk()
+{
+    bool closed = false;
+    if (editor_) {
+        if (model_.hotCell.IsEmpty()) {
+            editor_->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        const int area = model_.editorArea;
+        if (!IsAddressArea(area))
+            CommitEdit(editor_->GetValue(), false);
+        CloseEditor();
+        closed = true;
+        if (IsAddressArea(area))
+            Invalidate();
+    }
+    const bool hot = !model_.hotCell.IsEmpty();
+    const bool allowed = hot && (!(model_.GetDumpStyle() & DUMP_READONLY) || IsAddressArea(model_.hoverArea));
+    if (model_.hoverArea > AREA_COL_ADDR) {
+        const int i = std::max(model_.hoverItem, 0);
+        if (i < model_.ItemCount()) {
+            model_.selStart = model_.selEnd = model_.selAnchor = i;
+            model_.EnsureVisible(i);
+            Invalidate();
+        }
+    }
+    if (!allowed)
+        return;
+    if (model_.hoverArea == AREA_COL_ADDR) {
+        OpenEditor(AREA_COL_ADDR, model_.hoverItem);
+    } else {
+        const bool header = model_.hoverArea >= AREA_HDR_ADDR && model_.hoverArea <= AREA_HDR_ASCII;
+        OpenEditor(model_.hoverArea, closed && header ? -1 : model_.selStart);
+    }
 }
 
 } // namespace vm

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPoint>
 #include <QRegion>
 #include <QString>
 #include <QWidget>
@@ -16,10 +17,14 @@
 
 #include "dumpctrl/model/DumpModel.h"
 
+class QKeyEvent;
 class QPainter;
 class QScrollBar;
 
 namespace vm {
+
+class CNumEdit;
+struct NMNUMEDIT;
 
 // 0x00BBGGRR colour values <-> QColor.
 inline QColor ToQColor(uint32_t colorRef)
@@ -37,6 +42,19 @@ class CDumpCtrl : public QWidget {
 public:
     static constexpr int kScrollBarId = 100;
     static constexpr int kEditorId = 1;
+
+    // Scroll requests, from the scroll bar's actions and the wheel.
+    enum ScrollCode {
+        SB_LINEUP = 0,
+        SB_LINEDOWN = 1,
+        SB_PAGEUP = 2,
+        SB_PAGEDOWN = 3,
+        SB_THUMBPOSITION = 4,
+        SB_THUMBTRACK = 5,
+        SB_TOP = 6,
+        SB_BOTTOM = 7,
+        SB_ENDSCROLL = 8,
+    };
 
     // A new control: no data (one item of value 0), the default style, the
     // "Courier" 8 pt font and the default colours.
@@ -68,8 +86,29 @@ public:
     void SetDefaultFont();
     // Resets the first eleven colours from the system palette.
     void SetDefaultColors();
-    // Closes the in-place editor when one is open.
+    // --- In-place editor ---
+    // Opens an editor over the cell of `area` and `item` (-1 keeps the
+    // editor area or item as they are), closing an open one first. With
+    // DUMP_READONLY only the address cells open.
+    void OpenEditor(int area = -1, int item = -1);
+    // Closes the in-place editor when one is open; the editor area and item
+    // keep their values. Safe from inside the editor's own key handling: the
+    // editor is hidden at once and deleted later.
     void CloseEditor();
+    // Applies the editor: false without an editor or with its value out of
+    // range. A changed address moves the caret there; a changed value is
+    // not written (the data stays as it is). Closes the editor when `close`.
+    bool CommitEdit(uint32_t value, bool close);
+    // Applies the editor, moves the caret by `action` and opens a new editor
+    // on the caret in the same (or, for the column actions, the next) area.
+    void MoveFromEditor(uint32_t value, int action);
+    // Moves the editing into the header cell of a radix-switch action; false
+    // when that cell is hidden or (from the editor) already being edited.
+    bool SwitchEditColumn(int action, bool fromEditor);
+    int NextEditArea(int area) const { return model_.NextEditArea(area); }
+    int PrevEditArea(int area) const { return model_.PrevEditArea(area); }
+    // The open editor, or null.
+    CNumEdit* editor() const { return editor_; }
     // Marks everything for the next full repaint; schedules it unless
     // `schedule` is false.
     void Invalidate(bool schedule = true);
@@ -89,11 +128,39 @@ public:
     const QString& tooltipText() const { return tipText_; }
     bool tooltipActive() const { return tipActive_; }
 
+    // --- Input ---
+    // Hover tracking at client point `pos`: hot cell and its frame, drag
+    // selection, the header band following the hovered item, the tooltip.
+    void OnMouseMove(const QPoint& pos);
+    void OnMouseLeave();
+    void OnLButtonDown();
+    void OnLButtonUp();
+    void OnLButtonDblClk();
+    // One row up or down per wheel event, whatever its delta.
+    void OnMouseWheel(int delta);
+    // Scrolls by a scroll request. From the scroll bar's own action
+    // (`fromBar`) the bar takes the position when the action completes.
+    void OnVScroll(int code, bool fromBar = false);
+    // Navigation key: closes the editor and moves the caret.
+    void OnKeyDown(DumpKey key);
+    // The editor's notifications.
+    void OnEditorNotify(const NMNUMEDIT& nm);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Something drawn straight on the window between two full paints.
@@ -103,6 +170,13 @@ private:
         QRect rect;      // area it covers
         QColor color;    // Frame: its colour
     };
+
+    // Ctrl+A/B/D/H/O open the header editor of their radix, Enter the first
+    // shown column's editor; both are consumed before normal key handling.
+    static bool IsPreTranslatedKey(const QKeyEvent* key);
+    void PreTranslateKey(const QKeyEvent* key);
+    void OnScrollAction(int action);
+    void DestroyEditor(bool keepFocus);
 
     void PaintAll(QPaintEvent* event);
     void PaintPartial(QPainter& painter);
@@ -124,6 +198,10 @@ private:
     DumpModel model_;
     QFont font_;
     QScrollBar* scrollBar_ = nullptr;
+    CNumEdit* editor_ = nullptr;
+    // Where the last mouse move was handled; a click elsewhere first
+    // handles a move there.
+    QPoint lastMove_{-1, -1};
 
     bool fullPending_ = true;
     std::vector<PartialOp> pending_;
