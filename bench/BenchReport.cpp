@@ -46,8 +46,10 @@ std::string Describe(const Figure& f)
     char text[64];
     if (f.bytesPerSecond > 0)
         std::snprintf(text, sizeof text, "%.1f MB/s", f.bytesPerSecond / 1e6);
-    else if (f.itemsPerSecond > 0)
+    else if (f.itemsPerSecond >= 1e6)
         std::snprintf(text, sizeof text, "%.2f M/s", f.itemsPerSecond / 1e6);
+    else if (f.itemsPerSecond > 0)
+        std::snprintf(text, sizeof text, "%.2f k/s", f.itemsPerSecond / 1e3);
     else
         std::snprintf(text, sizeof text, "%.3f ms", f.seconds * 1e3);
     return text;
@@ -64,7 +66,7 @@ int RunAndReport(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\n%-44s %-14s %-22s %-14s %s\n", "benchmark", "ours", "reference", "ref figure", "ratio");
+    std::printf("\n%-50s %-14s %-22s %-14s %s\n", "benchmark", "ours", "reference", "ref figure", "ratio");
     for (const auto& [name, ours] : reporter.figures) {
         const auto slash = name.rfind("/ours");
         if (slash == std::string::npos)
@@ -90,11 +92,11 @@ int RunAndReport(int argc, char** argv)
                 ratio = ours.seconds / ref.seconds;
                 unit = "x time";
             }
-            std::printf("%-44s %-14s %-22s %-14s %.2f %s\n", group.c_str(), Describe(ours).c_str(), library.c_str(),
+            std::printf("%-50s %-14s %-26s %-14s %.2f %s\n", group.c_str(), Describe(ours).c_str(), library.c_str(),
                 Describe(ref).c_str(), ratio, unit);
         }
         if (!any)
-            std::printf("%-44s %-14s %-22s\n", group.c_str(), Describe(ours).c_str(), "(none)");
+            std::printf("%-50s %-14s %-26s\n", group.c_str(), Describe(ours).c_str(), "(none)");
     }
     return 0;
 }
