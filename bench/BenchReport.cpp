@@ -66,7 +66,7 @@ int RunAndReport(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\n%-50s %-14s %-22s %-14s %s\n", "benchmark", "ours", "reference", "ref figure", "ratio");
+    std::printf("\n%-50s %-14s %-26s %-14s %s\n", "benchmark", "ours", "reference", "ref figure", "ratio");
     for (const auto& [name, ours] : reporter.figures) {
         const auto slash = name.rfind("/ours");
         if (slash == std::string::npos)
