@@ -1,0 +1,78 @@
+#pragma once
+// The preview's image view: shows a decoded texture at pixel size over a
+// chosen background, with scroll bars when the image is larger than the
+// view. Each paint composes the whole view off-screen and copies it once.
+// The view only shows the image; the preview window owns it.
+
+#include "preview/model/ImageViewLayout.h"
+#include "preview/model/PreviewMenuTable.h"
+
+#include <QBrush>
+#include <QWidget>
+
+class QImage;
+class QScrollBar;
+
+namespace vm {
+
+class CImagePreviewStatic : public QWidget {
+    Q_OBJECT
+public:
+    // The four brushes and the checkerboard; background Check, offsets 0.
+    explicit CImagePreviewStatic(QWidget* parent = nullptr);
+    ~CImagePreviewStatic() override;
+
+    // Places the view at `rect` of `parent`, gives it identifier `id` and
+    // creates its two scroll bars.
+    bool Create(const QRect& rect, QWidget* parent, int id);
+
+    // 0 White, 1 Black, 2 Grey, 3 Check, any other value: no background.
+    // Repaints the whole view.
+    void SetBackground(int32_t background);
+    // The image to show (not owned; it must stay alive while it is set), or
+    // null. The caller repaints.
+    void SetImage(const QImage* image);
+
+    const QImage* image() const { return image_; }
+    // The brush under the image, or null for none.
+    const QBrush* backgroundBrush() const { return background_; }
+    int horizontalOffset() const { return hOffset_; }
+    int verticalOffset() const { return vOffset_; }
+    int viewWidth() const { return viewWidth_; }
+    int viewHeight() const { return viewHeight_; }
+    QScrollBar* verticalBar() const { return vBar_; }
+    QScrollBar* horizontalBar() const { return hBar_; }
+
+    // The 16 x 16 checkerboard tile: light grey with white 8 x 8 squares at
+    // the top left and bottom right.
+    static QImage CheckerTile();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // The wheel scrolls through the bars, like dragging their thumbs.
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    // Chooses and places the bars, stores the view size, clamps the
+    // offsets and sets the bars' ranges. Returns the layout.
+    ScrollBarLayout UpdateScrollBars();
+    void OnScrollAction(QScrollBar* bar, int action);
+    void OnScrollValue(QScrollBar* bar, int value);
+
+    const QImage* image_ = nullptr;
+    QBrush blackBrush_;
+    QBrush whiteBrush_;
+    QBrush greyBrush_;
+    QBrush checkBrush_;
+    const QBrush* background_ = nullptr;
+    QScrollBar* vBar_ = nullptr;
+    QScrollBar* hBar_ = nullptr;
+    int hOffset_ = 0;
+    int vOffset_ = 0;
+    int viewWidth_ = 0;
+    int viewHeight_ = 0;
+    bool updatingBars_ = false;
+};
+
+} // namespace vm

@@ -1,0 +1,283 @@
+#include "preview/CPreviewDlg.h"
+
+#include "archive/ContentType.h"
+#include "dumpctrl/model/PreviewDumpSettings.h"
+#include "dumpctrl/widget/CDumpCtrl.h"
+#include "platform/DialogUnits.h"
+#include "platform/TextureBitmap.h"
+#include "preview/CImagePreviewStatic.h"
+#include "preview/Exports.h"
+#include "preview/model/ExportRules.h"
+#include "preview/model/PreviewCommands.h"
+#include "res/ContextMenus.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScreen>
+
+#include <climits>
+
+namespace vm {
+namespace {
+
+// Template 129, in dialog units.
+constexpr QSize kTemplateSize(159, 137);
+// The client area OnInitDialog gives the window, in pixels.
+constexpr int kClientSide = 258;
+// Space between the main window and the preview placed beside it.
+constexpr int kOwnerGap = 8;
+
+ArchiveEntry CopyOf(const ArchiveEntry& e)
+{
+    ArchiveEntry copy = e;
+    // The type may be written by the scan thread: read it the safe way.
+    StoreContentType(copy, LoadContentType(e));
+    return copy;
+}
+
+} // namespace
+
+CPreviewDlg::CPreviewDlg(QWidget* parent)
+    : CAnchorDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    for (int i = 0; i < kHexCheckCount; ++i)
+        hexChecks_[size_t(i)] = kHexCheckItems[size_t(i)].initially;
+    setModal(false);
+    // The main window stays the active window while selections are shown;
+    // the preview only becomes active when the user clicks it.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+CPreviewDlg::~CPreviewDlg()
+{
+    // The views go before what they show, the image before its pixels.
+    delete dumpCtrl_;
+    dumpCtrl_ = nullptr;
+    delete imageCtrl_;
+    imageCtrl_ = nullptr;
+    image_.reset();
+    imagePixels_ = ByteBuffer();
+    content_ = ByteBuffer();
+}
+
+bool CPreviewDlg::Create()
+{
+    if (created_)
+        return true;
+    created_ = true;
+    // Template 129: caption "Preview", the dialog font at 8 points.
+    setWindowTitle(QString::fromStdString(PreviewTitle(nullptr)));
+    QFont dialogFont = QApplication::font();
+    dialogFont.setPointSize(8);
+    setFont(dialogFont);
+    resize(MapDialogSize(kTemplateSize, DialogBaseUnitsFor(font())));
+    return OnInitDialog();
+}
+
+bool CPreviewDlg::OnInitDialog()
+{
+    const QRect r = rect();
+
+    imageCtrl_ = new CImagePreviewStatic(this);
+    imageCtrl_->Create(r, this, IDC_PREVIEW_CONTROL);
+    imageCtrl_->SetBackground(background_);
+
+    dumpCtrl_ = new CDumpCtrl(this);
+    dumpCtrl_->setGeometry(r);
+    dumpCtrl_->setProperty("controlId", IDC_PREVIEW_CONTROL);
+    dumpCtrl_->show();
+    dumpCtrl_->SetNonPrintableChar(kPreviewNonPrintableChar);
+    dumpCtrl_->SetDumpStyle(PreviewDumpStyle(dumpCtrl_->GetDumpStyle()), false);
+    dumpCtrl_->SetTooltipFormat(QString::fromUtf8(kPreviewTooltipFormat), true);
+
+    AddAnchor(dumpCtrl_, TOP_LEFT, BOTTOM_RIGHT);
+    AddAnchor(imageCtrl_, TOP_LEFT, BOTTOM_RIGHT);
+
+    // A square client area of 258 pixels at the same place, and never
+    // smaller than that.
+    resize(kClientSide, kClientSide);
+    SetMinTrackSize(size());
+    return true;
+}
+
+uint32_t CPreviewDlg::HeldBytes() const
+{
+    return uint32_t(std::min<uint64_t>(contentSize_, content_.size()));
+}
+
+void CPreviewDlg::ShowImage(std::unique_ptr<QImage> bitmap, ByteBuffer pixels, const ArchiveEntry& entry,
+    ByteBuffer content, uint32_t contentSize)
+{
+    dumpCtrl_->hide();
+    imageCtrl_->show();
+    entry_ = CopyOf(entry);
+
+    // The previous image goes before its pixel memory; the view shows the
+    // new one straight away so that it never points at a released image.
+    image_.reset();
+    imagePixels_ = ByteBuffer();
+    imagePixels_ = std::move(pixels);
+    image_ = std::move(bitmap);
+    imageCtrl_->SetImage(image_.get());
+
+    // The hidden dump holds this entry's bytes too, for "Export Raw Data...".
+    content_ = std::move(content);
+    contentSize_ = contentSize;
+    dumpCtrl_->SetData(content_.data(), int32_t(std::min<uint32_t>(HeldBytes(), INT32_MAX)));
+
+    SetTitle();
+    imageCtrl_->update();
+    update();
+}
+
+void CPreviewDlg::ShowImage(DecodedTexture texture, const ArchiveEntry& entry, ByteBuffer content,
+    uint32_t contentSize)
+{
+    // Taken apart pixels first: the image is never left without its memory.
+    ByteBuffer pixels = std::move(texture.pixels);
+    std::unique_ptr<QImage> bitmap = std::move(texture.bitmap);
+    ShowImage(std::move(bitmap), std::move(pixels), entry, std::move(content), contentSize);
+}
+
+void CPreviewDlg::ShowData(const ArchiveEntry& entry, ByteBuffer content, uint32_t contentSize)
+{
+    dumpCtrl_->show();
+    imageCtrl_->hide();
+    entry_ = CopyOf(entry);
+    contentSize_ = contentSize;
+    content_ = std::move(content);
+    SetTitle();
+    dumpCtrl_->SetData(content_.data(), int32_t(std::min<uint32_t>(HeldBytes(), INT32_MAX)));
+}
+
+void CPreviewDlg::SetTitle()
+{
+    setWindowTitle(QString::fromStdString(PreviewTitle(entry_ ? &*entry_ : nullptr)));
+}
+
+CPreviewDlg::ContextMenu CPreviewDlg::CreateContextMenu()
+{
+    ContextMenu result;
+    result.menu = LoadContextMenus(this);
+    if (imageCtrl_ && !imageCtrl_->isHidden()) {
+        result.popup = GetSubMenu(result.menu.get(), kImagePopup);
+        CheckMenuItem(result.menu.get(), BackgroundCommandFor(background_), true);
+    } else if (dumpCtrl_ && !dumpCtrl_->isHidden()) {
+        result.popup = GetSubMenu(result.menu.get(), kHexPopup);
+        for (int i = 0; i < kHexCheckCount; ++i)
+            if (hexChecks_[size_t(i)])
+                CheckMenuItem(result.menu.get(), kHexCheckItems[size_t(i)].command, true);
+    }
+    if (result.popup)
+        RouteMenuCommands(result.popup, this, [this](int id) { OnCommand(id); });
+    return result;
+}
+
+void CPreviewDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    ContextMenu menu = CreateContextMenu();
+    if (menu.popup)
+        TrackPopupMenu(*menu.popup, event->globalPos());
+}
+
+bool CPreviewDlg::OnCommand(int id)
+{
+    if (std::optional<int32_t> background = BackgroundForCommand(id)) {
+        OnBackground(*background);
+        return true;
+    }
+    if (std::optional<int> position = HexCheckPosition(id)) {
+        OnHexCheck(*position);
+        return true;
+    }
+    if (id == ID_IMAGE_EXPORTIMAGE) {
+        OnExportImage();
+        return true;
+    }
+    if (id == ID_HEX_EXPORTRAWDATA) {
+        OnExportRawData();
+        return true;
+    }
+    return false;
+}
+
+void CPreviewDlg::OnBackground(int32_t background)
+{
+    background_ = background;
+    imageCtrl_->SetBackground(background_);
+}
+
+void CPreviewDlg::OnHexCheck(int position)
+{
+    hexChecks_[size_t(position)] = !hexChecks_[size_t(position)];
+    dumpCtrl_->SetDumpStyle(dumpCtrl_->GetDumpStyle() ^ kHexCheckItems[size_t(position)].styleBit, true);
+}
+
+QString CPreviewDlg::DefaultFileName() const
+{
+    return QString::fromStdU16String(DefaultExportName(entry_->index, LoadContentType(*entry_)));
+}
+
+void CPreviewDlg::OnExportImage()
+{
+    if (!entry_ || !image_)
+        return;
+    ExportImage(this, image_.get(), DefaultFileName(), saveDialog());
+}
+
+void CPreviewDlg::OnExportRawData()
+{
+    if (!entry_)
+        return;
+    ExportRawData(*entry_, this, content_.data(), HeldBytes(), DefaultFileName(), saveDialog());
+}
+
+void CPreviewDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Enter ends the dialog like Esc and the close box: the window hides.
+    const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        accept();
+        return;
+    }
+    CAnchorDialog::keyPressEvent(event);
+}
+
+void CPreviewDlg::showEvent(QShowEvent* event)
+{
+    CAnchorDialog::showEvent(event);
+    if (!placed_) {
+        placed_ = true;
+        PlaceBesideOwner();
+    }
+}
+
+void CPreviewDlg::PlaceBesideOwner()
+{
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (owner == nullptr || !owner->isVisible())
+        return;
+    const QRect o = owner->frameGeometry();
+    const QScreen* screen = owner->screen();
+    if (screen == nullptr)
+        return;
+    const QRect avail = screen->availableGeometry();
+    // The frame is not known before the window is first mapped; allow for
+    // one as wide as the owner's.
+    const int frameExtra = std::max(0, o.width() - owner->width());
+    const int w = width() + frameExtra;
+    const int h = height() + std::max(0, o.height() - owner->height());
+    int x;
+    if (o.right() + 1 + kOwnerGap + w <= avail.right() + 1)
+        x = o.right() + 1 + kOwnerGap;
+    else if (o.left() - kOwnerGap - w >= avail.left())
+        x = o.left() - kOwnerGap - w;
+    else
+        return; // no room beside it: the default placement
+    const int y = std::clamp(o.top(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - h));
+    move(x, y);
+}
+
+} // namespace vm

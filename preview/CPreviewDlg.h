@@ -1,0 +1,108 @@
+#pragma once
+// The preview window: a modeless, resizable tool window that shows one
+// archive entry, a texture in the image view or anything else in the hex
+// dump. It owns whatever it is handed; its context menus choose the image
+// background and the dump's columns and header cells, and export the entry.
+
+#include "archive/ArchiveEntry.h"
+#include "common/ByteBuffer.h"
+#include "platform/CAnchorDialog.h"
+#include "platform/SaveFileDialog.h"
+#include "preview/model/PreviewMenuTable.h"
+
+#include <QImage>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+class QMenu;
+
+namespace vm {
+
+class CDumpCtrl;
+class CImagePreviewStatic;
+class DecodedTexture;
+
+class CPreviewDlg : public CAnchorDialog {
+    Q_OBJECT
+public:
+    explicit CPreviewDlg(QWidget* parent = nullptr);
+    ~CPreviewDlg() override;
+
+    // Builds the window from its template and runs OnInitDialog; the window
+    // stays hidden.
+    bool Create();
+    bool OnInitDialog();
+
+    // Image mode: takes the image, the pixel memory it wraps and the content.
+    // The content also goes to the hidden dump, so that a raw export writes
+    // this entry's bytes.
+    void ShowImage(std::unique_ptr<QImage> bitmap, ByteBuffer pixels, const ArchiveEntry& entry, ByteBuffer content,
+        uint32_t contentSize);
+    void ShowImage(DecodedTexture texture, const ArchiveEntry& entry, ByteBuffer content, uint32_t contentSize);
+    // Hex mode: takes the content.
+    void ShowData(const ArchiveEntry& entry, ByteBuffer content, uint32_t contentSize);
+
+    // The menu commands (background, columns, header, exports); false for
+    // an identifier that is not one of them.
+    bool OnCommand(int id);
+    void OnExportImage();
+    void OnExportRawData();
+
+    // A fresh menu 130 with the popup for the visible control checked, and
+    // that popup; no popup when neither control is visible.
+    struct ContextMenu {
+        std::unique_ptr<QMenu> menu;
+        QMenu* popup = nullptr;
+    };
+    ContextMenu CreateContextMenu();
+
+    // Where the export commands ask for files; null: the real dialog.
+    void SetSaveFileDialog(SaveFileDialog* dialog) { saveDialog_ = dialog; }
+
+    CImagePreviewStatic* imageCtrl() const { return imageCtrl_; }
+    CDumpCtrl* dumpCtrl() const { return dumpCtrl_; }
+    int32_t background() const { return background_; }
+    const std::array<bool, kHexCheckCount>& hexChecks() const { return hexChecks_; }
+    const std::optional<ArchiveEntry>& entry() const { return entry_; }
+    const QImage* image() const { return image_.get(); }
+    const ByteBuffer& content() const { return content_; }
+    uint32_t contentSize() const { return contentSize_; }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void SetTitle();
+    void OnBackground(int32_t background);
+    void OnHexCheck(int position);
+    QString DefaultFileName() const;
+    SaveFileDialog& saveDialog() { return saveDialog_ ? *saveDialog_ : qtSaveDialog_; }
+    // Puts the window beside its owner the first time it is shown, so that
+    // it does not cover the list.
+    void PlaceBesideOwner();
+    // The number of content bytes that can be handed out safely.
+    uint32_t HeldBytes() const;
+
+    // Destroyed by hand in this order: dump, image view, image, its pixels,
+    // content.
+    std::unique_ptr<QImage> image_;
+    ByteBuffer imagePixels_;
+    ByteBuffer content_;
+    CDumpCtrl* dumpCtrl_ = nullptr;
+    CImagePreviewStatic* imageCtrl_ = nullptr;
+    int32_t background_ = int32_t(PreviewBackground::Check);
+    std::optional<ArchiveEntry> entry_;
+    uint32_t contentSize_ = 0;
+    std::array<bool, kHexCheckCount> hexChecks_ {};
+
+    QtSaveFileDialog qtSaveDialog_;
+    SaveFileDialog* saveDialog_ = nullptr;
+    bool created_ = false;
+    bool placed_ = false;
+};
+
+} // namespace vm

@@ -1,0 +1,86 @@
+#include "preview/Exports.h"
+
+#include "archive/ContentType.h"
+#include "common/AtomicFile.h"
+#include "platform/ImageEncoders.h"
+#include "platform/SaveFileDialog.h"
+#include "preview/model/ExportRules.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <span>
+
+namespace vm {
+namespace {
+
+SaveFileRequest RequestFor(const QString& defaultName)
+{
+    SaveFileRequest request;
+    request.fileName = QString::fromStdU16String(InitialFileName(defaultName.toStdU16String()));
+    request.filterIndex = 1;
+    return request;
+}
+
+QString WithExtension(const QString& path, const char* extension)
+{
+    return QString::fromStdU16String(WithExportExtension(path.toStdU16String(), Utf16(extension)));
+}
+
+// Encodes into a temporary file beside `path` and renames it over `path`
+// only when the whole image was written.
+bool SaveImageAtomically(const QImage& image, const QString& path, const QByteArray& format)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter writer(&file, format);
+    if (!writer.write(image)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
+
+void ExportImage(QWidget* owner, const QImage* image, const QString& defaultName, SaveFileDialog& dialog)
+{
+    if (image == nullptr || image->isNull())
+        return;
+    SaveFileRequest request = RequestFor(defaultName);
+    for (const ImageExportFormat& f : kImageExportFormats)
+        request.filters.emplace_back(QString::fromUtf8(f.filterText), QString::fromUtf8(f.pattern));
+    // No overwrite question: an existing file is replaced.
+    request.overwritePrompt = false;
+    const std::optional<SaveFileChoice> choice = dialog.GetSaveFileName(owner, request);
+    if (!choice)
+        return;
+
+    const ImageExportFormat& format = ImageExportFormatFor(choice->filterIndex);
+    QByteArray encoder;
+    if (FindEncoderByMimeType(QByteArray(format.mimeType), &encoder) < 0)
+        return;
+    SaveImageAtomically(*image, WithExtension(choice->path, format.extension), encoder);
+}
+
+void ExportRawData(const ArchiveEntry& entry, QWidget* owner, const uint8_t* bytes, uint32_t count,
+    const QString& defaultName, SaveFileDialog& dialog)
+{
+    const RawExportFilter& filter = RawExportFilterFor(LoadContentType(entry));
+    SaveFileRequest request = RequestFor(defaultName);
+    request.filters.emplace_back(QString::fromUtf8(filter.filterText), QString::fromUtf8(filter.pattern));
+    request.overwritePrompt = true;
+    const std::optional<SaveFileChoice> choice = dialog.GetSaveFileName(owner, request);
+    if (!choice)
+        return;
+
+    const QString path = WithExtension(choice->path, filter.extension);
+    const std::span<const uint8_t> content = bytes ? std::span<const uint8_t>(bytes, count) : std::span<const uint8_t>();
+    std::string error;
+    WriteFileAtomically(QFile::encodeName(path).toStdString(), content, OverwriteMode::Replace, error);
+}
+
+} // namespace vm

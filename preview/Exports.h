@@ -1,0 +1,32 @@
+#pragma once
+// The export commands: the decoded image through an image encoder chosen by
+// the save dialog's filter, or an entry's content bytes unchanged. Both ask
+// for the file in the save dialog, fail silently and never leave a partial
+// file behind.
+
+#include "archive/ArchiveEntry.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class QImage;
+class QWidget;
+
+namespace vm {
+
+class SaveFileDialog;
+
+// Asks for a file with the image filters (PNG first) and saves `image` in
+// the chosen filter's format; an existing file is replaced without asking.
+// Nothing happens without an image, on cancel or when the format has no
+// encoder.
+void ExportImage(QWidget* owner, const QImage* image, const QString& defaultName, SaveFileDialog& dialog);
+
+// Asks for a file with the one filter of the entry's content type (asking
+// before an existing file is replaced) and writes the `count` bytes at
+// `bytes` unchanged. Zero bytes make an empty file.
+void ExportRawData(const ArchiveEntry& entry, QWidget* owner, const uint8_t* bytes, uint32_t count,
+    const QString& defaultName, SaveFileDialog& dialog);
+
+} // namespace vm

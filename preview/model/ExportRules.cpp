@@ -1,0 +1,73 @@
+#include "preview/model/ExportRules.h"
+
+#include "archive/ContentType.h"
+
+#include <algorithm>
+
+namespace vm {
+
+const std::array<ImageExportFormat, 4> kImageExportFormats = {{
+    {"PNG (.png)", "*.png", "image/png", ".png"},
+    {"Bitmap (.bmp)", "*.bmp", "image/bmp", ".bmp"},
+    {"Jpeg (.jpg)", "*.jpg", "image/jpeg", ".jpg"},
+    {"Tiff (.tiff)", "*.tiff", "image/tiff", ".tiff"},
+}};
+
+const ImageExportFormat& ImageExportFormatFor(int filterIndex)
+{
+    if (filterIndex >= 1 && filterIndex <= int(kImageExportFormats.size()))
+        return kImageExportFormats[size_t(filterIndex - 1)];
+    return kImageExportFormats[0];
+}
+
+const RawExportFilter& RawExportFilterFor(int32_t contentType)
+{
+    static constexpr RawExportFilter kMp3 {"mp3 (.mp3)", "*.mp3", ".mp3"};
+    static constexpr RawExportFilter kText {"Text (.txt)", "*.txt", ".txt"};
+    static constexpr RawExportFilter kDds {"DDS (.dds)", "*.dds", ".dds"};
+    static constexpr RawExportFilter kRaw {"raw (.raw)", "*.raw", ".raw"};
+    switch (contentType) {
+    case Amp:
+    case Sound:
+        return kMp3;
+    case Text:
+        return kText;
+    case DDS:
+        return kDds;
+    default:
+        return kRaw;
+    }
+}
+
+std::u16string Utf16(std::string_view ascii)
+{
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+std::u16string DefaultExportName(int32_t index, int32_t contentType)
+{
+    return Utf16(std::to_string(index)) + u"_" + Utf16(ContentTypeName(contentType));
+}
+
+std::u16string InitialFileName(std::u16string_view defaultName)
+{
+    if (defaultName.empty())
+        return u"exported_file";
+    size_t n = std::min(defaultName.size(), kFileNameCapacity - 1);
+    // A high surrogate whose partner was cut off would make the name invalid.
+    if (n < defaultName.size() && n > 0 && defaultName[n - 1] >= 0xD800 && defaultName[n - 1] <= 0xDBFF)
+        --n;
+    return std::u16string(defaultName.substr(0, n));
+}
+
+std::u16string WithExportExtension(std::u16string_view path, std::u16string_view extension)
+{
+    const size_t dot = path.rfind(u'.');
+    const std::u16string_view tail = dot == std::u16string_view::npos ? path : path.substr(dot);
+    std::u16string result(path);
+    if (tail != extension)
+        result += extension;
+    return result;
+}
+
+} // namespace vm

@@ -1,0 +1,67 @@
+#pragma once
+// The image view's arithmetic: which scroll bars a client area needs for an
+// image, where they go, how far the view may scroll, and where a scroll
+// request leads.
+
+#include <cstdint>
+#include <optional>
+
+namespace vm {
+
+struct ViewRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const ViewRect&) const = default;
+};
+
+struct ScrollBarLayout {
+    bool vertical = false;
+    bool horizontal = false;
+    // The part of the client area the image is drawn in.
+    int viewWidth = 0;
+    int viewHeight = 0;
+    // Where each bar goes when it is shown, and the square between two
+    // shown bars.
+    ViewRect verticalBar;
+    ViewRect horizontalBar;
+    ViewRect corner;
+};
+
+// The bars for an image of iw x ih in a client area of w x h, where a
+// vertical bar is sv wide and a horizontal one sh high. The first case that
+// holds wins: no bars when the image fits; only a vertical bar when the
+// image is too high and still fits across beside the bar; only a horizontal
+// bar when it is too wide and fits in height above the bar; otherwise both.
+ScrollBarLayout ChooseScrollBars(int w, int h, int iw, int ih, int sv, int sh);
+
+// An offset kept within 0..max(0, imageSize - viewSize).
+int ClampScrollOffset(int offset, int imageSize, int viewSize);
+
+// The largest offset: the image's far edge at the view's far edge.
+inline int MaxScrollOffset(int imageSize, int viewSize)
+{
+    return imageSize > viewSize ? imageSize - viewSize : 0;
+}
+
+enum class ScrollRequest {
+    LineBack,      // line up / left
+    LineForward,   // line down / right
+    PageBack,
+    PageForward,
+    ThumbTrack,    // the thumb is being dragged
+    ToStart,       // top / left end
+    ToEnd,         // bottom / right end
+    ThumbPosition, // the thumb was released
+    EndScroll,
+};
+
+// The position a request leads to, clamped into rangeMin..rangeMax: a line
+// is one pixel, a page the view size, the thumb its track position. Thumb
+// release and end of scrolling keep the position. nullopt when a thumb
+// track position is needed but could not be read (the request is dropped).
+std::optional<int> ScrolledPosition(ScrollRequest request, int position, int rangeMin, int rangeMax, int viewSize,
+    std::optional<int> trackPosition = std::nullopt);
+
+} // namespace vm

@@ -1,0 +1,46 @@
+#pragma once
+// Identifiers of the preview window's template and of context menu 130: the
+// preview's "Image" and "Hex" popups and the entry list's "FileList" popup.
+
+namespace vm {
+
+constexpr int IDD_PREVIEW = 129;
+constexpr int IDR_CONTEXT_MENUS = 130;
+// Both child controls of the preview carry this identifier.
+constexpr int IDC_PREVIEW_CONTROL = 100;
+
+// "Image" > "Background"
+constexpr int ID_BACKGROUND_BLACK = 32772;
+constexpr int ID_BACKGROUND_WHITE = 32773;
+constexpr int ID_BACKGROUND_CHECK = 32774;
+constexpr int ID_BACKGROUND_GREY = 32775;
+constexpr int ID_BACKGROUND_NONE = 32776;
+// "Image"
+constexpr int ID_IMAGE_EXPORTIMAGE = 32779;
+// "Hex"
+constexpr int ID_HEX_EXPORTRAWDATA = 32780;
+// "Hex" > "Columns"
+constexpr int ID_COLUMNS_SHOWADDRESS = 32782;
+constexpr int ID_COLUMNS_SHOWHEX = 32783;
+constexpr int ID_COLUMNS_SHOWDECIMAL = 32784;
+constexpr int ID_COLUMNS_SHOWOCTAL = 32785;
+constexpr int ID_COLUMNS_SHOWBINARY = 32786;
+constexpr int ID_COLUMNS_SHOWASCII = 32787;
+constexpr int ID_COLUMNS_SHOWHEADER = 32788;
+// "Hex" > "Header"
+constexpr int ID_HEADER_SHOWADDRESS = 32790;
+constexpr int ID_HEADER_SHOWHEX = 32791;
+constexpr int ID_HEADER_SHOWDECIMAL = 32792;
+constexpr int ID_HEADER_SHOWBINARY = 32794;
+constexpr int ID_HEADER_SHOWOCTAL = 32795;
+constexpr int ID_HEADER_SHOWASCII = 32796;
+// "FileList"
+constexpr int ID_FILELIST_EXPORTIMAGE = 32797;
+constexpr int ID_FILELIST_EXPORTRAWDATA = 32798;
+
+// Positions of the popups in menu 130.
+constexpr int kImagePopup = 0;
+constexpr int kHexPopup = 1;
+constexpr int kFileListPopup = 2;
+
+} // namespace vm

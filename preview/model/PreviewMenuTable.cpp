@@ -1,0 +1,73 @@
+#include "preview/model/PreviewMenuTable.h"
+
+#include "archive/ContentType.h"
+#include "dumpctrl/model/DumpTypes.h"
+#include "preview/model/PreviewCommands.h"
+
+namespace vm {
+
+const std::array<BackgroundItem, 5> kBackgroundItems = {{
+    {ID_BACKGROUND_NONE, "None", int32_t(PreviewBackground::None)},
+    {ID_BACKGROUND_WHITE, "White", int32_t(PreviewBackground::White)},
+    {ID_BACKGROUND_GREY, "Grey", int32_t(PreviewBackground::Grey)},
+    {ID_BACKGROUND_BLACK, "Black", int32_t(PreviewBackground::Black)},
+    {ID_BACKGROUND_CHECK, "Check", int32_t(PreviewBackground::Check)},
+}};
+
+const std::array<HexCheckItem, kHexCheckCount> kHexCheckItems = {{
+    {ID_COLUMNS_SHOWADDRESS, "Show Address", true, DUMP_COL_ADDR, true},
+    {ID_COLUMNS_SHOWHEX, "Show Hex", true, DUMP_COL_HEX, true},
+    {ID_COLUMNS_SHOWDECIMAL, "Show Decimal", true, DUMP_COL_DEC, false},
+    {ID_COLUMNS_SHOWBINARY, "Show Binary", true, DUMP_COL_BIN, false},
+    {ID_COLUMNS_SHOWOCTAL, "Show Octal", true, DUMP_COL_OCT, false},
+    {ID_COLUMNS_SHOWASCII, "Show Ascii", true, DUMP_COL_ASCII, true},
+    {ID_HEADER_SHOWADDRESS, "Show Address", false, DUMP_HDR_ADDR, true},
+    {ID_HEADER_SHOWHEX, "Show Hex", false, DUMP_HDR_HEX, true},
+    {ID_HEADER_SHOWDECIMAL, "Show Decimal", false, DUMP_HDR_DEC, false},
+    {ID_HEADER_SHOWBINARY, "Show Binary", false, DUMP_HDR_BIN, false},
+    {ID_HEADER_SHOWOCTAL, "Show Octal", false, DUMP_HDR_OCT, false},
+    {ID_HEADER_SHOWASCII, "Show Ascii", false, DUMP_HDR_ASCII, false},
+    {ID_COLUMNS_SHOWHEADER, "Show Header ", true, DUMP_COL_TITLES, false},
+}};
+
+int BackgroundCommandFor(int32_t background)
+{
+    switch (background) {
+    case int32_t(PreviewBackground::White):
+        return ID_BACKGROUND_WHITE;
+    case int32_t(PreviewBackground::Black):
+        return ID_BACKGROUND_BLACK;
+    case int32_t(PreviewBackground::Grey):
+        return ID_BACKGROUND_GREY;
+    case int32_t(PreviewBackground::Check):
+        return ID_BACKGROUND_CHECK;
+    default:
+        return ID_BACKGROUND_NONE;
+    }
+}
+
+std::optional<int32_t> BackgroundForCommand(int command)
+{
+    for (const BackgroundItem& item : kBackgroundItems)
+        if (item.command == command)
+            return item.background;
+    return std::nullopt;
+}
+
+std::optional<int> HexCheckPosition(int command)
+{
+    for (int i = 0; i < kHexCheckCount; ++i)
+        if (kHexCheckItems[size_t(i)].command == command)
+            return i;
+    return std::nullopt;
+}
+
+std::string PreviewTitle(const ArchiveEntry* entry)
+{
+    if (entry == nullptr)
+        return "Preview";
+    return "Preview (# " + std::to_string(entry->index) + " Type: "
+        + std::string(ContentTypeName(LoadContentType(*entry))) + " Size: " + std::to_string(entry->size) + ")";
+}
+
+} // namespace vm

@@ -1,0 +1,61 @@
+#pragma once
+// What the preview's menu items mean: the background each "Background" item
+// selects, the dump style bit each "Columns" / "Header" item toggles, and the
+// window title.
+
+#include "archive/ArchiveEntry.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vm {
+
+// The image control's background choices; the preview keeps its choice as
+// the plain value, and any value above 3 means no background.
+enum class PreviewBackground : int32_t {
+    White = 0,
+    Black = 1,
+    Grey = 2,
+    Check = 3,
+    None = 4,
+};
+
+struct BackgroundItem {
+    int command;
+    const char* text;
+    int32_t background;
+};
+
+// The "Background" popup, in menu order.
+extern const std::array<BackgroundItem, 5> kBackgroundItems;
+
+// The item that carries the check mark for a background value: any value
+// other than 0..3 checks "None".
+int BackgroundCommandFor(int32_t background);
+// The background a command selects; nullopt for any other command.
+std::optional<int32_t> BackgroundForCommand(int command);
+
+struct HexCheckItem {
+    int command;
+    const char* text;
+    bool inColumns;   // "Columns" popup, else "Header"
+    uint32_t styleBit;
+    bool initially;   // checked at construction
+};
+
+constexpr int kHexCheckCount = 13;
+// In the order of the preview's hexChecks marks (not menu order: "Show
+// Binary" comes before "Show Octal" in the menus but toggles the bit after).
+extern const std::array<HexCheckItem, kHexCheckCount> kHexCheckItems;
+
+// Position of a column or header command in kHexCheckItems; nullopt for
+// any other command.
+std::optional<int> HexCheckPosition(int command);
+
+// "Preview" before any entry, then "Preview (# %d Type: %s Size: %d)" with
+// the 0-based index, the type's display name and the stored size.
+std::string PreviewTitle(const ArchiveEntry* entry);
+
+} // namespace vm

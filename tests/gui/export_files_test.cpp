@@ -1,0 +1,289 @@
+// The export commands: the dialog they ask, the file name they end with, the
+// formats written (read back by Qt's image readers), the overwrite rules,
+// and that cancelling or a failing write leaves nothing behind.
+
+#include "archive/ContentType.h"
+#include "platform/SaveFileDialog.h"
+#include "preview/Exports.h"
+#include "tests/support/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace vm;
+
+namespace {
+
+QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+QImage TestImage()
+{
+    // A smooth opaque gradient (JPEG keeps it close) and one half-transparent
+    // pixel, 40 x 24.
+    QImage image(40, 24, QImage::Format_ARGB32);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 40; ++x)
+            image.setPixel(x, y, qRgba(x * 6, y * 10, (x + y) * 4, 255));
+    image.setPixel(0, 0, qRgba(200, 100, 50, 128));
+    return image;
+}
+
+QStringList Files(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+ArchiveEntry EntryOf(int32_t type)
+{
+    ArchiveEntry e;
+    StoreContentType(e, type);
+    return e;
+}
+
+// Files may grow to `bytes` while alive; writing past it fails (EFBIG)
+// instead of killing the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limited = previous_;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_ {};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+} // namespace
+
+class ExportFilesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void imageExportWritesTheChosenFormat_data()
+    {
+        QTest::addColumn<int>("filterIndex");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("readerFormat");
+        QTest::addColumn<bool>("lossless");
+        QTest::newRow("PNG") << 1 << "41_ATEXDXT5.png" << QByteArray("png") << true;
+        QTest::newRow("Bitmap") << 2 << "41_ATEXDXT5.bmp" << QByteArray("bmp") << true;
+        QTest::newRow("Jpeg") << 3 << "41_ATEXDXT5.jpg" << QByteArray("jpeg") << false;
+        QTest::newRow("Tiff") << 4 << "41_ATEXDXT5.tiff" << QByteArray("tiff") << true;
+        QTest::newRow("unknown index is PNG") << 9 << "41_ATEXDXT5.png" << QByteArray("png") << true;
+    }
+
+    void imageExportWritesTheChosenFormat()
+    {
+        QFETCH(int, filterIndex);
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, readerFormat);
+        QFETCH(bool, lossless);
+        test::TempDir dir;
+        ScriptedSaveFileDialog dialog;
+        dialog.folder = Q(dir.path());
+        dialog.filterIndex = filterIndex;
+        const QImage image = TestImage();
+        ExportImage(nullptr, &image, QStringLiteral("41_ATEXDXT5"), dialog);
+
+        QCOMPARE(dialog.requests.size(), size_t(1));
+        const SaveFileRequest& asked = dialog.requests[0];
+        QCOMPARE(asked.fileName, QString("41_ATEXDXT5"));
+        QCOMPARE(asked.filterIndex, 1);
+        QVERIFY(!asked.overwritePrompt);
+        QCOMPARE(asked.filters.size(), size_t(4));
+        QCOMPARE(asked.filters[0], std::make_pair(QString("PNG (.png)"), QString("*.png")));
+        QCOMPARE(asked.filters[3], std::make_pair(QString("Tiff (.tiff)"), QString("*.tiff")));
+
+        QCOMPARE(Files(dialog.folder), QStringList {fileName});
+        QImageReader reader(QDir(dialog.folder).filePath(fileName));
+        QCOMPARE(reader.format(), readerFormat);
+        const QImage back = reader.read().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(back.size(), image.size());
+        for (auto [x, y] : {std::pair {5, 5}, {39, 23}, {17, 3}}) {
+            const QRgb want = image.pixel(x, y), got = back.pixel(x, y);
+            const int tolerance = lossless ? 0 : 40;
+            QVERIFY2(qAbs(qRed(want) - qRed(got)) <= tolerance && qAbs(qGreen(want) - qGreen(got)) <= tolerance
+                    && qAbs(qBlue(want) - qBlue(got)) <= tolerance,
+                qPrintable(QString::number(got, 16)));
+        }
+        if (readerFormat == "png" || readerFormat == "tiff")
+            QCOMPARE(qAlpha(back.pixel(0, 0)), 128);
+    }
+
+    void extensionIsAppendedWhenItDiffers_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("filterIndex");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("kept") << "tree.png" << 1 << "tree.png";
+        QTest::newRow("case differs") << "tree.PNG" << 1 << "tree.PNG.png";
+        QTest::newRow("other filter") << "tree.png" << 3 << "tree.png.jpg";
+        QTest::newRow("dot only in a folder") << "maps.old/tree" << 1 << "maps.old/tree.png";
+    }
+
+    void extensionIsAppendedWhenItDiffers()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, filterIndex);
+        QFETCH(QString, written);
+        test::TempDir dir;
+        QDir(Q(dir.path())).mkdir("maps.old");
+        ScriptedSaveFileDialog dialog;
+        dialog.folder = Q(dir.path());
+        dialog.typedName = typed;
+        dialog.filterIndex = filterIndex;
+        const QImage image = TestImage();
+        ExportImage(nullptr, &image, QStringLiteral("7_ATTXDXT1"), dialog);
+        QVERIFY(QFile::exists(QDir(dialog.folder).filePath(written)));
+        QCOMPARE(Files(dialog.folder).size() + Files(dialog.folder + "/maps.old").size(), qsizetype(1));
+    }
+
+    void imageExportReplacesWithoutAskingAndNeedsAnImage()
+    {
+        test::TempDir dir;
+        const std::string existing = dir.Write("5_ATEXDXT1.png", std::vector<uint8_t>(10, 'x'));
+        ScriptedSaveFileDialog dialog;
+        dialog.folder = Q(dir.path());
+        dialog.replaceWhenAsked = false;
+        const QImage image = TestImage();
+        ExportImage(nullptr, &image, QStringLiteral("5_ATEXDXT1"), dialog);
+        QCOMPARE(dialog.overwriteQuestions, 0);
+        QCOMPARE(QImageReader(QString::fromStdString(existing)).size(), image.size());
+
+        ExportImage(nullptr, nullptr, QStringLiteral("5_ATEXDXT1"), dialog);
+        QCOMPARE(dialog.requests.size(), size_t(1));  // no dialog without an image
+    }
+
+    void emptyDefaultNameProposesExportedFile()
+    {
+        test::TempDir dir;
+        ScriptedSaveFileDialog dialog;
+        dialog.folder = Q(dir.path());
+        const uint8_t bytes[] = {1, 2, 3};
+        ExportRawData(EntryOf(FFNA), nullptr, bytes, 3, QString(), dialog);
+        QCOMPARE(dialog.requests.at(0).fileName, QString("exported_file"));
+        QCOMPARE(Files(dialog.folder), QStringList {"exported_file.raw"});
+    }
+
+    void cancellingWritesNothing()
+    {
+        test::TempDir dir;
+        ScriptedSaveFileDialog dialog;
+        dialog.folder = Q(dir.path());
+        dialog.cancel = true;
+        const QImage image = TestImage();
+        const uint8_t bytes[] = {1, 2, 3};
+        ExportImage(nullptr, &image, QStringLiteral("1_ATEXDXT1"), dialog);
+        ExportRawData(EntryOf(Text), nullptr, bytes, 3, QStringLiteral("2_Text"), dialog);
+        QCOMPARE(dialog.requests.size(), size_t(2));
+        QVERIFY(Files(dialog.folder).isEmpty());
+    }
+
+    void rawExportOffersOneFilterByTypeAndWritesTheBytes_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("filterText");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("Text") << int(Text) << "Text (.txt)" << "3_Text.txt";
+        QTest::newRow("FFNA") << int(FFNA) << "raw (.raw)" << "3_FFNA.raw";
+        QTest::newRow("Amp") << int(Amp) << "mp3 (.mp3)" << "3_Amp.mp3";
+        QTest::newRow("Sound") << int(Sound) << "mp3 (.mp3)" << "3_Sound.mp3";
+        QTest::newRow("DDS") << int(DDS) << "DDS (.dds)" << "3_DDS.dds";
+        QTest::newRow("texture") << int(ATEXDXT5) << "raw (.raw)" << "3_ATEXDXT5.raw";
+    }
+
+    void rawExportOffersOneFilterByTypeAndWritesTheBytes()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, filterText);
+        QFETCH(QString, fileName);
+        test::TempDir dir;
+        ScriptedSaveFileDialog dialog;
+        dialog.folder = Q(dir.path());
+        std::vector<uint8_t> bytes(70000);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = uint8_t(i * 7 + i / 256);
+        const QString name = QString::number(3) + "_" + QString::fromUtf8(ContentTypeName(type).data());
+        ExportRawData(EntryOf(type), nullptr, bytes.data(), uint32_t(bytes.size()), name, dialog);
+        const SaveFileRequest& asked = dialog.requests.at(0);
+        QCOMPARE(asked.filters.size(), size_t(1));
+        QCOMPARE(asked.filters[0].first, filterText);
+        QVERIFY(asked.overwritePrompt);
+        QCOMPARE(Files(dialog.folder), QStringList {fileName});
+        QCOMPARE(test::ReadFileBytes(dir.path() / fileName.toStdString()), bytes);
+    }
+
+    void rawExportAsksBeforeReplacing()
+    {
+        test::TempDir dir;
+        const std::vector<uint8_t> old(5, 'o');
+        const std::string path = dir.Write("9_Text.txt", old);
+        ScriptedSaveFileDialog dialog;
+        dialog.folder = Q(dir.path());
+        dialog.replaceWhenAsked = false;
+        const uint8_t fresh[] = {'n', 'e', 'w'};
+        ExportRawData(EntryOf(Text), nullptr, fresh, 3, QStringLiteral("9_Text.txt"), dialog);
+        QCOMPARE(dialog.overwriteQuestions, 1);
+        QCOMPARE(test::ReadFileBytes(path), old);
+
+        dialog.replaceWhenAsked = true;
+        ExportRawData(EntryOf(Text), nullptr, fresh, 3, QStringLiteral("9_Text.txt"), dialog);
+        QCOMPARE(dialog.overwriteQuestions, 2);
+        QCOMPARE(test::ReadFileBytes(path), std::vector<uint8_t>(fresh, fresh + 3));
+        QCOMPARE(Files(dialog.folder), QStringList {"9_Text.txt"});
+    }
+
+    void zeroLengthEntryMakesAnEmptyFile()
+    {
+        test::TempDir dir;
+        ScriptedSaveFileDialog dialog;
+        dialog.folder = Q(dir.path());
+        ExportRawData(EntryOf(Unknown), nullptr, nullptr, 0, QStringLiteral("4_Unknown"), dialog);
+        QCOMPARE(Files(dialog.folder), QStringList {"4_Unknown.raw"});
+        QCOMPARE(QFileInfo(QDir(dialog.folder).filePath("4_Unknown.raw")).size(), qint64(0));
+    }
+
+    void failingWritesLeaveNoFile()
+    {
+        test::TempDir dir;
+        ScriptedSaveFileDialog dialog;
+        dialog.folder = Q(dir.path());
+        const std::vector<uint8_t> bytes(200000, 0xAB);
+        QImage noise(256, 256, QImage::Format_ARGB32);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                noise.setPixel(x, y, qRgba((x * 131 + y * 71) % 256, (x * y) % 256, (x ^ y) & 255, 255));
+        {
+            // Both writes run out of room part way through.
+            FileSizeLimit limit(4096);
+            ExportRawData(EntryOf(FFNA), nullptr, bytes.data(), uint32_t(bytes.size()), QStringLiteral("1_FFNA"),
+                dialog);
+            ExportImage(nullptr, &noise, QStringLiteral("2_ATEXDXT1"), dialog);
+        }
+        QCOMPARE(dialog.requests.size(), size_t(2));
+        QVERIFY2(Files(dialog.folder).isEmpty(), qPrintable(Files(dialog.folder).join(' ')));
+
+        // A folder that does not exist: nothing written anywhere.
+        dialog.folder = Q(dir.path() / "missing");
+        ExportRawData(EntryOf(FFNA), nullptr, bytes.data(), 10, QStringLiteral("1_FFNA"), dialog);
+        QVERIFY(!QDir(dialog.folder).exists());
+    }
+};
+
+QTEST_MAIN(ExportFilesTest)
+#include "export_files_test.moc"
