@@ -9,6 +9,8 @@
 #include "browser/model/EntryColumns.h"
 #include "browser/model/StatusText.h"
 #include "platform/DialogUnits.h"
+#include "platform/TextureBitmap.h"
+#include "preview/CPreviewDlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -131,6 +133,8 @@ CVellumarkDlg::~CVellumarkDlg()
     // The scan must be over before the archive goes; the list and its model
     // go before the archive they read.
     StopScan();
+    delete preview_;
+    preview_ = nullptr;
     delete list_;
     list_ = nullptr;
     model_ = nullptr;
@@ -262,51 +266,88 @@ void CVellumarkDlg::OnColumnClick(int column)
 
 void CVellumarkDlg::OnListItemChanged(int row)
 {
-    if (row < 0 || uint32_t(row) >= model_->ItemCount())
+    if (row < 0 || uint32_t(row) >= archive_.EntryCount())
         return;
+    // Read again even when shown before; a first read classifies the entry.
     uint32_t contentSize = 0;
     std::optional<ByteBuffer> content = archive_.ReadEntry(uint32_t(row), true, &contentSize);
-    // The preview window takes the content here (image or hex view); until it
-    // exists the read still classifies the entry.
-    content.reset();
+    if (content && preview_) {
+        // Taken after the read, so that a classification just made counts.
+        const ArchiveEntry& entry = archive_.EntryAtRow(uint32_t(row));
+        bool shown = false;
+        if (IsTextureContainerType(LoadContentType(entry))) {
+            const size_t n = std::min<size_t>(contentSize, content->size());
+            DecodedTexture texture = DecodeTextureBitmap(content->span().first(n));
+            // A texture that does not decode leaves the preview as it was;
+            // its content is released here.
+            if (!texture.empty()) {
+                preview_->ShowImage(std::move(texture), entry, std::move(*content), contentSize);
+                shown = true;
+            }
+        } else {
+            preview_->ShowData(entry, std::move(*content), contentSize);
+            shown = true;
+        }
+        if (shown) {
+            preview_->show();
+            // The preview stays beside the main window, which keeps the
+            // keyboard for the list.
+            if (QApplication::activeWindow() != this) {
+                activateWindow();
+                raise();
+            }
+        }
+    }
+    // The read may have classified the entry: progress, status line, row.
     OnScanProgress(uint32_t(row), 0);
 }
 
 void CVellumarkDlg::CreatePreviewWindow()
 {
-    // The preview window is created here, hidden, owned by this window.
+    preview_ = new CPreviewDlg(this);
+    preview_->Create();
 }
 
-std::unique_ptr<QMenu> CVellumarkDlg::CreateFileListMenu()
+PopupMenu CVellumarkDlg::CreateFileListMenu()
 {
     const QModelIndexList rows = list_->selectionModel()->selectedRows();
     if (rows.isEmpty())
-        return nullptr;
+        return {};
     const int32_t type = LoadContentType(archive_.EntryAtRow(uint32_t(rows.front().row())));
-    auto menu = std::make_unique<QMenu>(QStringLiteral("FileList"), this);
-    QAction* raw = menu->addAction(QStringLiteral("Export Raw data..."), this, &CVellumarkDlg::OnExportRawData);
-    raw->setData(ID_FILELIST_EXPORTRAWDATA);
-    raw->setEnabled(type != MFTBase);
-    QAction* image = menu->addAction(QStringLiteral("Export Image..."), this, &CVellumarkDlg::OnExportImage);
-    image->setData(ID_FILELIST_EXPORTIMAGE);
-    image->setEnabled(IsTextureContainerType(type));
-    return menu;
+    PopupMenu result;
+    result.menu = LoadContextMenus(this);
+    result.popup = GetSubMenu(result.menu.get(), kFileListPopup);
+    EnableMenuItem(result.popup, ID_FILELIST_EXPORTIMAGE, IsTextureContainerType(type));
+    EnableMenuItem(result.popup, ID_FILELIST_EXPORTRAWDATA, type != MFTBase);
+    RouteMenuCommands(result.popup, this, [this](int id) {
+        if (id == ID_FILELIST_EXPORTRAWDATA)
+            OnExportRawData();
+        else if (id == ID_FILELIST_EXPORTIMAGE)
+            OnExportImage();
+    });
+    return result;
 }
 
 void CVellumarkDlg::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (auto menu = CreateFileListMenu())
-        menu->exec(event->globalPos());
+    // The list allows one selected row, so there is one menu at most.
+    PopupMenu menu = CreateFileListMenu();
+    if (menu.popup)
+        TrackPopupMenu(*menu.popup, event->globalPos());
 }
 
 void CVellumarkDlg::OnExportRawData()
 {
-    // Performs the preview window's "Export Raw Data..." once it exists.
+    // The preview's "Export Raw Data...": the entry the preview holds.
+    if (preview_)
+        preview_->OnExportRawData();
 }
 
 void CVellumarkDlg::OnExportImage()
 {
-    // Performs the preview window's "Export Image..." once it exists.
+    // The preview's "Export Image...": the image the preview holds.
+    if (preview_)
+        preview_->OnExportImage();
 }
 
 void CVellumarkDlg::ShowAboutBox()

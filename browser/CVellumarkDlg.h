@@ -9,6 +9,8 @@
 #include "platform/CAnchorDialog.h"
 #include "platform/MessageBoxService.h"
 #include "platform/registry/RegistryLookup.h"
+#include "preview/model/PreviewCommands.h"
+#include "res/ContextMenus.h"
 
 #include <QIcon>
 #include <QString>
@@ -25,6 +27,7 @@ class QTableView;
 
 namespace vm {
 
+class CPreviewDlg;
 class CStatusLabel;
 class EntryListModel;
 class ScanProgressRelay;
@@ -36,8 +39,6 @@ constexpr int IDC_PROGRESS = 1007;
 constexpr int IDC_STATUS = 1008;
 constexpr int IDS_ABOUTBOX = 101;
 constexpr int IDM_ABOUTBOX = 0x0010;
-constexpr int ID_FILELIST_EXPORTIMAGE = 32797;
-constexpr int ID_FILELIST_EXPORTRAWDATA = 32798;
 constexpr uint32_t WM_SCAN_PROGRESS = 0x0411;
 
 // Static styles the status label has in the dialog template: child, visible,
@@ -86,8 +87,11 @@ public:
     const SortState& sortState() const { return sort_; }
     bool ProgressPaused() const;
     bool ScanFinished() const { return scan_.Finished(); }
-    // The context menu for the current selection, or null with none selected.
-    std::unique_ptr<QMenu> CreateFileListMenu();
+    // The list's "FileList" popup for the selected row, its items enabled
+    // by the entry's type; no popup with no row selected.
+    PopupMenu CreateFileListMenu();
+    // The preview window, created hidden at initialisation.
+    CPreviewDlg* previewWindow() const { return preview_; }
 
 public slots:
     void ShowAboutBox();
@@ -127,6 +131,7 @@ private:
     EntryListModel* model_ = nullptr;
     QProgressBar* progress_ = nullptr;
     CStatusLabel* statusLabel_ = nullptr;
+    CPreviewDlg* preview_ = nullptr;
 
     SortState sort_;
     bool initialized_ = false;

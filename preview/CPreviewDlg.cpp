@@ -157,9 +157,9 @@ void CPreviewDlg::SetTitle()
     setWindowTitle(QString::fromStdString(PreviewTitle(entry_ ? &*entry_ : nullptr)));
 }
 
-CPreviewDlg::ContextMenu CPreviewDlg::CreateContextMenu()
+PopupMenu CPreviewDlg::CreateContextMenu()
 {
-    ContextMenu result;
+    PopupMenu result;
     result.menu = LoadContextMenus(this);
     if (imageCtrl_ && !imageCtrl_->isHidden()) {
         result.popup = GetSubMenu(result.menu.get(), kImagePopup);
@@ -177,7 +177,7 @@ CPreviewDlg::ContextMenu CPreviewDlg::CreateContextMenu()
 
 void CPreviewDlg::contextMenuEvent(QContextMenuEvent* event)
 {
-    ContextMenu menu = CreateContextMenu();
+    PopupMenu menu = CreateContextMenu();
     if (menu.popup)
         TrackPopupMenu(*menu.popup, event->globalPos());
 }

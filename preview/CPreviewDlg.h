@@ -9,14 +9,13 @@
 #include "platform/CAnchorDialog.h"
 #include "platform/SaveFileDialog.h"
 #include "preview/model/PreviewMenuTable.h"
+#include "res/ContextMenus.h"
 
 #include <QImage>
 
 #include <array>
 #include <memory>
 #include <optional>
-
-class QMenu;
 
 namespace vm {
 
@@ -52,11 +51,7 @@ public:
 
     // A fresh menu 130 with the popup for the visible control checked, and
     // that popup; no popup when neither control is visible.
-    struct ContextMenu {
-        std::unique_ptr<QMenu> menu;
-        QMenu* popup = nullptr;
-    };
-    ContextMenu CreateContextMenu();
+    PopupMenu CreateContextMenu();
 
     // Where the export commands ask for files; null: the real dialog.
     void SetSaveFileDialog(SaveFileDialog* dialog) { saveDialog_ = dialog; }

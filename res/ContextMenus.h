@@ -17,6 +17,12 @@ class QWidget;
 
 namespace vm {
 
+// One popup of a loaded menu 130, with the menu that owns it.
+struct PopupMenu {
+    std::unique_ptr<QMenu> menu;
+    QMenu* popup = nullptr;
+};
+
 // A fresh copy of menu 130: a menu whose three submenus are the popups at
 // positions kImagePopup, kHexPopup and kFileListPopup. The "FileList" items
 // start grayed.

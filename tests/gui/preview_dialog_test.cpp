@@ -166,7 +166,7 @@ private slots:
     void imagePopupMarksTheBackgroundAndItsItemsSetIt()
     {
         ShowTexture(Entry(3, ATEXDXT5, 100));
-        CPreviewDlg::ContextMenu m = preview->CreateContextMenu();
+        PopupMenu m = preview->CreateContextMenu();
         QVERIFY(m.popup);
         QCOMPARE(m.popup->title(), QString("Image"));
         QCOMPARE(Describe(m.popup), QStringList({"Background:", "  None 32776", "  White 32773", "  Grey 32775",
@@ -180,7 +180,7 @@ private slots:
             Command(c.command);
             QCOMPARE(preview->background(), c.background);
             QCOMPARE(preview->imageCtrl()->backgroundBrush() == nullptr, c.background == 4);
-            CPreviewDlg::ContextMenu again = preview->CreateContextMenu();
+            PopupMenu again = preview->CreateContextMenu();
             QCOMPARE(Checked(again.popup), QStringList {QString::number(c.command)});
         }
 
@@ -198,7 +198,7 @@ private slots:
     void hexPopupMarksTheColumnsAndTogglesStyleBits()
     {
         preview->ShowData(Entry(1, FFNA, 8), Bytes({1, 2, 3, 4, 5, 6, 7, 8}), 8);
-        CPreviewDlg::ContextMenu m = preview->CreateContextMenu();
+        PopupMenu m = preview->CreateContextMenu();
         QVERIFY(m.popup);
         QCOMPARE(m.popup->title(), QString("Hex"));
         QCOMPARE(Describe(m.popup),
