@@ -8,6 +8,7 @@
 #include "preview/CImagePreviewStatic.h"
 #include "preview/Exports.h"
 #include "preview/model/ExportRules.h"
+#include "preview/model/ImageViewLayout.h"
 #include "preview/model/PreviewCommands.h"
 #include "res/ContextMenus.h"
 
@@ -257,27 +258,18 @@ void CPreviewDlg::showEvent(QShowEvent* event)
 void CPreviewDlg::PlaceBesideOwner()
 {
     QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
-    if (owner == nullptr || !owner->isVisible())
+    if (owner == nullptr || !owner->isVisible() || owner->screen() == nullptr)
         return;
     const QRect o = owner->frameGeometry();
-    const QScreen* screen = owner->screen();
-    if (screen == nullptr)
-        return;
-    const QRect avail = screen->availableGeometry();
+    const QRect avail = owner->screen()->availableGeometry();
     // The frame is not known before the window is first mapped; allow for
-    // one as wide as the owner's.
-    const int frameExtra = std::max(0, o.width() - owner->width());
-    const int w = width() + frameExtra;
+    // one like the owner's.
+    const int w = width() + std::max(0, o.width() - owner->width());
     const int h = height() + std::max(0, o.height() - owner->height());
-    int x;
-    if (o.right() + 1 + kOwnerGap + w <= avail.right() + 1)
-        x = o.right() + 1 + kOwnerGap;
-    else if (o.left() - kOwnerGap - w >= avail.left())
-        x = o.left() - kOwnerGap - w;
-    else
-        return; // no room beside it: the default placement
-    const int y = std::clamp(o.top(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - h));
-    move(x, y);
+    const std::optional<ViewPoint> at = PlaceBeside({o.x(), o.y(), o.width(), o.height()}, w, h,
+        {avail.x(), avail.y(), avail.width(), avail.height()}, kOwnerGap);
+    if (at)
+        move(at->x, at->y);
 }
 
 } // namespace vm

@@ -70,4 +70,20 @@ std::optional<int> ScrolledPosition(ScrollRequest request, int position, int ran
     return int(std::clamp<int64_t>(next, rangeMin, rangeMax));
 }
 
+std::optional<ViewPoint> PlaceBeside(const ViewRect& owner, int w, int h, const ViewRect& screen, int gap)
+{
+    const int64_t right = int64_t(owner.x) + owner.width + gap;
+    const int64_t left = int64_t(owner.x) - gap - w;
+    int64_t x;
+    if (right + w <= int64_t(screen.x) + screen.width)
+        x = right;
+    else if (left >= screen.x)
+        x = left;
+    else
+        return std::nullopt;
+    const int64_t lowest = std::max<int64_t>(screen.y, int64_t(screen.y) + screen.height - h);
+    const int64_t y = std::clamp<int64_t>(owner.y, screen.y, lowest);
+    return ViewPoint {int(x), int(y)};
+}
+
 } // namespace vm

@@ -64,4 +64,15 @@ enum class ScrollRequest {
 std::optional<int> ScrolledPosition(ScrollRequest request, int position, int rangeMin, int rangeMax, int viewSize,
     std::optional<int> trackPosition = std::nullopt);
 
+// Where a window of frame size w x h goes beside its owner's frame `owner`
+// within the screen's free area `screen`: to the right with a gap, else to
+// the left, top edges level (moved up if it would reach below the screen).
+// nullopt when it fits on neither side.
+struct ViewPoint {
+    int x = 0;
+    int y = 0;
+    bool operator==(const ViewPoint&) const = default;
+};
+std::optional<ViewPoint> PlaceBeside(const ViewRect& owner, int w, int h, const ViewRect& screen, int gap);
+
 } // namespace vm

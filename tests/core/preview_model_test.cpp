@@ -105,6 +105,19 @@ TEST(ImageViewLayout, ScrollRequests)
     EXPECT_EQ(ScrolledPosition(ScrollRequest::PageForward, INT32_MAX - 1, 0, INT32_MAX, INT32_MAX), INT32_MAX);
 }
 
+TEST(ImageViewLayout, PreviewGoesBesideItsOwner)
+{
+    const ViewRect screen {0, 0, 1280, 800};
+    // Room on the right.
+    EXPECT_EQ(PlaceBeside({100, 50, 700, 450}, 270, 290, screen, 8), (ViewPoint {808, 50}));
+    // Not on the right, but on the left.
+    EXPECT_EQ(PlaceBeside({400, 50, 700, 450}, 270, 290, screen, 8), (ViewPoint {122, 50}));
+    // Level with the owner, but never below the screen's bottom edge.
+    EXPECT_EQ(PlaceBeside({100, 700, 700, 450}, 270, 290, screen, 8), (ViewPoint {808, 510}));
+    // Neither side: the default placement.
+    EXPECT_EQ(PlaceBeside({200, 50, 900, 450}, 270, 290, screen, 8), std::nullopt);
+}
+
 TEST(ExportRules, ExtensionCheck)
 {
     struct Case {

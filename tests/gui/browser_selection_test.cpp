@@ -1,0 +1,247 @@
+// Selecting an entry in the main window's list: it is read (and classified
+// at once when the scan has not reached it), decoded when it is a texture,
+// and shown in the preview; the list's context menu exports through the
+// preview.
+
+#include "archive/ContentType.h"
+#include "browser/CStatusLabel.h"
+#include "browser/CVellumarkDlg.h"
+#include "browser/EntryListModel.h"
+#include "browser/model/StatusText.h"
+#include "dumpctrl/widget/CDumpCtrl.h"
+#include "preview/CImagePreviewStatic.h"
+#include "preview/CPreviewDlg.h"
+#include "tests/support/TestFiles.h"
+#include "writer/ArchiveWriter.h"
+#include "writer/TextureWriter.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QMenu>
+#include <QPointer>
+#include <QTableView>
+#include <QtTest>
+
+using namespace vm;
+
+namespace {
+
+class SilentMessageBoxes : public MessageBoxService {
+public:
+    void Show(QWidget*, const QString&, const QString&, MessageIcon) override {}
+};
+
+std::vector<uint8_t> Texture(char variant)
+{
+    TextureContainerOptions options;
+    options.variant = variant;
+    return EncodeTexture(MakeSamplePicture(SamplePicture::Logo, 16, 16), 16, 16, options);
+}
+
+WriterEntry Stored(std::vector<uint8_t> bytes, uint8_t contentFlag = 1)
+{
+    WriterEntry e;
+    e.stored = std::move(bytes);
+    e.contentFlag = contentFlag;
+    return e;
+}
+
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+enum Row { kTexture, kText, kMft, kBrokenTexture, kFfna, kRowCount };
+
+// One entry of each kind the hand-off tells apart. The texture is padded to
+// a stored size of 1234 bytes.
+std::vector<WriterEntry> Entries()
+{
+    std::vector<uint8_t> texture = Texture('1');
+    texture.resize(1234, 0);
+    std::vector<WriterEntry> entries;
+    entries.push_back(Stored(texture));
+    entries.push_back(Stored(Bytes(";*** the lore of the vale")));
+    entries.push_back(Stored(Bytes("no content"), 0));
+    entries.push_back(Stored(Texture('A'))); // a kind the decoder refuses
+    entries.push_back(Stored(Bytes("ffna\x01\x02\x03")));
+    return entries;
+}
+
+QString TypeCell(CVellumarkDlg& dlg, int row) { return dlg.entryModel()->index(row, 6).data().toString(); }
+
+struct Offered {
+    bool rawEnabled = false;
+    bool imageEnabled = false;
+};
+
+} // namespace
+
+class BrowserSelectionTest : public QObject {
+    Q_OBJECT
+
+    test::TempDir dir;
+    SilentMessageBoxes boxes;
+    std::unique_ptr<CVellumarkDlg> dlg;
+
+    void Open(const std::vector<WriterEntry>& entries)
+    {
+        const std::string path = dir.Write("RV.dat", BuildArchiveBytes(entries));
+        dlg = std::make_unique<CVellumarkDlg>(CVellumarkDlg::Options {QString::fromStdString(path), &boxes, {}});
+        dlg->OnInitDialog();
+    }
+
+    void ShowAndFinishScan()
+    {
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+        QTRY_VERIFY(dlg->ScanFinished());
+    }
+
+    // What a right click on the list offers, or nothing.
+    std::optional<Offered> RightClick()
+    {
+        std::optional<Offered> offered;
+        SetTrackPopupMenuFunction([&](QMenu& popup, const QPoint&) {
+            Offered o;
+            for (QAction* a : popup.actions()) {
+                if (a->data().toInt() == ID_FILELIST_EXPORTRAWDATA)
+                    o.rawEnabled = a->isEnabled();
+                if (a->data().toInt() == ID_FILELIST_EXPORTIMAGE)
+                    o.imageEnabled = a->isEnabled();
+            }
+            offered = o;
+        });
+        QWidget* viewport = dlg->entryList()->viewport();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(viewport, &event);
+        SetTrackPopupMenuFunction({});
+        return offered;
+    }
+
+private slots:
+    void cleanup() { dlg.reset(); }
+
+    void selectionShowsTexturesAsImagesAndTheRestAsDump()
+    {
+        Open(Entries());
+        ShowAndFinishScan();
+        CPreviewDlg* preview = dlg->previewWindow();
+        QVERIFY(preview && !preview->isVisible());
+        QCOMPARE(preview->parentWidget(), dlg.get());
+
+        dlg->entryList()->selectRow(kTexture);
+        QVERIFY(preview->isVisible());
+        QCOMPARE(preview->windowTitle(), QString("Preview (# 0 Type: ATEXDXT1 Size: 1234)"));
+        QCOMPARE(dlg->entryModel()->index(kTexture, 0).data().toString(), QString("1"));
+        QVERIFY(!preview->imageCtrl()->isHidden());
+        QVERIFY(preview->dumpCtrl()->isHidden());
+        QCOMPARE(preview->image()->size(), QSize(16, 16));
+        QCOMPARE(preview->contentSize(), 1234u);
+
+        dlg->entryList()->selectRow(kText);
+        QCOMPARE(preview->windowTitle(), QString("Preview (# 1 Type: Text Size: 25)"));
+        QVERIFY(!preview->dumpCtrl()->isHidden());
+        QVERIFY(preview->imageCtrl()->isHidden());
+        QCOMPARE(preview->dumpCtrl()->model().Data().size(), size_t(25));
+
+        // No content: the preview keeps what it showed.
+        dlg->entryList()->selectRow(kMft);
+        QCOMPARE(preview->windowTitle(), QString("Preview (# 1 Type: Text Size: 25)"));
+
+        // A texture that does not decode: kept as it was and not shown again.
+        preview->hide();
+        dlg->entryList()->selectRow(kBrokenTexture);
+        QVERIFY(!preview->isVisible());
+        QCOMPARE(preview->windowTitle(), QString("Preview (# 1 Type: Text Size: 25)"));
+        QVERIFY(!preview->dumpCtrl()->isHidden());
+
+        dlg->entryList()->selectRow(kFfna);
+        QVERIFY(preview->isVisible());
+        QCOMPARE(preview->windowTitle(), QString("Preview (# 4 Type: FFNA Size: 7)"));
+    }
+
+    void selectionClassifiesAnEntryBeforeTheScanReachesIt()
+    {
+        // An FFNA entry first, then texts. Without event processing the scan
+        // stops after the first entry, waiting for its report to be handled.
+        std::vector<WriterEntry> entries;
+        entries.push_back(Stored(Bytes("ffna....")));
+        for (int i = 0; i < 40; ++i)
+            entries.push_back(Stored(Bytes(";*** entry " + std::to_string(i))));
+        Open(entries);
+        const ArchiveCounters& counters = dlg->archive().counters();
+
+        QCOMPARE(TypeCell(*dlg, 40), QString());
+        dlg->entryList()->selectRow(40);
+        QCOMPARE(TypeCell(*dlg, 40), QString("Text"));
+        QCOMPARE(TypeCell(*dlg, 39), QString());
+        QCOMPARE(counters.textCount.load(), 1u);
+        QVERIFY(dlg->statusLabel()->labelText().contains("| Text: 1 |"));
+        QCOMPARE(dlg->statusLabel()->labelText(), QString::fromStdString(FormatStatusText(counters, 41)));
+
+        // The scan later skips it without counting it again.
+        QTRY_VERIFY(dlg->ScanFinished());
+        QCOMPARE(counters.filesRead.load(), 41u);
+        QCOMPARE(counters.textCount.load(), 40u);
+        QCOMPARE(counters.ffnaCount.load(), 1u);
+    }
+
+    void listMenuOffersExportsByEntryType()
+    {
+        Open(Entries());
+        ShowAndFinishScan();
+        QVERIFY(!RightClick()); // nothing selected: no menu
+
+        const struct {
+            int row;
+            bool raw, image;
+        } cases[] = {{kMft, false, false}, {kTexture, true, true}, {kBrokenTexture, true, true},
+            {kText, true, false}, {kFfna, true, false}};
+        for (const auto& c : cases) {
+            dlg->entryList()->selectRow(c.row);
+            const std::optional<Offered> offered = RightClick();
+            QVERIFY(offered);
+            QCOMPARE(offered->rawEnabled, c.raw);
+            QCOMPARE(offered->imageEnabled, c.image);
+        }
+    }
+
+    void listMenuCommandsExportWhatThePreviewHolds()
+    {
+        Open(Entries());
+        ShowAndFinishScan();
+        ScriptedSaveFileDialog dialog;
+        dialog.folder = QString::fromStdString(dir.path().string());
+        dlg->previewWindow()->SetSaveFileDialog(&dialog);
+
+        auto choose = [&](int id) {
+            PopupMenu menu = dlg->CreateFileListMenu();
+            QVERIFY(menu.popup);
+            FindMenuItem(menu.popup, id)->trigger();
+        };
+
+        dlg->entryList()->selectRow(kTexture);
+        choose(ID_FILELIST_EXPORTIMAGE);
+        choose(ID_FILELIST_EXPORTRAWDATA);
+        QCOMPARE(QImage(QDir(dialog.folder).filePath("0_ATEXDXT1.png")).size(), QSize(16, 16));
+        QCOMPARE(test::ReadFileBytes(dir.path() / "0_ATEXDXT1.raw").size(), size_t(1234));
+
+        // After a texture that failed to decode the image command exports
+        // the image the preview still holds, under that entry's name.
+        dlg->entryList()->selectRow(kBrokenTexture);
+        choose(ID_FILELIST_EXPORTIMAGE);
+        QCOMPARE(dialog.requests.back().fileName, QString("0_ATEXDXT1"));
+    }
+
+    void previewGoesWithTheMainWindow()
+    {
+        Open(Entries());
+        QPointer<CPreviewDlg> preview = dlg->previewWindow();
+        QVERIFY(preview);
+        dlg->entryList()->selectRow(kTexture);
+        dlg.reset();
+        QVERIFY(preview.isNull());
+    }
+};
+
+QTEST_MAIN(BrowserSelectionTest)
+#include "browser_selection_test.moc"
