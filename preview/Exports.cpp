@@ -6,11 +6,12 @@
 #include "platform/SaveFileDialog.h"
 #include "preview/model/ExportRules.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
-#include <QSaveFile>
 
+#include <new>
 #include <span>
 
 namespace vm {
@@ -29,19 +30,27 @@ QString WithExtension(const QString& path, const char* extension)
     return QString::fromStdU16String(WithExportExtension(path.toStdU16String(), Utf16(extension)));
 }
 
-// Encodes into a temporary file beside `path` and renames it over `path`
-// only when the whole image was written.
+// Encodes in memory, then writes the file through a temporary file beside
+// it that replaces `path` only once every byte is written. Encoding first
+// also keeps disk errors out of the encoders, some of which lose memory
+// when a write fails under them.
 bool SaveImageAtomically(const QImage& image, const QString& path, const QByteArray& format)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, format);
-    if (!writer.write(image)) {
-        file.cancelWriting();
-        return false;
+    QByteArray encoded;
+    try {
+        QBuffer buffer(&encoded);
+        if (!buffer.open(QIODevice::WriteOnly))
+            return false;
+        QImageWriter writer(&buffer, format);
+        if (!writer.write(image))
+            return false;
+    } catch (const std::bad_alloc&) {
+        return false; // a huge image whose encoding does not fit in memory
     }
-    return file.commit();
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(encoded.constData()),
+        size_t(encoded.size()));
+    std::string error;
+    return WriteFileAtomically(QFile::encodeName(path).toStdString(), bytes, OverwriteMode::Replace, error);
 }
 
 } // namespace
