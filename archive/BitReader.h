@@ -30,6 +30,9 @@ public:
     uint32_t Peek(unsigned n) const { return uint32_t(buffer_ >> (64 - n)); }
     // The whole buffer; its top 32 bits are always valid.
     uint64_t Buffer() const { return buffer_; }
+    // True when every bit still to come is zero: the last word has been taken
+    // in and nothing but zeros is left of it.
+    bool OnlyZerosLeft() const { return offset_ >= words_.size() && buffer_ == 0; }
 
     // Consumes n bits, 0..32.
     void Consume(unsigned n)

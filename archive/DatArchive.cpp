@@ -63,12 +63,13 @@ DatArchive::DatArchive(MessageSink* messages)
 
 DatArchive::~DatArchive() = default;
 
-size_t DatArchive::ReadReported(int64_t position, uint8_t* buffer, size_t n)
+size_t DatArchive::ReadReported(int64_t position, uint8_t* buffer, size_t n, bool bufferZeroed)
 {
     std::string error;
     size_t got = file_.ReadAt(position, buffer, n, error);
     if (got < n) {
-        std::memset(buffer + got, 0, n - got);
+        if (!bufferZeroed)
+            std::memset(buffer + got, 0, n - got);
         if (!error.empty()) {
             WriteDiagnostic(error + "\n");
         } else {
@@ -213,7 +214,7 @@ std::optional<ByteBuffer> DatArchive::ReadStored(const ArchiveEntry& entry)
     }
     if (entry.size > 0) {
         std::lock_guard<std::recursive_mutex> guard(lock_);
-        ReadReported(entry.offset, buffer->data(), buffer->size());
+        ReadReported(entry.offset, buffer->data(), buffer->size(), true);
     }
     return buffer;
 }

@@ -97,8 +97,10 @@ private:
     void LoadFileTable(int64_t tablePosition, int32_t recordCount);
     void LoadAuxList();
     // Reads n bytes at `position` into `buffer`; zero-fills what was not read
-    // and reports a failed or short read as one line.
-    size_t ReadReported(int64_t position, uint8_t* buffer, size_t n);
+    // (unless the buffer is known to be zero already: a damaged size may ask
+    // for gigabytes past the end of the file, which then stay untouched) and
+    // reports a failed or short read as one line.
+    size_t ReadReported(int64_t position, uint8_t* buffer, size_t n, bool bufferZeroed = false);
 
     MessageSink* messages_;
     ArchiveFile file_;

@@ -165,6 +165,14 @@ public:
         // so this loop ends after at most total_ blocks, also on input that
         // has run out and reads as zeros.
         for (;;) {
+            // With only zero bits left, every further block has empty codes
+            // and writes zero bytes until the content is complete; the
+            // content is zero-filled, so it is complete now. A truncated or
+            // damaged entry that declares a huge length thus costs neither
+            // the time to decode it byte by byte nor the memory it would
+            // touch.
+            if (reader_.OnlyZerosLeft())
+                return true;
             if (!litLen_.Read(reader_, scratch_) || !distance_.Read(reader_, scratch_))
                 return false;
             const uint32_t addend = addend_;
@@ -284,6 +292,8 @@ DecodeResult Decode(std::span<const uint8_t> stored)
     // Whole 32-bit words only; 1 to 3 trailing bytes are not part of the stream.
     const std::span<const uint8_t> words = stored.first(stored.size() / 4 * 4);
     result.declaredLength = LoadLE32(words, words.size() - 4);
+    if (result.declaredLength > kMaxDeclaredLength)
+        return result;
 
     std::optional<ByteBuffer> content = ByteBuffer::Zeroed(result.declaredLength);
     if (!content)

@@ -17,6 +17,12 @@ struct DecodeResult {
     uint32_t declaredLength = 0;
 };
 
+// Longest content a stream may declare (1 GiB). A few hundred stored bytes
+// can legitimately expand to gigabytes, and a damaged length word claims up
+// to 4 GiB; such a stream is refused (no content, declared length reported)
+// rather than allowed to take that much memory and time.
+constexpr uint32_t kMaxDeclaredLength = uint32_t(1) << 30;
+
 // Decodes the stored bytes. Never reads outside `stored`; keeps no state.
 DecodeResult Decode(std::span<const uint8_t> stored);
 

@@ -20,8 +20,8 @@ Lz77Matcher::Lz77Matcher(std::span<const uint8_t> data, const Lz77Settings& sett
     settings_.maxDistance = std::min<uint32_t>(settings_.maxDistance, kWindow);
     settings_.chainDepth = std::max<uint32_t>(settings_.chainDepth, 1);
     if (!settings_.literalsOnly) {
-        head_.assign(size_t(1) << kHashBits, -1);
-        prev_.assign(kWindow, -1);
+        head_.assign(size_t(1) << kHashBits, 0);
+        prev_.assign(kWindow, 0);
     }
 }
 
@@ -39,7 +39,7 @@ void Lz77Matcher::InsertUpTo(size_t p)
             continue;
         uint32_t h = Hash(inserted_);
         prev_[inserted_ & (kWindow - 1)] = head_[h];
-        head_[h] = int64_t(inserted_);
+        head_[h] = uint32_t(inserted_ + 1);
     }
 }
 
@@ -63,18 +63,29 @@ uint32_t Lz77Matcher::MatchLength(size_t a, size_t b, uint32_t limit) const
 
 // The longest match for position p among the chained earlier positions with
 // the same hash; p itself is entered afterwards.
-Lz77Matcher::Match Lz77Matcher::FindAt(size_t p)
+Lz77Matcher::Match Lz77Matcher::FindAt(size_t p, uint32_t depth)
 {
     InsertUpTo(p);
     Match best;
     const size_t left = data_.size() - p;
     const uint32_t limit = uint32_t(std::min<size_t>(settings_.maxLength, left));
     if (limit >= settings_.minLength && left >= 3) {
-        int64_t candidate = head_[Hash(p)];
-        uint32_t depth = settings_.chainDepth;
-        while (candidate >= 0 && p - size_t(candidate) <= settings_.maxDistance && depth-- > 0) {
-            size_t c = size_t(candidate);
-            if (data_[c + best.length] == data_[p + best.length]) {
+        const uint8_t* const data = data_.data();
+        uint32_t candidate = head_[Hash(p)]; // position + 1
+        while (candidate != 0 && p - (candidate - 1) <= settings_.maxDistance && depth-- > 0) {
+            const size_t c = candidate - 1;
+            // Only a candidate that agrees at the current best length's end
+            // can beat it: compare the 4 bytes ending there first.
+            bool promising;
+            if (best.length >= 4) {
+                uint32_t a, b;
+                std::memcpy(&a, data + c + best.length - 3, 4);
+                std::memcpy(&b, data + p + best.length - 3, 4);
+                promising = a == b && data[c + best.length] == data[p + best.length];
+            } else {
+                promising = data[c + best.length] == data[p + best.length];
+            }
+            if (promising) {
                 uint32_t length = MatchLength(c, p, limit);
                 if (length > best.length) {
                     best = {length, uint32_t(p - c)};
@@ -82,7 +93,7 @@ Lz77Matcher::Match Lz77Matcher::FindAt(size_t p)
                         break;
                 }
             }
-            int64_t next = prev_[c & (kWindow - 1)];
+            const uint32_t next = prev_[c & (kWindow - 1)];
             if (next >= candidate)
                 break;
             candidate = next;
@@ -102,15 +113,16 @@ void Lz77Matcher::Fill(std::vector<Lz77Token>& tokens, size_t limit)
             tokens.push_back({0, data_[pos_++]});
             continue;
         }
-        Match match = havePending_ ? pending_ : FindAt(pos_);
+        Match match = havePending_ ? pending_ : FindAt(pos_, settings_.chainDepth);
         havePending_ = false;
         if (match.length == 0) {
             tokens.push_back({0, data_[pos_++]});
             continue;
         }
-        if (settings_.lazy && match.length < settings_.niceLength && pos_ + 1 < size) {
+        if (match.length < settings_.lazyLength && pos_ + 1 < size) {
             // A longer match one byte later is worth a literal first.
-            Match next = FindAt(pos_ + 1);
+            const uint32_t depth = match.length >= settings_.goodLength ? settings_.chainDepth / 4 : settings_.chainDepth;
+            Match next = FindAt(pos_ + 1, std::max<uint32_t>(depth, 1));
             if (next.length > match.length) {
                 tokens.push_back({0, data_[pos_++]});
                 pending_ = next;

@@ -21,7 +21,12 @@ struct Lz77Settings {
     uint32_t maxDistance = 32768;
     uint32_t chainDepth = 128; // candidates tried per position
     uint32_t niceLength = 128; // a match this long ends the search
-    bool lazy = true;          // try the next position before taking a match
+    // A match shorter than this is held back while the next position is
+    // searched for a longer one (0: take every match at once).
+    uint32_t lazyLength = 16;
+    // When the held-back match is at least this long, the next position is
+    // searched with a quarter of the chain depth.
+    uint32_t goodLength = 8;
     bool literalsOnly = false;
 };
 
@@ -39,7 +44,7 @@ private:
         uint32_t distance = 0;
     };
 
-    Match FindAt(size_t p);
+    Match FindAt(size_t p, uint32_t depth);
     void InsertUpTo(size_t p);
     uint32_t Hash(size_t p) const;
     uint32_t MatchLength(size_t a, size_t b, uint32_t limit) const;
@@ -50,8 +55,9 @@ private:
     size_t inserted_ = 0; // positions below this are in the hash chains
     bool havePending_ = false;
     Match pending_;
-    std::vector<int64_t> head_;
-    std::vector<int64_t> prev_;
+    // Positions + 1 (0: none), so 32-bit entries cover content up to 4 GiB.
+    std::vector<uint32_t> head_;
+    std::vector<uint32_t> prev_;
 };
 
 } // namespace vm

@@ -37,10 +37,11 @@ public:
     }
     void PutWord(uint32_t word)
     {
-        size_t at = bytes_.size();
-        bytes_.resize(at + 4);
-        StoreLE32(bytes_.data() + at, word);
+        uint8_t le[4];
+        StoreLE32(le, word);
+        bytes_.insert(bytes_.end(), le, le + 4);
     }
+    void Reserve(size_t n) { bytes_.reserve(n); }
     std::vector<uint8_t>& bytes() { return bytes_; }
 
 private:
@@ -119,15 +120,38 @@ void PutCodeDescription(StreamBitWriter& out, const std::vector<uint8_t>& length
     }
 }
 
-uint32_t LengthIndex(uint32_t tableLength) // 3..258
+// Index into kLengthBase of a table length 3..258.
+uint32_t LengthIndex(uint32_t tableLength)
 {
-    return uint32_t(std::upper_bound(kLengthBase.begin(), kLengthBase.end(), tableLength) - kLengthBase.begin()) - 1;
+    static const std::array<uint8_t, 259> index = [] {
+        std::array<uint8_t, 259> t{};
+        for (uint32_t k = 0; k < kLengthSymbolCount; ++k)
+            for (uint32_t n = kLengthBase[k]; n < 259 && (k + 1 == kLengthSymbolCount || n < kLengthBase[k + 1]); ++n)
+                t[n] = uint8_t(k);
+        return t;
+    }();
+    return index[tableLength];
 }
 
-uint32_t DistanceIndex(uint32_t distance) // 1..32768
+// Distance symbol of a distance 1..32768: direct for the first 256, then
+// by 128-byte steps (every base above 256 is 1 more than a multiple of 128).
+uint32_t DistanceIndex(uint32_t distance)
 {
-    return uint32_t(std::upper_bound(kDistanceBase.begin(), kDistanceBase.end(), distance) - kDistanceBase.begin())
-        - 1;
+    static const std::array<uint8_t, 512> index = [] {
+        std::array<uint8_t, 512> t{};
+        auto symbolOf = [](uint32_t d) {
+            uint32_t s = 0;
+            while (s + 1 < kDistanceSymbolCount && kDistanceBase[s + 1] <= d)
+                ++s;
+            return uint8_t(s);
+        };
+        for (uint32_t d = 1; d <= 256; ++d)
+            t[d - 1] = symbolOf(d);
+        for (uint32_t i = 2; i < 256; ++i)
+            t[256 + i] = symbolOf(i * 128 + 1);
+        return t;
+    }();
+    return distance <= 256 ? index[distance - 1] : index[256 + ((distance - 1) >> 7)];
 }
 
 void PutBlock(StreamBitWriter& out, const std::vector<Lz77Token>& tokens, uint32_t addend, uint32_t sizeCode,
@@ -169,18 +193,21 @@ Lz77Settings SettingsFor(const StreamEncoderOptions& options, uint32_t addend)
     struct Effort {
         uint32_t depth;
         uint32_t nice;
+        uint32_t lazy;
+        uint32_t good;
     };
-    static constexpr Effort kEfforts[] = {
-        {4, 16}, {8, 32}, {16, 32}, {32, 64}, {64, 128}, {128, 128}, {256, 258}, {1024, 258}, {4096, 258}};
-    const unsigned level = std::clamp(options.level, 1u, 9u);
+    static constexpr Effort kEfforts[] = {{4, 16, 0, 0}, {8, 32, 0, 0}, {16, 32, 0, 0}, {16, 32, 8, 4},
+        {32, 64, 16, 8}, {128, 128, 16, 8}, {256, 258, 32, 16}, {1024, 258, 128, 32}, {4096, 258, 258, 32}};
+    const Effort& effort = kEfforts[std::clamp(options.level, 1u, 9u) - 1];
     Lz77Settings s;
     // Matches are M + 1 .. M + 256 bytes long; shorter than 3 is not worth a match here.
     s.minLength = std::max<uint32_t>(3, addend + 1);
     s.maxLength = addend + 256;
     s.maxDistance = kMaxDistance;
-    s.chainDepth = kEfforts[level - 1].depth;
-    s.niceLength = std::min(kEfforts[level - 1].nice + addend, s.maxLength);
-    s.lazy = level >= 4;
+    s.chainDepth = effort.depth;
+    s.niceLength = std::min(effort.nice + addend, s.maxLength);
+    s.lazyLength = effort.lazy == 0 ? 0 : std::min(effort.lazy + addend, s.maxLength);
+    s.goodLength = effort.good + addend;
     s.literalsOnly = options.literalsOnly;
     return s;
 }
@@ -196,6 +223,7 @@ std::vector<uint8_t> EncodeStream(std::span<const uint8_t> content, const Stream
     const unsigned maxLength = std::clamp(options.maxCodeLength, 1u, unsigned(kMaxCodeLength));
 
     StreamBitWriter out;
+    out.Reserve(content.size() / 2 + 64);
     out.Put(0, 4); // not interpreted
     out.Put(addend, 4);
     Lz77Matcher matcher(content, SettingsFor(options, addend));

@@ -15,8 +15,8 @@ struct StreamEncoderOptions {
     // c: every block holds (c + 1) * 4096 symbols, the last one fewer. 0..15.
     unsigned blockSizeCode = 15;
     // Search effort 1..9: hash-chain depth from 4 to 4096 candidates per
-    // position; from 4 on a match is deferred when the next position has a
-    // longer one.
+    // position; from 4 on a short match is given up for a literal when the
+    // next position starts a longer one.
     unsigned level = 6;
     // Only literals, no matches.
     bool literalsOnly = false;

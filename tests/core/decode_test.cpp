@@ -351,6 +351,35 @@ TEST(Decode, InputThatEndsEarlyReadsZeroBitsAfterTheLengthWord)
     EXPECT_EQ(Content(r), expected);
 }
 
+TEST(Decode, InputThatRunsOutFillsALongContentWithZeros)
+{
+    // One block of 4096 zero literals from an empty alphabet, then nothing
+    // but the length word: every later block is read from zero bits, except
+    // for the length word's one set bit, which makes block 2's distance
+    // alphabet 16 symbols of 31-bit codes. All of it yields zero bytes.
+    const uint32_t total = 1u << 26;
+    BitStreamBuilder b;
+    b.Header(2).Block(TestCode::Empty(), TestCode::Empty(), 0);
+    DecodeResult r = Decode(b.Finish(total));
+    ASSERT_TRUE(r.content);
+    ASSERT_EQ(r.content->size(), total);
+    EXPECT_TRUE(std::all_of(r.content->data(), r.content->data() + total, [](uint8_t v) { return v == 0; }));
+}
+
+TEST(Decode, ZeroBitsAtABlockStartDoNotEndTheStreamEarly)
+{
+    // Three blocks of empty alphabets are over 100 zero bits in a row; the
+    // block after them still decodes.
+    BitStreamBuilder b;
+    b.Header(2);
+    for (int i = 0; i < 3; ++i)
+        b.Block(TestCode::Empty(), TestCode::Empty(), 0);
+    b.Block(TestCode::Single('Q'), TestCode::Empty(), 0);
+    std::vector<uint8_t> expected(3 * 4096, 0);
+    expected.resize(expected.size() + 10, 'Q');
+    EXPECT_EQ(Content(Decode(b.Finish(uint32_t(expected.size())))), expected);
+}
+
 TEST(Decode, LookupThatLandsInNoCodeFails)
 {
     // One 9-bit code 111111111. After 11111111, a 0 bit leads to no code;

@@ -210,8 +210,9 @@ TEST(CodeLengths, LimitedPrefixCodesFavourFrequentSymbols)
             if (lengths[s] > 0)
                 kraft += std::ldexp(1.0, -lengths[s]);
             for (size_t t = 0; t < n; ++t) {
-                if (freqs[s] > freqs[t] && freqs[t] > 0)
+                if (freqs[s] > freqs[t] && freqs[t] > 0) {
                     ASSERT_LE(lengths[s], lengths[t]) << s << " " << t;
+                }
             }
         }
         ASSERT_LE(kraft, 1.0);
