@@ -9,12 +9,22 @@
 // hold either zero or the true stream bits that follow (a refill may place a
 // word partly before it counts it), which lets the refill run without a
 // branch: it always ORs the next two words in below the valid bits and counts
-// one more word only when fewer than 32 bits were valid.
+// one more word only when fewer than 32 bits were valid. The two words are
+// read in one bounds-checked load while 8 bytes remain, and through
+// ByteReader's loads (zero past the end) for the last ones.
 
 #include "common/ByteReader.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
+
+#if defined(__GNUC__)
+#define VM_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define VM_ALWAYS_INLINE inline
+#endif
 
 namespace vm {
 
@@ -35,26 +45,34 @@ public:
     bool OnlyZerosLeft() const { return offset_ >= words_.size() && buffer_ == 0; }
 
     // Consumes n bits, 0..32.
-    void Consume(unsigned n)
+    VM_ALWAYS_INLINE void Consume(unsigned n)
     {
-        buffer_ <<= n;
-        count_ -= n;
+        Drop(n);
         Refill();
     }
 
-    // Reads an n-bit field (0..32 bits), first bit most significant.
-    uint32_t Read(unsigned n)
+    // Consumes n bits without refilling: n must not exceed the bits known
+    // to be valid (32 after the last refill, less what was dropped since).
+    // The leading bits that remain valid can be looked at before Refill(),
+    // which only adds bits behind them. Refill() before the next Peek32().
+    VM_ALWAYS_INLINE void Drop(unsigned n)
     {
-        uint32_t value = n == 0 ? 0 : Peek(n);
-        Consume(n);
-        return value;
+        buffer_ <<= n;
+        count_ -= n;
     }
 
-private:
-    void Refill()
+    // Tops the valid bits up to 32 or more.
+    VM_ALWAYS_INLINE void Refill()
     {
         // The two words at the read offset, the first in the upper half.
-        uint64_t next = (uint64_t(LoadLE32(words_, offset_)) << 32) | LoadLE32(words_, offset_ + 4);
+        uint64_t next;
+        if (std::endian::native == std::endian::little && offset_ + 8 <= words_.size()) [[likely]] {
+            uint64_t pair;
+            std::memcpy(&pair, words_.data() + offset_, 8);
+            next = pair << 32 | pair >> 32;
+        } else {
+            next = (uint64_t(LoadLE32(words_, offset_)) << 32) | LoadLE32(words_, offset_ + 4);
+        }
         buffer_ |= next >> count_;
         // One whole word more is valid when fewer than 32 bits were (count_ <= 63 always).
         unsigned words = (63 - count_) >> 5;
@@ -62,6 +80,15 @@ private:
         count_ += 32 * words;
     }
 
+    // Reads an n-bit field (0..32 bits), first bit most significant.
+    VM_ALWAYS_INLINE uint32_t Read(unsigned n)
+    {
+        uint32_t value = n == 0 ? 0 : Peek(n);
+        Consume(n);
+        return value;
+    }
+
+private:
     std::span<const uint8_t> words_;
     uint64_t buffer_ = 0;
     uint64_t offset_ = 0; // byte offset of the next word not yet counted

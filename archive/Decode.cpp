@@ -22,6 +22,12 @@
 // everything else is marked slow and goes through the HuffmanTable itself.
 // Both paths therefore decode exactly the same symbols.
 
+#if defined(__GNUC__)
+#define VM_NOINLINE __attribute__((noinline))
+#else
+#define VM_NOINLINE
+#endif
+
 namespace vm {
 
 namespace {
@@ -29,14 +35,16 @@ namespace {
 constexpr unsigned kLitLenBits = 11;
 constexpr unsigned kDistanceBits = 11;
 
-// Entry of a derived table: bits 0..7 the code length to consume, bits 8..13
-// the extra-bit count, bit 14 slow, bit 15 literal, bits 16..31 the literal
-// byte or the length or distance base.
+// Entry of a derived table: bits 0..7 the bits to consume (code and extra
+// bits together), bits 8..12 the extra-bit count, bit 14 slow, bit 15
+// literal, bits 16..31 the literal byte or the length or distance base.
+// Keeping the total in the low byte lets the decoder drop the bits straight
+// from the entry; the extra bits' value is taken off that critical path.
 constexpr uint32_t kSlow = 0x4000;
 constexpr uint32_t kLiteral = 0x8000;
 
-inline uint32_t CodeLengthOf(uint32_t entry) { return entry & 0xff; }
-inline uint32_t ExtraBitsOf(uint32_t entry) { return (entry >> 8) & 0x3f; }
+inline uint32_t BitsOf(uint32_t entry) { return entry & 0xff; }
+inline uint32_t ExtraBitsOf(uint32_t entry) { return (entry >> 8) & 0x1f; }
 
 // The meaning of a literal/length symbol; kSlow for symbols beyond 284.
 uint32_t LitLenEntry(uint32_t symbol, uint32_t codeLength, uint32_t addend)
@@ -47,7 +55,7 @@ uint32_t LitLenEntry(uint32_t symbol, uint32_t codeLength, uint32_t addend)
     if (k >= kLengthSymbolCount)
         return kSlow;
     uint32_t base = kLengthBase[k] - 2 + addend;
-    return base << 16 | uint32_t(kLengthExtraBits[k]) << 8 | codeLength;
+    return base << 16 | uint32_t(kLengthExtraBits[k]) << 8 | (codeLength + kLengthExtraBits[k]);
 }
 
 // The meaning of a distance symbol; kSlow for symbols beyond 29.
@@ -55,7 +63,24 @@ uint32_t DistanceEntry(uint32_t symbol, uint32_t codeLength)
 {
     if (symbol >= kDistanceSymbolCount)
         return kSlow;
-    return uint32_t(kDistanceBase[symbol]) << 16 | uint32_t(kDistanceExtraBits[symbol]) << 8 | codeLength;
+    return uint32_t(kDistanceBase[symbol]) << 16 | uint32_t(kDistanceExtraBits[symbol]) << 8
+        | (codeLength + kDistanceExtraBits[symbol]);
+}
+
+// A match entry whose code and extra bits both lie within the table's index
+// bits: the extra bits are known from the index, so the entry carries the
+// final length or distance and consumes code and extra bits together.
+template <unsigned Bits>
+uint32_t FoldExtraBits(uint32_t entry, uint32_t index)
+{
+    if (entry & (kSlow | kLiteral))
+        return entry;
+    const uint32_t bits = BitsOf(entry);
+    const uint32_t extra = ExtraBitsOf(entry);
+    if (extra == 0 || bits > Bits)
+        return entry;
+    const uint32_t value = (index >> (Bits - bits)) & ((1u << extra) - 1);
+    return ((entry >> 16) + value) << 16 | bits;
 }
 
 // Fills a derived table of 2^Bits entries from a HuffmanTable. `meaning`
@@ -68,23 +93,30 @@ void DeriveTable(const HuffmanTable& table, std::array<uint32_t, size_t(1) << Bi
     const auto ranges = table.ranges();
     const auto longSymbols = table.longSymbols();
     for (uint32_t slot = 0; slot < 256; ++slot) {
-        uint32_t* out = entries.data() + (slot << kSub);
+        const uint32_t first = slot << kSub;
+        uint32_t* out = entries.data() + first;
         if (fast[slot].length >= 0) {
-            std::fill_n(out, 1u << kSub, meaning(fast[slot].symbol, uint32_t(fast[slot].length)));
+            const uint32_t entry = meaning(fast[slot].symbol, uint32_t(fast[slot].length));
+            if ((entry & (kSlow | kLiteral)) || ExtraBitsOf(entry) == 0 || BitsOf(entry) > Bits) {
+                std::fill_n(out, 1u << kSub, entry);
+                continue;
+            }
+            for (uint32_t m = 0; m < (1u << kSub); ++m)
+                out[m] = FoldExtraBits<Bits>(entry, first | m);
             continue;
         }
         // A long code: the lookup picks the first range whose first code is
         // at most W. When that range's codes fit in Bits bits, the choice and
         // the symbol are the same for every W with these leading bits.
         for (uint32_t m = 0; m < (1u << kSub); ++m) {
-            uint32_t w = ((slot << kSub) | m) << (32 - Bits);
+            uint32_t w = (first | m) << (32 - Bits);
             uint32_t entry = kSlow;
             for (const HuffmanRange& range : ranges) {
                 if (range.firstCode <= w) {
                     if (range.length <= Bits) {
                         uint32_t index = range.lastIndex - ((w - range.firstCode) >> (32 - range.length));
                         if (index < longSymbols.size())
-                            entry = meaning(longSymbols[index], range.length);
+                            entry = FoldExtraBits<Bits>(meaning(longSymbols[index], range.length), first | m);
                     }
                     break;
                 }
@@ -93,6 +125,9 @@ void DeriveTable(const HuffmanTable& table, std::array<uint32_t, size_t(1) << Bi
         }
     }
 }
+
+// Bytes a whole-word match copy may write beyond the match.
+constexpr size_t kCopySlack = 16;
 
 inline void Copy8(uint8_t* dst, const uint8_t* src)
 {
@@ -103,27 +138,36 @@ inline void Copy8(uint8_t* dst, const uint8_t* src)
 
 // Copies a match of `length` bytes from `distance` bytes back, with the
 // result of a byte-by-byte copy. `room` is the space left in the buffer from
-// dst on. With room for 8 spare bytes it copies whole 8-byte words and may
-// write up to 7 bytes past the match; those bytes lie before any later
-// output and are overwritten by it, or cleared when decoding stops early.
+// dst on. With kCopySlack spare bytes it copies whole 8-byte words, at least
+// two, and may write up to 15 bytes past the match; those bytes lie before
+// any later output and are overwritten by it, or cleared when decoding stops
+// early.
 inline void CopyMatch(uint8_t* dst, uint32_t length, uint32_t distance, size_t room)
 {
     const uint8_t* src = dst - distance;
     uint8_t* const end = dst + length;
-    if (room - length >= 8) {
-        if (distance >= 8) {
-            do {
-                Copy8(dst, src);
-                dst += 8;
-                src += 8;
-            } while (dst < end);
+    if (room - length >= kCopySlack) [[likely]] {
+        if (distance >= 8) [[likely]] {
+            // Every word read lies at least 8 bytes back, so it is final.
+            Copy8(dst, src);
+            Copy8(dst + 8, src + 8);
+            if (length > 16) {
+                dst += 16;
+                src += 16;
+                do {
+                    Copy8(dst, src);
+                    dst += 8;
+                    src += 8;
+                } while (dst < end);
+            }
             return;
         }
         if (distance == 1) {
             uint64_t v = 0x0101010101010101ull * *src;
             do {
                 std::memcpy(dst, &v, 8);
-                dst += 8;
+                std::memcpy(dst + 8, &v, 8);
+                dst += 16;
             } while (dst < end);
             return;
         }
@@ -193,81 +237,124 @@ public:
     }
 
 private:
-    BlockEnd DecodeSymbols(uint32_t symbols)
+    VM_NOINLINE BlockEnd DecodeSymbols(uint32_t symbols)
     {
-        // A local copy of the reader stays in registers through the loop.
+        // The reader and the output position live in locals through the
+        // loop: nothing takes their address, so the byte stores to the
+        // output cannot alias them and they stay in registers.
         BitReader in = reader_;
-        BlockEnd end = DecodeSymbols(in, symbols);
+        uint8_t* const out = out_;
+        uint8_t* const outEnd = out_ + total_;
+        uint8_t* dst = out_ + pos_;
+        BlockEnd end = BlockEnd::CapReached;
+        // The entry of the next literal/length code is looked up as soon as
+        // the previous code is dropped, before the refill: the refill only
+        // adds bits behind the at least 11 that are still valid then.
+        uint32_t entry = litLenFast_[in.Buffer() >> (64 - kLitLenBits)];
+        for (;;) {
+            // Symbols that can be decoded before the block's count or the
+            // content's end needs a look: one per byte left, as every symbol
+            // writes at least one byte (matches trim the round further).
+            size_t budget = std::min<size_t>(symbols, size_t(outEnd - dst));
+            if (budget == 0) {
+                if (dst == outEnd)
+                    end = BlockEnd::Complete;
+                break;
+            }
+            symbols -= uint32_t(budget);
+            do {
+                if (entry & kSlow) [[unlikely]] {
+                    uint64_t hit = SlowLookup(litLen_, in.Peek32(), addend_, LitLenEntry);
+                    entry = uint32_t(hit);
+                    if (entry & kSlow) {
+                        end = BlockEnd::Failed;
+                        goto done;
+                    }
+                    in.Consume(uint32_t(hit >> 32));
+                }
+                if (entry & kLiteral) {
+                    *dst++ = uint8_t(entry >> 16);
+                    in.Drop(BitsOf(entry)); // at most 11 of the 32
+                    entry = litLenFast_[in.Buffer() >> (64 - kLitLenBits)];
+                    in.Refill();
+                    continue;
+                }
+                {
+                    // Length: code and extra bits, at most 11 + 5 of the 32;
+                    // the 16 left are enough to look up the distance code
+                    // before the refill.
+                    const uint32_t length = (entry >> 16) + TakeExtra(in, entry);
+                    entry = distanceFast_[in.Buffer() >> (64 - kDistanceBits)];
+                    in.Refill();
+                    if (entry & kSlow) [[unlikely]] {
+                        uint64_t hit = SlowLookup(distance_, in.Peek32(), 0, DistanceLookupEntry);
+                        entry = uint32_t(hit);
+                        if (entry & kSlow) {
+                            end = BlockEnd::Failed;
+                            goto done;
+                        }
+                        in.Consume(uint32_t(hit >> 32));
+                    }
+                    // Distance: at most 11 + 13 of the 32.
+                    const uint32_t distance = (entry >> 16) + TakeExtra(in, entry);
+                    in.Refill();
+                    entry = litLenFast_[in.Buffer() >> (64 - kLitLenBits)];
+
+                    const size_t room = size_t(outEnd - dst);
+                    if (distance > size_t(dst - out) || length > room) [[unlikely]] {
+                        // Decoding ends here; clear what whole-word copies may
+                        // have written past the output so far.
+                        std::memset(dst, 0, std::min(kCopySlack, room));
+                        end = BlockEnd::Stopped;
+                        goto done;
+                    }
+                    CopyMatch(dst, length, distance, room);
+                    dst += length;
+                    // The match wrote more than one byte: keep the symbols left
+                    // in this round within the room that is left.
+                    if (budget - 1 > room - length) [[unlikely]] {
+                        symbols += uint32_t(budget - 1 - (room - length));
+                        budget = room - length + 1;
+                    }
+                }
+            } while (--budget != 0);
+        }
+    done:
+        pos_ = size_t(dst - out);
         reader_ = in;
         return end;
     }
 
-    BlockEnd DecodeSymbols(BitReader& in, uint32_t symbols)
+    // Drops the entry's code and its extra bits (together within the valid
+    // bits) and returns the extra bits' value.
+    static VM_ALWAYS_INLINE uint32_t TakeExtra(BitReader& in, uint32_t entry)
     {
-        uint8_t* const out = out_;
-        const size_t total = total_;
-        size_t pos = pos_;
-        BlockEnd end = BlockEnd::CapReached;
-        for (; symbols > 0; --symbols) {
-            if (pos == total) {
-                end = BlockEnd::Complete;
-                break;
-            }
-            uint32_t entry = litLenFast_[in.Buffer() >> (64 - kLitLenBits)];
-            if (entry & kSlow) [[unlikely]] {
-                HuffmanHit hit = litLen_.Lookup(in.Peek32());
-                entry = hit.found ? LitLenEntry(hit.symbol, 0, addend_) : kSlow;
-                if (entry & kSlow) {
-                    end = BlockEnd::Failed;
-                    break;
-                }
-                in.Consume(hit.length);
-            }
-            if (entry & kLiteral) {
-                out[pos++] = uint8_t(entry >> 16);
-                in.Consume(CodeLengthOf(entry));
-                continue;
-            }
-            uint32_t length = (entry >> 16) + ExtraValue(in, entry);
-
-            entry = distanceFast_[in.Buffer() >> (64 - kDistanceBits)];
-            if (entry & kSlow) [[unlikely]] {
-                HuffmanHit hit = distance_.Lookup(in.Peek32());
-                entry = hit.found ? DistanceEntry(hit.symbol, 0) : kSlow;
-                if (entry & kSlow) {
-                    end = BlockEnd::Failed;
-                    break;
-                }
-                in.Consume(hit.length);
-            }
-            uint32_t distance = (entry >> 16) + ExtraValue(in, entry);
-
-            if (distance > pos || length > total - pos) {
-                // Decoding ends here; clear what whole-word copies may have
-                // written past the output so far.
-                std::memset(out + pos, 0, std::min<size_t>(8, total - pos));
-                end = BlockEnd::Stopped;
-                break;
-            }
-            CopyMatch(out + pos, length, distance, total - pos);
-            pos += length;
-        }
-        if (end == BlockEnd::CapReached && pos == total)
-            end = BlockEnd::Complete;
-        pos_ = pos;
-        return end;
-    }
-
-    // Consumes the entry's code and its extra bits (at most 24 bits in all,
-    // within the 32 the reader holds) and returns the extra bits' value.
-    static uint32_t ExtraValue(BitReader& in, uint32_t entry)
-    {
-        const uint32_t codeLength = CodeLengthOf(entry);
+        const uint32_t bits = BitsOf(entry);
         const uint32_t extra = ExtraBitsOf(entry);
+        const uint32_t codeLength = bits - extra;
         // The top `extra` bits after the code; (x >> 1) >> 63 is 0 for extra = 0.
         uint32_t value = uint32_t(((in.Buffer() << codeLength) >> 1) >> (63 - extra));
-        in.Consume(codeLength + extra);
+        in.Drop(bits);
         return value;
+    }
+
+    static uint32_t DistanceLookupEntry(uint32_t symbol, uint32_t codeLength, uint32_t)
+    {
+        return DistanceEntry(symbol, codeLength);
+    }
+
+    // A code the derived table does not cover: the HuffmanTable decodes it.
+    // Returns the entry of the symbol with a code length of 0 in the low
+    // half (kSlow when there is no code or no such symbol) and the code's
+    // length, to be consumed, in the high half.
+    template <typename Meaning>
+    static VM_NOINLINE uint64_t SlowLookup(
+        const HuffmanTable& table, uint32_t w, uint32_t addend, Meaning meaning)
+    {
+        HuffmanHit hit = table.Lookup(w);
+        if (!hit.found)
+            return kSlow;
+        return uint64_t(hit.length) << 32 | meaning(hit.symbol, 0, addend);
     }
 
     BitReader reader_;
