@@ -4,6 +4,8 @@
 // text of one item. Output is UTF-8 that is safe to print: a character cell
 // never carries a control character.
 
+#include "common/Utf.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -38,10 +40,5 @@ std::vector<std::string> FormatDumpRows(std::span<const uint8_t> data, uint32_t 
 // shown without a replacement) shows as U+FFFD; tabs and line feeds stay.
 std::optional<std::string> InspectItem(std::span<const uint8_t> data, uint32_t style, int64_t item,
     std::string_view format, char16_t nonPrintable);
-
-// UTF-8 <-> UTF-16. Invalid input (a lone surrogate, a malformed UTF-8
-// sequence) becomes U+FFFD.
-std::string Utf16ToUtf8(std::u16string_view text);
-std::u16string Utf8ToUtf16(std::string_view text);
 
 } // namespace vm

@@ -1,15 +1,16 @@
 #pragma once
-// UTF-8 <-> UTF-16 for paths and registry strings. Ill-formed input (lone
-// surrogates, bad UTF-8 sequences) becomes U+FFFD; nothing is dropped silently
-// past the end of the input.
+// Text helpers for registry keys and file names: the UTF conversions and
+// Windows-style case-insensitive comparison.
+
+#include "common/Utf.h"
 
 #include <string>
 #include <string_view>
 
 namespace vm::unicode {
 
-std::string Utf16ToUtf8(std::u16string_view text);
-std::u16string Utf8ToUtf16(std::string_view text);
+using vm::Utf16ToUtf8;
+using vm::Utf8ToUtf16;
 
 // Simple case folding for comparing names the way Windows does for the
 // scripts that occur in registry keys and file names: ASCII, Latin-1,
