@@ -1,5 +1,7 @@
 // Writes the seed corpora of the fuzz targets from the writer library:
-//   fuzz-seeds OUTDIR   creates OUTDIR/{archive,decode,texture,dump,registry}/...
+//   fuzz-seeds OUTDIR              creates OUTDIR/{archive,decode,texture,dump,registry}/...
+//   fuzz-seeds --resources OUTDIR  archives whose damaged fields claim huge
+//                                  sizes, for fuzz/peak-memory
 
 #include "writer/ArchiveWriter.h"
 #include "writer/SampleArchive.h"
@@ -8,7 +10,9 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -29,10 +33,137 @@ void Save(const fs::path& dir, const std::string& name, const std::vector<uint8_
         std::streamsize(bytes.size()));
 }
 
+
+// Bits most significant first into 32-bit little-endian words, as the
+// compressed stream is read; Finish appends the declared-length word.
+class Bits {
+public:
+    Bits& Put(uint32_t value, unsigned n)
+    {
+        for (unsigned i = n; i-- > 0;)
+            bits_.push_back((value >> i) & 1);
+        return *this;
+    }
+    // A code-length code symbol by its code word, given as text.
+    Bits& Code(const char* word)
+    {
+        for (; *word; ++word)
+            bits_.push_back(*word == '1');
+        return *this;
+    }
+    std::vector<uint8_t> Finish(uint32_t declared) const
+    {
+        std::vector<uint8_t> out;
+        for (size_t w = 0; w * 32 < bits_.size(); ++w) {
+            uint32_t word = 0;
+            for (size_t i = 0; i < 32; ++i)
+                word = word << 1 | (w * 32 + i < bits_.size() && bits_[w * 32 + i] ? 1u : 0u);
+            for (int k = 0; k < 4; ++k)
+                out.push_back(uint8_t(word >> (8 * k)));
+        }
+        for (int k = 0; k < 4; ++k)
+            out.push_back(uint8_t(declared >> (8 * k)));
+        return out;
+    }
+
+private:
+    std::vector<bool> bits_;
+};
+
+// Code-length code words: byte 0 (length 0, one symbol) and byte 224
+// (length 0, eight symbols).
+constexpr const char* kZeroOne = "1001";
+constexpr const char* kZeroEight = "01000";
+
+// A stream that writes `declared` bytes from a few hundred bytes: a block of
+// 4096 literal zeros, then blocks whose only literal/length symbol (284, a
+// match of 256 + M bytes) and only distance (1) have codes of no bits.
+std::vector<uint8_t> ExpandingStream(uint32_t declared)
+{
+    Bits b;
+    b.Put(0, 4).Put(2, 4);
+    b.Put(1, 16).Code(kZeroOne).Put(0, 16).Put(0, 4);
+    const uint64_t perBlock = uint64_t(65536) * 258;
+    for (uint64_t done = 4096; done < declared; done += perBlock) {
+        b.Put(285, 16);
+        for (int i = 0; i < 35; ++i)
+            b.Code(kZeroEight);
+        for (int i = 0; i < 5; ++i)
+            b.Code(kZeroOne);
+        b.Put(0, 16).Put(15, 4);
+    }
+    return b.Finish(declared);
+}
+
+// A stream cut short after its first block header: the rest reads as zero
+// bits, while its length word still claims `declared` bytes.
+std::vector<uint8_t> TruncatedStream(uint32_t declared)
+{
+    Bits b;
+    b.Put(0, 4).Put(2, 4).Put(2, 16).Code(kZeroOne).Code(kZeroOne).Put(0, 16).Put(0, 4);
+    return b.Finish(declared);
+}
+
+std::vector<uint8_t> TextureHeader(uint16_t width, uint16_t height)
+{
+    std::vector<uint8_t> t = {'A', 'T', 'E', 'X', 'D', 'X', 'T', '1'};
+    for (uint32_t v : {uint32_t(width) | uint32_t(height) << 16, 8u, 0u})
+        for (int k = 0; k < 4; ++k)
+            t.push_back(uint8_t(v >> (8 * k)));
+    return t;
+}
+
+vm::WriterEntry Entry(std::vector<uint8_t> stored, uint16_t compression, int32_t id)
+{
+    vm::WriterEntry e;
+    e.stored = std::move(stored);
+    e.compression = compression;
+    e.id = id;
+    return e;
+}
+
+// Archives whose damaged fields claim far more than the file holds. Entry 0
+// is text, entry 1 the auxiliary list; the damaged entry is entry 2.
+void WriteResourceFiles(const fs::path& out)
+{
+    const std::string text = ";*** a small text entry";
+    auto archive = [&](const std::string& name, std::vector<vm::WriterEntry> extra, vm::ArchiveWriterOptions options) {
+        std::vector<vm::WriterEntry> entries;
+        entries.push_back(Entry(std::vector<uint8_t>(text.begin(), text.end()), 0, 1));
+        entries.push_back(Entry(vm::AuxListBytes(std::vector<vm::AuxRecord>(4)), 0, 2));
+        for (auto& e : extra)
+            entries.push_back(std::move(e));
+        Save(out, name, vm::BuildArchiveBytes(entries, options));
+    };
+    archive("table-claims-2g-records.dat", {}, {.recordCountOverride = std::numeric_limits<int32_t>::max()});
+    {
+        std::vector<vm::WriterEntry> none;
+        std::vector<vm::WriterEntry> entries;
+        entries.push_back(Entry(std::vector<uint8_t>(text.begin(), text.end()), 0, 1));
+        entries.push_back(Entry(vm::AuxListBytes(std::vector<vm::AuxRecord>(4)), 0, 2));
+        entries[1].sizeOverride = -8;
+        Save(out, "aux-claims-512m-records.dat", vm::BuildArchiveBytes(entries));
+    }
+    {
+        auto e = Entry(std::vector<uint8_t>(text.begin(), text.end()), 0, 3);
+        e.sizeOverride = std::numeric_limits<int32_t>::max();
+        archive("entry-size-2gib.dat", {e}, {});
+    }
+    archive("declared-4gib-truncated.dat", {Entry(TruncatedStream(0xFFFFFFF0u), 8, 3)}, {});
+    archive("declared-1gib-truncated.dat", {Entry(TruncatedStream(uint32_t(1) << 30), 8, 3)}, {});
+    archive("declared-1gib-expanding.dat", {Entry(ExpandingStream(uint32_t(1) << 30), 8, 3)}, {});
+    archive("texture-16384-square.dat", {Entry(TextureHeader(16384, 16384), 0, 3)}, {});
+    archive("texture-65535-square.dat", {Entry(TextureHeader(65535, 65535), 0, 3)}, {});
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--resources") == 0) {
+        WriteResourceFiles(argv[2]);
+        return 0;
+    }
     if (argc != 2)
         return 2;
     const fs::path out = argv[1];
