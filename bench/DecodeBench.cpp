@@ -70,8 +70,9 @@ void Decode_zlib(benchmark::State& state, const std::string& kind)
 {
     const Payload& p = GetPayload(kind);
     for (auto _ : state) {
-        // A fresh output buffer per call, as Decode allocates one.
-        std::vector<uint8_t> out(p.raw.size());
+        // A fresh output buffer per call, from the same allocator Decode
+        // uses, so that the ratio compares decoding and not memory.
+        ByteBuffer out = *ByteBuffer::Zeroed(p.raw.size());
         z_stream z {};
         inflateInit2(&z, -15);
         z.next_in = const_cast<Bytef*>(p.deflate.data());
@@ -92,7 +93,7 @@ void Decode_libdeflate(benchmark::State& state, const std::string& kind)
     const Payload& p = GetPayload(kind);
     libdeflate_decompressor* d = libdeflate_alloc_decompressor();
     for (auto _ : state) {
-        std::vector<uint8_t> out(p.raw.size());
+        ByteBuffer out = *ByteBuffer::Zeroed(p.raw.size());
         size_t actual = 0;
         if (libdeflate_deflate_decompress(d, p.deflate.data(), p.deflate.size(), out.data(), out.size(), &actual)
             != LIBDEFLATE_SUCCESS)

@@ -1,5 +1,6 @@
 // Texture decoding against libsquish's DecompressImage on the same blocks.
 
+#include "common/ByteBuffer.h"
 #include "texture/TextureDecoder.h"
 #include "writer/DxtEncoder.h"
 #include "writer/TextureWriter.h"
@@ -46,7 +47,8 @@ void Texture_ours(benchmark::State& state, const TextureCase* c)
 void Texture_squish(benchmark::State& state, const TextureCase* c)
 {
     for (auto _ : state) {
-        std::vector<uint8_t> rgba(size_t(c->width) * c->height * 4);
+        // The same allocator as the decoder's pixel buffer.
+        ByteBuffer rgba = *ByteBuffer::Zeroed(size_t(c->width) * c->height * 4);
         squish::DecompressImage(rgba.data(), c->width, c->height, c->blocks.data(), c->squishFlags);
         benchmark::DoNotOptimize(rgba.data());
     }

@@ -1,7 +1,11 @@
 #pragma once
 // An owned, zero-initialised byte buffer whose allocation may fail without
-// throwing. Memory comes from calloc, so a large buffer that is only partly
-// written costs only the pages that are touched.
+// throwing. Small buffers come from calloc; large ones are mapped straight
+// from the system, zeroed lazily, with transparent huge pages requested where
+// the system has them: first touches of fresh memory are what a large buffer
+// costs most (far more than decoding into it), and huge pages cut their
+// number by 512. A large buffer that is only partly written costs only the
+// pages that are touched.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,10 +36,13 @@ public:
     operator std::span<const uint8_t>() const { return span(); }
 
 private:
-    struct FreeDeleter {
-        void operator()(uint8_t* p) const { std::free(p); }
+    struct Releaser {
+        Releaser() noexcept : mappedBytes(0) {}
+        explicit Releaser(size_t mapped) noexcept : mappedBytes(mapped) {}
+        void operator()(uint8_t* p) const;
+        size_t mappedBytes; // 0: the memory came from calloc
     };
-    std::unique_ptr<uint8_t[], FreeDeleter> data_;
+    std::unique_ptr<uint8_t[], Releaser> data_;
     size_t size_ = 0;
 };
 
