@@ -24,20 +24,20 @@ std::optional<CliArgs> CliArgs::Parse(const std::vector<std::string>& args, cons
             name = a.substr(0, eq);
             inlineValue = a.substr(eq + 1);
         }
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* option = nullptr;
         for (const OptionSpec& s : specs)
             if (s.name == name || (!s.shortName.empty() && s.shortName == name))
-                spec = &s;
-        if (!spec) {
+                option = &s;
+        if (!option) {
             error = "unknown option " + name;
             return std::nullopt;
         }
-        if (!spec->takesValue) {
+        if (!option->takesValue) {
             if (inlineValue) {
-                error = spec->name + " takes no value";
+                error = option->name + " takes no value";
                 return std::nullopt;
             }
-            out.flags_.insert(spec->name);
+            out.flags_.insert(option->name);
             continue;
         }
         std::string value;
@@ -46,12 +46,12 @@ std::optional<CliArgs> CliArgs::Parse(const std::vector<std::string>& args, cons
         } else if (i + 1 < args.size()) {
             value = args[++i];
         } else {
-            error = spec->name + " needs a value";
+            error = option->name + " needs a value";
             return std::nullopt;
         }
-        auto& list = out.values_[spec->name];
-        if (!list.empty() && !spec->repeatable) {
-            error = spec->name + " given twice";
+        auto& list = out.values_[option->name];
+        if (!list.empty() && !option->repeatable) {
+            error = option->name + " given twice";
             return std::nullopt;
         }
         list.push_back(value);
