@@ -1,6 +1,40 @@
 #include "browser/ScanProgressRelay.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace vm {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Spins until `done` holds or kSpinTime has passed; true when it holds.
+template <typename Done>
+bool SpinUntil(Done done)
+{
+    const auto end = Clock::now() + ScanProgressRelay::kSpinTime;
+    for (;;) {
+        for (int i = 0; i < 32; ++i) {
+            if (done())
+                return true;
+            CpuRelax();
+        }
+        if (Clock::now() >= end)
+            return done();
+    }
+}
+
+} // namespace
 
 ScanProgressRelay::ScanProgressRelay(Handler handler, QObject* parent)
     : QObject(parent)
@@ -13,9 +47,9 @@ void ScanProgressRelay::Send(uint32_t row)
     bool post = false;
     {
         std::lock_guard lock(mutex_);
-        if (closed_)
+        if (closed_.load(std::memory_order_relaxed))
             return;
-        pending_ = true;
+        pending_.store(true, std::memory_order_relaxed);
         row_ = row;
         post = !scheduled_;
         scheduled_ = true;
@@ -25,26 +59,33 @@ void ScanProgressRelay::Send(uint32_t row)
         QMetaObject::invokeMethod(this, &ScanProgressRelay::Serve, Qt::QueuedConnection);
     else
         reportReady_.notify_one();
+    const auto handled = [this] {
+        return !pending_.load(std::memory_order_acquire) || closed_.load(std::memory_order_acquire);
+    };
+    if (SpinUntil(handled))
+        return;
     std::unique_lock lock(mutex_);
-    reportHandled_.wait(lock, [this] { return !pending_ || closed_; });
+    reportHandled_.wait(lock, handled);
 }
 
 void ScanProgressRelay::Serve()
 {
-    using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + kVisitTime;
+    const auto ready = [this] {
+        return pending_.load(std::memory_order_acquire) || closed_.load(std::memory_order_acquire);
+    };
     std::unique_lock lock(mutex_);
     for (;;) {
-        if (closed_) {
+        if (closed_.load(std::memory_order_relaxed)) {
             scheduled_ = false;
             return;
         }
-        if (pending_) {
+        if (pending_.load(std::memory_order_relaxed)) {
             const uint32_t row = row_;
             lock.unlock();
             handler_(row);
             lock.lock();
-            pending_ = false;
+            pending_.store(false, std::memory_order_release);
             lock.unlock();
             reportHandled_.notify_one();
             lock.lock();
@@ -52,13 +93,18 @@ void ScanProgressRelay::Serve()
         if (Clock::now() >= end) {
             // A report that came in meanwhile gets a visit of its own, after
             // the event loop has painted and taken input.
-            if (pending_ && !closed_)
+            if (pending_.load(std::memory_order_relaxed) && !closed_.load(std::memory_order_relaxed))
                 QMetaObject::invokeMethod(this, &ScanProgressRelay::Serve, Qt::QueuedConnection);
             else
                 scheduled_ = false;
             return;
         }
-        if (!reportReady_.wait_for(lock, kNextReportWait, [this] { return pending_ || closed_; })) {
+        if (!ready()) {
+            lock.unlock();
+            SpinUntil(ready);
+            lock.lock();
+        }
+        if (!reportReady_.wait_for(lock, kNextReportWait, ready)) {
             scheduled_ = false;
             return;
         }
@@ -69,17 +115,13 @@ void ScanProgressRelay::Close()
 {
     {
         std::lock_guard lock(mutex_);
-        closed_ = true;
-        pending_ = false;
+        closed_.store(true, std::memory_order_release);
+        pending_.store(false, std::memory_order_release);
     }
     reportReady_.notify_all();
     reportHandled_.notify_all();
 }
 
-bool ScanProgressRelay::IsClosed() const
-{
-    std::lock_guard lock(mutex_);
-    return closed_;
-}
+bool ScanProgressRelay::IsClosed() const { return closed_.load(std::memory_order_acquire); }
 
 } // namespace vm

@@ -8,10 +8,15 @@
 // handled before the scan goes on. Close releases a sender that is waiting
 // and turns later reports away, so the interface thread can stop and join
 // the scan without serving it any more and without a deadlock.
+//
+// Both sides spin for a short while before they sleep: the report that
+// follows, and the acknowledgement of a report, usually come within a few
+// microseconds, and a sleep and wake-up of a thread costs far more than that.
 
 #include <QObject>
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -37,6 +42,8 @@ public:
     // one before giving the thread back to the event loop.
     static constexpr std::chrono::milliseconds kVisitTime {15};
     static constexpr std::chrono::microseconds kNextReportWait {1500};
+    // How long either side spins for the other before it sleeps.
+    static constexpr std::chrono::microseconds kSpinTime {40};
 
 private:
     void Serve();
@@ -45,8 +52,9 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable reportReady_;   // the interface thread waits for the next report
     std::condition_variable reportHandled_; // the scan thread waits for its report to be handled
-    bool closed_ = false;
-    bool pending_ = false;   // a report waits to be handled
+    // Written under the mutex; also read without it while spinning.
+    std::atomic<bool> closed_ {false};
+    std::atomic<bool> pending_ {false}; // a report waits to be handled
     bool scheduled_ = false; // a visit of the interface thread is posted or running
     uint32_t row_ = 0;
 };

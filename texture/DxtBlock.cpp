@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace vm {
@@ -260,23 +261,47 @@ inline void StoreRow(uint8_t* out, uint32_t p0, uint32_t p1, uint32_t p2, uint32
     }
 }
 
-// One pass over the whole blocks in block order, each pixel written once.
+// Blocks stored whole, one after another (alpha part, then colour part).
 template <BlockLayout layout>
-void DecodeBlocksInto(std::span<const uint8_t> blocks, uint32_t blocksPerRow, uint32_t blockRows, size_t stride,
+struct InterleavedBlocks {
+    static constexpr uint64_t kBlockSize = BlockSize(layout);
+    static constexpr uint64_t kColorOffset = kBlockSize - 8;
+    std::span<const uint8_t> blocks;
+
+    uint64_t Count() const { return blocks.size() / kBlockSize; }
+    uint64_t Alpha(uint64_t i) const { return LoadLE64At(blocks.data() + i * kBlockSize); }
+    uint32_t Endpoints(uint64_t i) const { return LoadLE32At(blocks.data() + i * kBlockSize + kColorOffset); }
+    uint32_t Indices(uint64_t i) const { return LoadLE32At(blocks.data() + i * kBlockSize + kColorOffset + 4); }
+};
+
+// Blocks split into planes: all alpha parts, all endpoint words, all index
+// words, each plane holding `count` values.
+struct BlockPlanes {
+    const uint8_t* alpha = nullptr;
+    const uint8_t* endpoints = nullptr;
+    const uint8_t* indices = nullptr;
+    uint64_t count = 0;
+
+    uint64_t Count() const { return count; }
+    uint64_t Alpha(uint64_t i) const { return LoadLE64At(alpha + 8 * i); }
+    uint32_t Endpoints(uint64_t i) const { return LoadLE32At(endpoints + 4 * i); }
+    uint32_t Indices(uint64_t i) const { return LoadLE32At(indices + 4 * i); }
+};
+
+// One pass over the whole blocks in block order, each pixel written once.
+template <BlockLayout layout, typename Source>
+void DecodeBlocksInto(const Source& source, uint32_t blocksPerRow, uint32_t blockRows, size_t stride,
                       uint8_t* pixels)
 {
-    constexpr uint64_t blockSize = BlockSize(layout);
-    constexpr uint64_t colorOffset = blockSize - 8;
-    const uint64_t usable = blocks.size() / blockSize;
+    const uint64_t usable = source.Count();
     uint64_t index = 0;
     for (uint32_t r = 0; r < blockRows; ++r) {
         uint8_t* rowStart = pixels + size_t(4 * r) * stride;
         for (uint32_t c = 0; c < blocksPerRow; ++c, ++index) {
             if (index >= usable)
                 return;
-            const uint64_t offset = index * blockSize;
-            const uint32_t endpoints = LoadLE32(blocks, offset + colorOffset);
-            const uint32_t indices = LoadLE32(blocks, offset + colorOffset + 4);
+            const uint32_t endpoints = source.Endpoints(index);
+            const uint32_t indices = source.Indices(index);
             auto palette = ColorPalette(uint16_t(endpoints), uint16_t(endpoints >> 16),
                                         layout != BlockLayout::ColorOnly);
             uint8_t* out = rowStart + size_t(16) * c;
@@ -292,15 +317,18 @@ void DecodeBlocksInto(std::span<const uint8_t> blocks, uint32_t blocksPerRow, ui
                     entry &= 0x00FFFFFFu;
                 // Alpha of each pixel, already in the top byte.
                 uint32_t alpha[16];
-                const uint64_t part = LoadLE64(blocks, offset);
+                const uint64_t part = source.Alpha(index);
                 if constexpr (layout == BlockLayout::ExplicitAlpha) {
                     for (int p = 0; p < 16; ++p)
                         alpha[p] = uint32_t((part >> (4 * p)) & 0xF) << 28;
                 } else {
                     const auto values = InterpolatedAlphaPalette(uint8_t(part), uint8_t(part >> 8));
+                    uint32_t shifted[8];
+                    for (int v = 0; v < 8; ++v)
+                        shifted[v] = uint32_t(values[v]) << 24;
                     const uint64_t field = part >> 16;
                     for (int p = 0; p < 16; ++p)
-                        alpha[p] = uint32_t(values[(field >> (3 * p)) & 7]) << 24;
+                        alpha[p] = shifted[(field >> (3 * p)) & 7];
                 }
                 for (int y = 0; y < 4; ++y, out += stride) {
                     const uint32_t row = indices >> (8 * y);
@@ -313,10 +341,8 @@ void DecodeBlocksInto(std::span<const uint8_t> blocks, uint32_t blocksPerRow, ui
     }
 }
 
-} // namespace
-
-std::optional<ByteBuffer> DecodeBlockImage(BlockLayout layout, std::span<const uint8_t> blocks,
-                                           uint16_t width, uint16_t height)
+template <typename MakeSource>
+std::optional<ByteBuffer> DecodeImage(BlockLayout layout, uint16_t width, uint16_t height, MakeSource makeSource)
 {
     const auto bytes = AllocatableSize(CheckedMul(uint64_t(width) * height, 4));
     if (!bytes)
@@ -330,16 +356,46 @@ std::optional<ByteBuffer> DecodeBlockImage(BlockLayout layout, std::span<const u
     const size_t stride = size_t(width) * 4;
     switch (layout) {
     case BlockLayout::ColorOnly:
-        DecodeBlocksInto<BlockLayout::ColorOnly>(blocks, blocksPerRow, blockRows, stride, buffer->data());
+        DecodeBlocksInto<BlockLayout::ColorOnly>(
+            makeSource(std::integral_constant<BlockLayout, BlockLayout::ColorOnly> {}), blocksPerRow, blockRows,
+            stride, buffer->data());
         break;
     case BlockLayout::ExplicitAlpha:
-        DecodeBlocksInto<BlockLayout::ExplicitAlpha>(blocks, blocksPerRow, blockRows, stride, buffer->data());
+        DecodeBlocksInto<BlockLayout::ExplicitAlpha>(
+            makeSource(std::integral_constant<BlockLayout, BlockLayout::ExplicitAlpha> {}), blocksPerRow,
+            blockRows, stride, buffer->data());
         break;
     case BlockLayout::InterpolatedAlpha:
-        DecodeBlocksInto<BlockLayout::InterpolatedAlpha>(blocks, blocksPerRow, blockRows, stride, buffer->data());
+        DecodeBlocksInto<BlockLayout::InterpolatedAlpha>(
+            makeSource(std::integral_constant<BlockLayout, BlockLayout::InterpolatedAlpha> {}), blocksPerRow,
+            blockRows, stride, buffer->data());
         break;
     }
     return buffer;
+}
+
+} // namespace
+
+std::optional<ByteBuffer> DecodeBlockImage(BlockLayout layout, std::span<const uint8_t> blocks,
+                                           uint16_t width, uint16_t height)
+{
+    return DecodeImage(layout, width, height, [&](auto kind) {
+        return InterleavedBlocks<decltype(kind)::value> {blocks};
+    });
+}
+
+std::optional<ByteBuffer> DecodePlanarBlockImage(BlockLayout layout, std::span<const uint8_t> planes,
+                                                 uint64_t blockCount, uint16_t width, uint16_t height)
+{
+    const uint64_t alphaBytes = layout == BlockLayout::ColorOnly ? 0 : 8 * blockCount;
+    BlockPlanes source;
+    if (blockCount <= planes.size() / 8 && planes.size() >= alphaBytes + 8 * blockCount) {
+        source.alpha = planes.data();
+        source.endpoints = planes.data() + alphaBytes;
+        source.indices = planes.data() + alphaBytes + 4 * blockCount;
+        source.count = blockCount;
+    }
+    return DecodeImage(layout, width, height, [&](auto) { return source; });
 }
 
 } // namespace vm

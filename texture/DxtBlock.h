@@ -93,4 +93,11 @@ ExplicitAlphaBlock MirrorBlockVertically(const ExplicitAlphaBlock& block);
 std::optional<ByteBuffer> DecodeBlockImage(BlockLayout layout, std::span<const uint8_t> blocks,
                                            uint16_t width, uint16_t height);
 
+// The same for blocks stored as planes, as a container's raw data holds them
+// when no run sub-stream precedes it: `blockCount` alpha parts (none for
+// ColorOnly), then as many endpoint words, then as many index words. With
+// `planes` shorter than that no block is drawn.
+std::optional<ByteBuffer> DecodePlanarBlockImage(BlockLayout layout, std::span<const uint8_t> planes,
+                                                 uint64_t blockCount, uint16_t width, uint16_t height);
+
 } // namespace vm

@@ -79,6 +79,18 @@ std::span<const uint8_t> StreamArea(std::span<const uint8_t> entry, uint32_t str
     return entry.subspan(kTextureHeaderSize, size_t(end - kTextureHeaderSize));
 }
 
+// Messages for a block stream that is missing or cut short; decoding goes on
+// with the bytes there are.
+void ReportStreamDiagnostics(std::span<const uint8_t> entry, const TextureHeader& header)
+{
+    if (entry.size() <= kTextureHeaderSize)
+        WriteDiagnostic("Error 567h\n");
+    if (header.streamSize <= 8)
+        WriteDiagnostic("Error 569h\n");
+    if (entry.size() < uint64_t(header.streamSize) + 12)
+        WriteDiagnostic("Error 56Ah\n");
+}
+
 } // namespace
 
 TextureHeader ReadTextureHeader(std::span<const uint8_t> entry)
@@ -156,12 +168,7 @@ bool DecodeBlockStream(std::span<const uint8_t> entry, BlockLayout layout, uint1
         return false;
 
     const TextureHeader header = ReadTextureHeader(entry);
-    if (entry.size() <= kTextureHeaderSize)
-        WriteDiagnostic("Error 567h\n");
-    if (header.streamSize <= 8)
-        WriteDiagnostic("Error 569h\n");
-    if (entry.size() < uint64_t(header.streamSize) + 12)
-        WriteDiagnostic("Error 56Ah\n");
+    ReportStreamDiagnostics(entry, header);
 
     const uint32_t flags = header.streamFlags;
     const bool hasAlphaPart = layout != BlockLayout::ColorOnly;
@@ -278,6 +285,26 @@ void PremultiplyAlpha(std::span<uint8_t> pixels)
     }
 }
 
+namespace {
+
+std::optional<TexturePixels> FinishTexture(std::optional<ByteBuffer> pixels, const TextureHeader& header)
+{
+    if (!pixels) {
+        WriteDiagnostic("Not enough memory to decode the texture!\n");
+        return std::nullopt;
+    }
+    if (header.variant() == 'L')
+        PremultiplyAlpha(pixels->span());
+
+    TexturePixels result;
+    result.pixels = std::move(*pixels);
+    result.width = header.width;
+    result.height = header.height;
+    return result;
+}
+
+} // namespace
+
 std::optional<TexturePixels> DecodeTexture(std::span<const uint8_t> entry)
 {
     const TextureHeader header = ReadTextureHeader(entry);
@@ -301,6 +328,19 @@ std::optional<TexturePixels> DecodeTexture(std::span<const uint8_t> entry)
         WriteDiagnostic("Texture too large to decode!\n");
         return std::nullopt;
     }
+    // With no run sub-stream and every raw byte present, the raw data are the
+    // block array split into planes: the pixels are decoded straight from
+    // the entry, without assembling the blocks first.
+    const uint64_t blockCount = pixelCount / 16;
+    const uint64_t rawBytes = blockCount * BlockSize(*layout);
+    if (header.streamFlags == 0 && blockCount > 0 && entry.size() >= kTextureHeaderSize
+        && entry.size() - kTextureHeaderSize >= rawBytes) {
+        ReportStreamDiagnostics(entry, header);
+        auto pixels = DecodePlanarBlockImage(*layout, entry.subspan(kTextureHeaderSize, size_t(rawBytes)),
+                                             blockCount, header.width, header.height);
+        return FinishTexture(std::move(pixels), header);
+    }
+
     // The block array holds exactly the blocks the stream can fill.
     const auto blockBytes = AllocatableSize(CheckedMul(pixelCount / 16, BlockSize(*layout)));
     std::optional<ByteBuffer> blocks = blockBytes ? ByteBuffer::Zeroed(*blockBytes) : std::nullopt;
@@ -311,18 +351,7 @@ std::optional<TexturePixels> DecodeTexture(std::span<const uint8_t> entry)
 
     auto pixels = DecodeBlockImage(*layout, blocks->span(), header.width, header.height);
     blocks.reset();
-    if (!pixels) {
-        WriteDiagnostic("Not enough memory to decode the texture!\n");
-        return std::nullopt;
-    }
-    if (header.variant() == 'L')
-        PremultiplyAlpha(pixels->span());
-
-    TexturePixels result;
-    result.pixels = std::move(*pixels);
-    result.width = header.width;
-    result.height = header.height;
-    return result;
+    return FinishTexture(std::move(pixels), header);
 }
 
 } // namespace vm
