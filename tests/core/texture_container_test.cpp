@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -440,6 +441,37 @@ TEST(TextureDecoderTest, HugeHeadersAreRefusedCleanly)
         EXPECT_FALSE(DecodeTexture(Container('1', side, 65535, SolidColorRuns, "", {})));
     }
     EXPECT_NE(captured.text().find("Texture too large to decode!\n"), std::string::npos);
+}
+
+// Raw data alone, complete or cut short, decode to the pixels of the block
+// array the stream expands to.
+TEST(TextureDecoderTest, RawDataAloneDecodeLikeTheExpandedBlocks)
+{
+    CapturedDiagnostics captured;
+    std::mt19937 rng(11);
+    const std::pair<uint16_t, uint16_t> sizes[] = {{8, 8}, {12, 8}, {6, 10}, {16, 4}};
+    for (const char variant : {'1', '3', '5', 'L'}) {
+        const BlockLayout layout = *LayoutForVariant(variant);
+        for (const auto& [width, height] : sizes) {
+            std::vector<uint8_t> raw(size_t(width) * height / 16 * BlockSize(layout));
+            for (uint8_t& b : raw)
+                b = uint8_t(rng());
+            const std::vector<uint8_t> full = Container(variant, width, height, 0, "", raw);
+            for (const size_t cut : {size_t(0), size_t(4), size_t(9)}) {
+                SCOPED_TRACE(std::string(1, variant) + " " + std::to_string(width) + "x" + std::to_string(height)
+                             + " cut " + std::to_string(cut));
+                const std::vector<uint8_t> entry(full.begin(), full.end() - long(cut));
+                const auto t = DecodeTexture(entry);
+                ASSERT_TRUE(t);
+                auto expected = DecodeBlockImage(layout, Blocks(entry, layout), width, height);
+                ASSERT_TRUE(expected);
+                if (variant == 'L')
+                    PremultiplyAlpha(expected->span());
+                ASSERT_EQ(t->pixels.size(), expected->size());
+                EXPECT_TRUE(std::equal(expected->data(), expected->data() + expected->size(), t->pixels.data()));
+            }
+        }
+    }
 }
 
 // Every prefix of a container with all its sub-streams decodes without
