@@ -180,7 +180,9 @@ TEST_F(ScanMeetsInterface, ClosingDuringTheScanServesReportsUntilTheThreadEnds)
             }
             scan.Join();
         }
-        EXPECT_LE(reports, closeAfter + 1);
+        // The stop is set once `closeAfter` reports are handled (after the
+        // first one at the latest); one more may be on its way by then.
+        EXPECT_LE(reports, std::max(closeAfter, 1u) + 1);
         EXPECT_LT(reports, count_);
     }
 }
