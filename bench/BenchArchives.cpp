@@ -78,6 +78,39 @@ std::string IndexArchive(uint32_t entries)
     return path.string();
 }
 
+std::string SmallEntryArchive(uint32_t entries)
+{
+    const fs::path path = CacheFolder() / ("small-" + std::to_string(entries) + ".dat");
+    if (fs::exists(path))
+        return path.string();
+    const fs::path temp = path.string() + ".tmp";
+    ArchiveWriter writer;
+    std::string error;
+    if (!writer.Create(temp.string(), error)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", temp.c_str(), error.c_str());
+        std::exit(1);
+    }
+    const std::string text = TextPayload(1 << 20);
+    std::mt19937 rng(5);
+    for (uint32_t i = 0; i < entries; ++i) {
+        const size_t size = 64 + rng() % 960;
+        const size_t start = rng() % (text.size() - size);
+        std::vector<uint8_t> content(text.begin() + long(start), text.begin() + long(start + size));
+        WriterEntry e;
+        e.stored = EncodeStream(content, {});
+        e.compression = 8;
+        e.id = int32_t(i);
+        if (!writer.Add(e, error))
+            break;
+    }
+    if (!writer.Finish(error)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", temp.c_str(), error.c_str());
+        std::exit(1);
+    }
+    fs::rename(temp, path);
+    return path.string();
+}
+
 std::string ContentArchive(uint64_t totalBytes)
 {
     const fs::path path = CacheFolder() / ("content-" + std::to_string(totalBytes >> 20) + "M.dat");

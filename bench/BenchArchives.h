@@ -10,6 +10,10 @@ namespace vm::bench {
 // An archive of `entries` small entries with varied ids, sizes and flags.
 std::string IndexArchive(uint32_t entries);
 
+// An archive of `entries` small compressed text entries (64 to 1024 bytes):
+// scanning it costs little per entry, so what each report costs shows.
+std::string SmallEntryArchive(uint32_t entries);
+
 // An archive of compressed entries of 4 to 200 KB (about 50 KB on average),
 // a mix of text-like and binary-like content, of about `totalBytes` of content.
 std::string ContentArchive(uint64_t totalBytes);

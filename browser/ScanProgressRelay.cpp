@@ -1,5 +1,7 @@
 #include "browser/ScanProgressRelay.h"
 
+#include <thread>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -18,19 +20,25 @@ inline void CpuRelax()
 #endif
 }
 
-// Spins until `done` holds or kSpinTime has passed; true when it holds.
+// Waits actively until `done` holds or kSpinTime has passed; true when it
+// holds. A few rounds of pure spinning catch the other side when it runs on
+// another core; after that each round yields the core, so that the other
+// side gets it at once when both share one core.
 template <typename Done>
 bool SpinUntil(Done done)
 {
+    for (int i = 0; i < 64; ++i) {
+        if (done())
+            return true;
+        CpuRelax();
+    }
     const auto end = Clock::now() + ScanProgressRelay::kSpinTime;
     for (;;) {
-        for (int i = 0; i < 32; ++i) {
-            if (done())
-                return true;
-            CpuRelax();
-        }
+        std::this_thread::yield();
+        if (done())
+            return true;
         if (Clock::now() >= end)
-            return done();
+            return false;
     }
 }
 
