@@ -1,10 +1,12 @@
-// Opens arbitrary bytes as an archive and reads every entry, by row and by
-// index, as the list and the scan do.
+// Opens arbitrary bytes as an archive and reads every entry, by index as the
+// scan does and by row as the list's selection does, and previews what the
+// selection classified as a texture.
 
 #include "archive/DatArchive.h"
 #include "archive/Decode.h"
 #include "common/ByteReader.h"
 #include "common/Diagnostics.h"
+#include "texture/TextureDecoder.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -69,6 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             auto byRow = archive.ReadEntry(i, true, &contentSize);
             if (byRow && byRow->size() != contentSize)
                 __builtin_trap();
+            const int32_t type = vm::LoadContentType(archive.EntryAtRow(i));
+            if (byRow && type >= 1 && type <= 14) {
+                // Images above 2^18 pixels: see fuzz_texture.cpp.
+                const vm::TextureHeader header = vm::ReadTextureHeader(byRow->span());
+                if (uint64_t(header.width) * header.height <= (uint64_t(1) << 18))
+                    (void)vm::DecodeTexture(byRow->span());
+            }
         }
     }
     close(fd);

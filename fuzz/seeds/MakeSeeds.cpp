@@ -181,6 +181,24 @@ int main(int argc, char** argv)
         some.insert(some.end(), small.begin() + long(first), small.begin() + long(first + 3));
         Save(out / "archive", "sample-" + std::to_string(k), vm::BuildArchiveBytes(some, {.sectorSize = 16}));
     }
+    // The smallest sample textures in an archive, stored and compressed, so
+    // that the archive target reaches the preview of texture entries.
+    {
+        auto textures = vm::BuildSampleTextures();
+        std::sort(textures.begin(), textures.end(),
+            [](const auto& a, const auto& b) { return a.content.size() < b.content.size(); });
+        std::vector<vm::WriterEntry> some {small[0], small[1]};
+        for (size_t i = 0; i < textures.size() && i < 2; ++i) {
+            vm::WriterEntry stored;
+            stored.stored = textures[i].content;
+            vm::WriterEntry packed;
+            packed.stored = vm::EncodeStream(textures[i].content);
+            packed.compression = 8;
+            some.push_back(stored);
+            some.push_back(packed);
+        }
+        Save(out / "archive", "textures", vm::BuildArchiveBytes(some, {.sectorSize = 16}));
+    }
     // Compressed streams of several settings.
     const std::string text = vm::MakeLoreText(3, 3000);
     const std::vector<uint8_t> content(text.begin(), text.end());
