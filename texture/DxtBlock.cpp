@@ -104,9 +104,8 @@ inline BlockPixels SelectColors(const std::array<uint32_t, 4>& palette, uint32_t
     return pixels;
 }
 
-} // namespace
-
-std::array<uint32_t, 4> ColorPalette(uint16_t color0, uint16_t color1, bool fourColorOnly)
+// The palette, inlined into the block loops.
+[[gnu::always_inline]] inline std::array<uint32_t, 4> PaletteOf(uint16_t color0, uint16_t color1, bool fourColorOnly)
 {
     const uint32_t r0 = uint32_t(color0 >> 11) << 3;
     const uint32_t g0 = uint32_t((color0 >> 5) & 0x3F) << 2;
@@ -128,7 +127,8 @@ std::array<uint32_t, 4> ColorPalette(uint16_t color0, uint16_t color1, bool four
     return palette;
 }
 
-std::array<uint8_t, 8> InterpolatedAlphaPalette(uint8_t alpha0, uint8_t alpha1)
+// The interpolated alpha values, inlined into the block loops.
+[[gnu::always_inline]] inline std::array<uint8_t, 8> AlphaPaletteOf(uint8_t alpha0, uint8_t alpha1)
 {
     const uint32_t a0 = alpha0;
     const uint32_t a1 = alpha1;
@@ -145,6 +145,18 @@ std::array<uint8_t, 8> InterpolatedAlphaPalette(uint8_t alpha0, uint8_t alpha1)
         values[7] = 255;
     }
     return values;
+}
+
+} // namespace
+
+std::array<uint32_t, 4> ColorPalette(uint16_t color0, uint16_t color1, bool fourColorOnly)
+{
+    return PaletteOf(color0, color1, fourColorOnly);
+}
+
+std::array<uint8_t, 8> InterpolatedAlphaPalette(uint8_t alpha0, uint8_t alpha1)
+{
+    return AlphaPaletteOf(alpha0, alpha1);
 }
 
 BlockPixels DecodeColorBlock(ColorPart part, bool fourColorOnly)
@@ -302,8 +314,8 @@ void DecodeBlocksInto(const Source& source, uint32_t blocksPerRow, uint32_t bloc
                 return;
             const uint32_t endpoints = source.Endpoints(index);
             const uint32_t indices = source.Indices(index);
-            auto palette = ColorPalette(uint16_t(endpoints), uint16_t(endpoints >> 16),
-                                        layout != BlockLayout::ColorOnly);
+            auto palette = PaletteOf(uint16_t(endpoints), uint16_t(endpoints >> 16),
+                                     layout != BlockLayout::ColorOnly);
             uint8_t* out = rowStart + size_t(16) * c;
 
             if constexpr (layout == BlockLayout::ColorOnly) {
@@ -322,7 +334,7 @@ void DecodeBlocksInto(const Source& source, uint32_t blocksPerRow, uint32_t bloc
                     for (int p = 0; p < 16; ++p)
                         alpha[p] = uint32_t((part >> (4 * p)) & 0xF) << 28;
                 } else {
-                    const auto values = InterpolatedAlphaPalette(uint8_t(part), uint8_t(part >> 8));
+                    const auto values = AlphaPaletteOf(uint8_t(part), uint8_t(part >> 8));
                     uint32_t shifted[8];
                     for (int v = 0; v < 8; ++v)
                         shifted[v] = uint32_t(values[v]) << 24;
