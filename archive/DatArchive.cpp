@@ -12,7 +12,55 @@
 #include <cstring>
 #include <numeric>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace vm {
+
+namespace {
+constexpr size_t kLargeArrayBytes = size_t(4) << 20;
+constexpr size_t kHugePageBytes = size_t(2) << 20;
+
+size_t MappedBytes(size_t bytes) { return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes; }
+} // namespace
+
+void* AllocateLargeArray(size_t bytes)
+{
+#if defined(__linux__)
+    if (bytes >= kLargeArrayBytes && bytes <= SIZE_MAX - 2 * kHugePageBytes) {
+        // Mapped with one huge page to spare, then trimmed to a 2 MiB
+        // aligned range, so that every part of it can be a huge page.
+        const size_t mapped = MappedBytes(bytes);
+        void* raw = mmap(nullptr, mapped + kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                         -1, 0);
+        if (raw == MAP_FAILED)
+            throw std::bad_alloc();
+        const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+        const uintptr_t aligned = (start + kHugePageBytes - 1) & ~uintptr_t(kHugePageBytes - 1);
+        if (aligned > start)
+            munmap(raw, aligned - start);
+        if (const size_t tail = (start + mapped + kHugePageBytes) - (aligned + mapped))
+            munmap(reinterpret_cast<void*>(aligned + mapped), tail);
+        madvise(reinterpret_cast<void*>(aligned), mapped, MADV_HUGEPAGE);
+        return reinterpret_cast<void*>(aligned);
+    }
+#endif
+    return ::operator new(bytes);
+}
+
+void FreeLargeArray(void* p, size_t bytes) noexcept
+{
+    if (p == nullptr)
+        return;
+#if defined(__linux__)
+    if (bytes >= kLargeArrayBytes && bytes <= SIZE_MAX - 2 * kHugePageBytes) {
+        munmap(p, MappedBytes(bytes));
+        return;
+    }
+#endif
+    ::operator delete(p);
+}
 namespace {
 
 // The file table and the auxiliary list are read in slices of this many bytes:

@@ -9,8 +9,10 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +20,40 @@
 namespace vm {
 
 class MessageSink;
+
+// Raw memory for arrays of millions of elements. From 4 MiB on it is mapped
+// straight from the system, aligned to 2 MiB, with transparent huge pages
+// requested: the first touch of each fresh 4 KiB page costs far more than
+// filling it, and huge pages cut the number of those touches by 512.
+// Smaller arrays come from operator new. Throws std::bad_alloc when the
+// memory cannot be had.
+void* AllocateLargeArray(size_t bytes);
+void FreeLargeArray(void* p, size_t bytes) noexcept;
+
+template <typename T>
+struct LargeArrayAllocator {
+    using value_type = T;
+    LargeArrayAllocator() = default;
+    template <typename U>
+    LargeArrayAllocator(const LargeArrayAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(size_t n)
+    {
+        if (n > SIZE_MAX / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(AllocateLargeArray(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) noexcept { FreeLargeArray(p, n * sizeof(T)); }
+    template <typename U>
+    bool operator==(const LargeArrayAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
+// The entry table, in file order.
+using EntryTable = std::vector<ArchiveEntry, LargeArrayAllocator<ArchiveEntry>>;
 
 constexpr std::array<uint8_t, 4> kArchiveMagic = {0x33, 0x41, 0x4E, 0x1A};
 constexpr uint32_t kArchiveHeaderSize = 32;
@@ -81,8 +117,8 @@ public:
     const ArchiveHeader& header() const { return header_; }
     const std::array<uint8_t, kFileTableRecordSize>& tableHeaderRecord() const { return tableHeaderRecord_; }
     const std::vector<AuxRecord>& auxList() const { return auxList_; }
-    std::vector<ArchiveEntry>& entries() { return entries_; }
-    const std::vector<ArchiveEntry>& entries() const { return entries_; }
+    EntryTable& entries() { return entries_; }
+    const EntryTable& entries() const { return entries_; }
     // displayOrder[row] is the index of the entry shown in that list row.
     std::vector<uint32_t>& displayOrder() { return displayOrder_; }
     const std::vector<uint32_t>& displayOrder() const { return displayOrder_; }
@@ -107,7 +143,7 @@ private:
     ArchiveHeader header_;
     std::array<uint8_t, kFileTableRecordSize> tableHeaderRecord_ {};
     std::vector<AuxRecord> auxList_;
-    std::vector<ArchiveEntry> entries_;
+    EntryTable entries_;
     std::recursive_mutex lock_;
     std::vector<uint32_t> displayOrder_;
     ArchiveCounters counters_;
