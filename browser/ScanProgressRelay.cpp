@@ -21,18 +21,24 @@ inline void CpuRelax()
 }
 
 // Waits actively until `done` holds or kSpinTime has passed; true when it
-// holds. A few rounds of pure spinning catch the other side when it runs on
-// another core; after that each round yields the core, so that the other
+// holds. Pure spinning first catches the other side when it runs on another
+// core; after kPureSpinTime each round yields the core, so that the other
 // side gets it at once when both share one core.
 template <typename Done>
 bool SpinUntil(Done done)
 {
-    for (int i = 0; i < 64; ++i) {
-        if (done())
-            return true;
-        CpuRelax();
+    const auto start = Clock::now();
+    const auto pureEnd = start + ScanProgressRelay::kPureSpinTime;
+    const auto end = start + ScanProgressRelay::kSpinTime;
+    for (;;) {
+        for (int i = 0; i < 32; ++i) {
+            if (done())
+                return true;
+            CpuRelax();
+        }
+        if (Clock::now() >= pureEnd)
+            break;
     }
-    const auto end = Clock::now() + ScanProgressRelay::kSpinTime;
     for (;;) {
         std::this_thread::yield();
         if (done())
