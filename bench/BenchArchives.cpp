@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <cmath>
 #include <random>
 
@@ -20,6 +21,30 @@ fs::path CacheFolder()
     fs::path dir = fs::temp_directory_path() / "vellumark-bench";
     fs::create_directories(dir);
     return dir;
+}
+
+// The archive at CacheFolder()/name, written by `fill` on first use (through a
+// temporary name, so an interrupted run never leaves a half archive behind).
+std::string CachedArchive(const std::string& name, const ArchiveWriterOptions& options,
+    const std::function<void(ArchiveWriter&)>& fill)
+{
+    const fs::path path = CacheFolder() / name;
+    if (fs::exists(path))
+        return path.string();
+    const fs::path temp = path.string() + ".tmp";
+    ArchiveWriter writer(options);
+    std::string error;
+    if (!writer.Create(temp.string(), error)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", temp.c_str(), error.c_str());
+        std::exit(1);
+    }
+    fill(writer);
+    if (!writer.Finish(error)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", temp.c_str(), error.c_str());
+        std::exit(1);
+    }
+    fs::rename(temp, path);
+    return path.string();
 }
 
 } // namespace
@@ -49,105 +74,68 @@ std::string BinaryPayload(size_t bytes)
 
 std::string IndexArchive(uint32_t entries)
 {
-    const fs::path path = CacheFolder() / ("index-" + std::to_string(entries) + ".dat");
-    if (fs::exists(path))
-        return path.string();
-    const fs::path temp = path.string() + ".tmp";
-    ArchiveWriter writer({.sectorSize = 512, .alignEntriesToSector = false});
-    std::string error;
-    if (!writer.Create(temp.string(), error)) {
-        std::fprintf(stderr, "cannot write %s: %s\n", temp.c_str(), error.c_str());
-        std::exit(1);
-    }
-    std::mt19937 rng(1);
-    WriterEntry e;
-    e.stored.resize(8);
-    for (uint32_t i = 0; i < entries; ++i) {
-        e.id = int32_t(rng());
-        e.sizeOverride = int32_t(rng() % 300000);
-        e.compression = uint16_t(rng() % 2 ? 8 : 0);
-        e.contentFlag = uint8_t(rng() % 16 ? 1 : 0);
-        e.subFlags = uint8_t(rng() % 4);
-        writer.Add(e, error);
-    }
-    if (!writer.Finish(error)) {
-        std::fprintf(stderr, "cannot write %s: %s\n", temp.c_str(), error.c_str());
-        std::exit(1);
-    }
-    fs::rename(temp, path);
-    return path.string();
+    const ArchiveWriterOptions options {.sectorSize = 512, .alignEntriesToSector = false};
+    return CachedArchive("index-" + std::to_string(entries) + ".dat", options, [&](ArchiveWriter& writer) {
+        std::string error;
+        std::mt19937 rng(1);
+        WriterEntry e;
+        e.stored.resize(8);
+        for (uint32_t i = 0; i < entries; ++i) {
+            e.id = int32_t(rng());
+            e.sizeOverride = int32_t(rng() % 300000);
+            e.compression = uint16_t(rng() % 2 ? 8 : 0);
+            e.contentFlag = uint8_t(rng() % 16 ? 1 : 0);
+            e.subFlags = uint8_t(rng() % 4);
+            writer.Add(e, error);
+        }
+    });
 }
 
 std::string SmallEntryArchive(uint32_t entries)
 {
-    const fs::path path = CacheFolder() / ("small-" + std::to_string(entries) + ".dat");
-    if (fs::exists(path))
-        return path.string();
-    const fs::path temp = path.string() + ".tmp";
-    ArchiveWriter writer;
-    std::string error;
-    if (!writer.Create(temp.string(), error)) {
-        std::fprintf(stderr, "cannot write %s: %s\n", temp.c_str(), error.c_str());
-        std::exit(1);
-    }
-    const std::string text = TextPayload(1 << 20);
-    std::mt19937 rng(5);
-    for (uint32_t i = 0; i < entries; ++i) {
-        const size_t size = 64 + rng() % 960;
-        const size_t start = rng() % (text.size() - size);
-        std::vector<uint8_t> content(text.begin() + long(start), text.begin() + long(start + size));
-        WriterEntry e;
-        e.stored = EncodeStream(content, {});
-        e.compression = 8;
-        e.id = int32_t(i);
-        if (!writer.Add(e, error))
-            break;
-    }
-    if (!writer.Finish(error)) {
-        std::fprintf(stderr, "cannot write %s: %s\n", temp.c_str(), error.c_str());
-        std::exit(1);
-    }
-    fs::rename(temp, path);
-    return path.string();
+    return CachedArchive("small-" + std::to_string(entries) + ".dat", {}, [&](ArchiveWriter& writer) {
+        std::string error;
+        const std::string text = TextPayload(1 << 20);
+        std::mt19937 rng(5);
+        for (uint32_t i = 0; i < entries; ++i) {
+            const size_t size = 64 + rng() % 960;
+            const size_t start = rng() % (text.size() - size);
+            std::vector<uint8_t> content(text.begin() + long(start), text.begin() + long(start + size));
+            WriterEntry e;
+            e.stored = EncodeStream(content, {});
+            e.compression = 8;
+            e.id = int32_t(i);
+            if (!writer.Add(e, error))
+                break;
+        }
+    });
 }
 
 std::string ContentArchive(uint64_t totalBytes)
 {
-    const fs::path path = CacheFolder() / ("content-" + std::to_string(totalBytes >> 20) + "M.dat");
-    if (fs::exists(path))
-        return path.string();
-    const fs::path temp = path.string() + ".tmp";
-    ArchiveWriter writer;
-    std::string error;
-    if (!writer.Create(temp.string(), error)) {
-        std::fprintf(stderr, "cannot write %s: %s\n", temp.c_str(), error.c_str());
-        std::exit(1);
-    }
-    // A pool of payloads that entries are cut from, so generation stays fast.
-    const std::string text = TextPayload(8 << 20);
-    const std::string binary = BinaryPayload(8 << 20);
-    std::mt19937 rng(3);
-    uint64_t written = 0;
-    for (uint32_t i = 0; written < totalBytes; ++i) {
-        // Sizes from 4 to 200 KB, skewed towards the small end (mean ~50 KB).
-        const size_t size = 4096 + size_t(double(196 * 1024) * std::pow(double(rng() % 1000) / 1000.0, 2.5));
-        const std::string& pool = (i % 3 == 0) ? binary : text;
-        const size_t start = rng() % (pool.size() - size);
-        std::vector<uint8_t> content(pool.begin() + long(start), pool.begin() + long(start + size));
-        WriterEntry e;
-        e.stored = EncodeStream(content, {});
-        e.compression = 8;
-        e.id = int32_t(i);
-        if (!writer.Add(e, error))
-            break;
-        written += size;
-    }
-    if (!writer.Finish(error)) {
-        std::fprintf(stderr, "cannot write %s: %s\n", temp.c_str(), error.c_str());
-        std::exit(1);
-    }
-    fs::rename(temp, path);
-    return path.string();
+    const std::string name = "content-" + std::to_string(totalBytes >> 20) + "M.dat";
+    return CachedArchive(name, {}, [&](ArchiveWriter& writer) {
+        std::string error;
+        // A pool of payloads that entries are cut from, so generation stays fast.
+        const std::string text = TextPayload(8 << 20);
+        const std::string binary = BinaryPayload(8 << 20);
+        std::mt19937 rng(3);
+        uint64_t written = 0;
+        for (uint32_t i = 0; written < totalBytes; ++i) {
+            // Sizes from 4 to 200 KB, skewed towards the small end (mean ~50 KB).
+            const size_t size = 4096 + size_t(double(196 * 1024) * std::pow(double(rng() % 1000) / 1000.0, 2.5));
+            const std::string& pool = (i % 3 == 0) ? binary : text;
+            const size_t start = rng() % (pool.size() - size);
+            std::vector<uint8_t> content(pool.begin() + long(start), pool.begin() + long(start + size));
+            WriterEntry e;
+            e.stored = EncodeStream(content, {});
+            e.compression = 8;
+            e.id = int32_t(i);
+            if (!writer.Add(e, error))
+                break;
+            written += size;
+        }
+    });
 }
 
 } // namespace vm::bench
