@@ -47,6 +47,17 @@ std::string CachedArchive(const std::string& name, const ArchiveWriterOptions& o
     return path.string();
 }
 
+// A compressed entry holding `size` bytes of `pool` from `start`.
+WriterEntry CompressedSlice(const std::string& pool, size_t start, size_t size, uint32_t id)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(pool.data()) + start;
+    WriterEntry e;
+    e.stored = EncodeStream(std::span<const uint8_t>(bytes, size), {});
+    e.compression = 8;
+    e.id = int32_t(id);
+    return e;
+}
+
 } // namespace
 
 std::string TextPayload(size_t bytes) { return MakeLoreText(42, bytes); }
@@ -99,13 +110,7 @@ std::string SmallEntryArchive(uint32_t entries)
         std::mt19937 rng(5);
         for (uint32_t i = 0; i < entries; ++i) {
             const size_t size = 64 + rng() % 960;
-            const size_t start = rng() % (text.size() - size);
-            std::vector<uint8_t> content(text.begin() + long(start), text.begin() + long(start + size));
-            WriterEntry e;
-            e.stored = EncodeStream(content, {});
-            e.compression = 8;
-            e.id = int32_t(i);
-            if (!writer.Add(e, error))
+            if (!writer.Add(CompressedSlice(text, rng() % (text.size() - size), size, i), error))
                 break;
         }
     });
@@ -125,13 +130,7 @@ std::string ContentArchive(uint64_t totalBytes)
             // Sizes from 4 to 200 KB, skewed towards the small end (mean ~50 KB).
             const size_t size = 4096 + size_t(double(196 * 1024) * std::pow(double(rng() % 1000) / 1000.0, 2.5));
             const std::string& pool = (i % 3 == 0) ? binary : text;
-            const size_t start = rng() % (pool.size() - size);
-            std::vector<uint8_t> content(pool.begin() + long(start), pool.begin() + long(start + size));
-            WriterEntry e;
-            e.stored = EncodeStream(content, {});
-            e.compression = 8;
-            e.id = int32_t(i);
-            if (!writer.Add(e, error))
+            if (!writer.Add(CompressedSlice(pool, rng() % (pool.size() - size), size, i), error))
                 break;
             written += size;
         }
