@@ -84,6 +84,10 @@ ColorPart SynthesizeSolidColorBlock(uint8_t red, uint8_t green, uint8_t blue, bo
 ExplicitAlphaBlock MirrorBlockHorizontally(const ExplicitAlphaBlock& block);
 ExplicitAlphaBlock MirrorBlockVertically(const ExplicitAlphaBlock& block);
 
+// Which loop the image decoder runs: the fastest this processor has, or the
+// portable one (the two give identical pixels; tests compare them).
+enum class BlockLoop { Fastest, Portable };
+
 // Decodes a row-major block array into a new zero-filled pixel buffer of
 // width * height * 4 bytes. Only whole blocks are drawn: pixels right of the
 // last whole block column or below the last whole block row stay transparent
@@ -91,13 +95,14 @@ ExplicitAlphaBlock MirrorBlockVertically(const ExplicitAlphaBlock& block);
 // the array is too short to hold are left transparent black as well.
 // nullopt when the buffer cannot be allocated.
 std::optional<ByteBuffer> DecodeBlockImage(BlockLayout layout, std::span<const uint8_t> blocks,
-                                           uint16_t width, uint16_t height);
+                                           uint16_t width, uint16_t height, BlockLoop loop = BlockLoop::Fastest);
 
 // The same for blocks stored as planes, as a container's raw data holds them
 // when no run sub-stream precedes it: `blockCount` alpha parts (none for
 // ColorOnly), then as many endpoint words, then as many index words. With
 // `planes` shorter than that no block is drawn.
 std::optional<ByteBuffer> DecodePlanarBlockImage(BlockLayout layout, std::span<const uint8_t> planes,
-                                                 uint64_t blockCount, uint16_t width, uint16_t height);
+                                                 uint64_t blockCount, uint16_t width, uint16_t height,
+                                                 BlockLoop loop = BlockLoop::Fastest);
 
 } // namespace vm

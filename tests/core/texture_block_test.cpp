@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -285,6 +286,68 @@ TEST(DxtBlockTest, ShortBlockArrayLeavesMissingBlocksTransparent)
     EXPECT_EQ(PixelAt(*image, 8, 0, 0), ExpandRgb565(0xF800));
     EXPECT_EQ(PixelAt(*image, 8, 4, 0), 0u);
     EXPECT_EQ(PixelAt(*image, 8, 7, 7), 0u);
+}
+
+// The vector loop against the portable one, on blocks that cover every pair
+// of interpolated alpha endpoints, both colour palette kinds and random
+// indices, interleaved and in planes, whole and cut short.
+TEST(DxtBlockTest, FastestLoopMatchesPortableLoop)
+{
+    constexpr uint16_t kSize = 1024;
+    constexpr uint32_t kBlocks = (kSize / 4) * (kSize / 4);
+    std::mt19937 random(7);
+    for (BlockLayout layout : {BlockLayout::ColorOnly, BlockLayout::ExplicitAlpha, BlockLayout::InterpolatedAlpha}) {
+        const uint32_t blockSize = BlockSize(layout);
+        std::vector<uint8_t> blocks(size_t(kBlocks) * blockSize);
+        std::vector<uint8_t> planes(blocks.size());
+        const size_t alphaPlane = layout == BlockLayout::ColorOnly ? 0 : size_t(kBlocks) * 8;
+        for (uint32_t i = 0; i < kBlocks; ++i) {
+            uint8_t* block = blocks.data() + size_t(i) * blockSize;
+            const uint64_t alpha = (uint64_t(random()) << 32 | random()) << 16 | i;
+            const uint32_t endpoints = random();
+            const uint32_t indices = random();
+            if (layout != BlockLayout::ColorOnly) {
+                StoreLE64(block, alpha);
+                StoreLE64(planes.data() + size_t(i) * 8, alpha);
+            }
+            StoreLE32(block + blockSize - 8, endpoints);
+            StoreLE32(block + blockSize - 4, indices);
+            StoreLE32(planes.data() + alphaPlane + size_t(i) * 4, endpoints);
+            StoreLE32(planes.data() + alphaPlane + size_t(kBlocks) * 4 + size_t(i) * 4, indices);
+        }
+        for (size_t cut : {blocks.size(), blocks.size() / 3 + 5}) {
+            const std::span<const uint8_t> part(blocks.data(), cut);
+            const auto fast = DecodeBlockImage(layout, part, kSize, kSize, BlockLoop::Fastest);
+            const auto portable = DecodeBlockImage(layout, part, kSize, kSize, BlockLoop::Portable);
+            ASSERT_TRUE(fast && portable);
+            ASSERT_EQ(std::memcmp(fast->data(), portable->data(), fast->size()), 0) << int(layout) << " cut " << cut;
+        }
+        const auto fast = DecodePlanarBlockImage(layout, planes, kBlocks, kSize, kSize, BlockLoop::Fastest);
+        const auto portable = DecodePlanarBlockImage(layout, planes, kBlocks, kSize, kSize, BlockLoop::Portable);
+        const auto interleaved = DecodeBlockImage(layout, blocks, kSize, kSize, BlockLoop::Portable);
+        ASSERT_TRUE(fast && portable && interleaved);
+        EXPECT_EQ(std::memcmp(fast->data(), portable->data(), fast->size()), 0) << int(layout);
+        EXPECT_EQ(std::memcmp(fast->data(), interleaved->data(), fast->size()), 0) << int(layout);
+    }
+}
+
+// The portable loop against the single-block functions, for a few blocks.
+TEST(DxtBlockTest, PortableLoopMatchesSingleBlockFunctions)
+{
+    std::mt19937 random(11);
+    for (int n = 0; n < 200; ++n) {
+        std::vector<uint8_t> block(16);
+        for (uint8_t& b : block)
+            b = uint8_t(random());
+        const ColorPart color {LoadLE32(block, 8), LoadLE32(block, 12)};
+        const uint64_t alphaPart = LoadLE64(block, 0);
+        const auto image = DecodeBlockImage(BlockLayout::InterpolatedAlpha, block, 4, 4, BlockLoop::Portable);
+        const auto colors = DecodeColorBlock(color, true);
+        const auto alphas = DecodeInterpolatedAlpha(alphaPart);
+        ASSERT_TRUE(image);
+        for (uint32_t p = 0; p < 16; ++p)
+            ASSERT_EQ(PixelAt(*image, 4, p % 4, p / 4), (colors[p] & 0x00FFFFFFu) | (uint32_t(alphas[p]) << 24));
+    }
 }
 
 } // namespace

@@ -1,0 +1,362 @@
+// The image decoder: DXT block arrays (interleaved or in planes) to 32-bit
+// pixels. A portable loop does it with plain integer code; on x86 processors
+// with SSSE3 a vector loop picks each row of four pixels out of the block's
+// palettes with byte shuffles, about twice as fast. Both give identical bytes.
+#include "texture/DxtBlock.h"
+
+#include "common/ByteReader.h"
+#include "common/CheckedSize.h"
+#include "texture/DxtPalette.h"
+
+#include <bit>
+#include <cstring>
+#include <type_traits>
+
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define VM_DXT_SSSE3 1
+#include <immintrin.h>
+#else
+#define VM_DXT_SSSE3 0
+#endif
+
+namespace vm {
+namespace {
+
+using dxt::AlphaPaletteOf;
+using dxt::PaletteOf;
+
+// Stores four pixels (one block row) as little-endian 32-bit values.
+inline void StoreRow(uint8_t* out, uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint32_t row[4] = {p0, p1, p2, p3};
+        std::memcpy(out, row, sizeof row);
+    } else {
+        StoreLE32(out, p0);
+        StoreLE32(out + 4, p1);
+        StoreLE32(out + 8, p2);
+        StoreLE32(out + 12, p3);
+    }
+}
+
+// Blocks stored whole, one after another (alpha part, then colour part).
+template <BlockLayout layout>
+struct InterleavedBlocks {
+    static constexpr uint64_t kBlockSize = BlockSize(layout);
+    static constexpr uint64_t kColorOffset = kBlockSize - 8;
+    std::span<const uint8_t> blocks;
+
+    uint64_t Count() const { return blocks.size() / kBlockSize; }
+    uint64_t Alpha(uint64_t i) const { return LoadLE64At(blocks.data() + i * kBlockSize); }
+    uint32_t Endpoints(uint64_t i) const { return LoadLE32At(blocks.data() + i * kBlockSize + kColorOffset); }
+    uint32_t Indices(uint64_t i) const { return LoadLE32At(blocks.data() + i * kBlockSize + kColorOffset + 4); }
+};
+
+// Blocks split into planes: all alpha parts, all endpoint words, all index
+// words, each plane holding `count` values.
+struct BlockPlanes {
+    const uint8_t* alpha = nullptr;
+    const uint8_t* endpoints = nullptr;
+    const uint8_t* indices = nullptr;
+    uint64_t count = 0;
+
+    uint64_t Count() const { return count; }
+    uint64_t Alpha(uint64_t i) const { return LoadLE64At(alpha + 8 * i); }
+    uint32_t Endpoints(uint64_t i) const { return LoadLE32At(endpoints + 4 * i); }
+    uint32_t Indices(uint64_t i) const { return LoadLE32At(indices + 4 * i); }
+};
+
+// Calls draw(index, out) for each whole block that the source holds, in block
+// order, with `out` at the block's top-left pixel.
+template <typename Source, typename DrawBlock>
+[[gnu::always_inline]] inline void ForEachBlock(const Source& source, uint32_t blocksPerRow, uint32_t blockRows,
+                                                size_t stride, uint8_t* pixels, DrawBlock draw)
+{
+    const uint64_t usable = source.Count();
+    uint64_t index = 0;
+    for (uint32_t r = 0; r < blockRows; ++r) {
+        uint8_t* rowStart = pixels + size_t(4 * r) * stride;
+        for (uint32_t c = 0; c < blocksPerRow; ++c, ++index) {
+            if (index >= usable)
+                return;
+            draw(index, rowStart + size_t(16) * c);
+        }
+    }
+}
+
+// The portable loop: each pixel written once, palettes looked up per pixel.
+template <BlockLayout layout, typename Source>
+void DecodeBlocksPortable(const Source& source, uint32_t blocksPerRow, uint32_t blockRows, size_t stride,
+                          uint8_t* pixels)
+{
+    ForEachBlock(source, blocksPerRow, blockRows, stride, pixels, [&](uint64_t index, uint8_t* out) {
+        const uint32_t endpoints = source.Endpoints(index);
+        const uint32_t indices = source.Indices(index);
+        auto palette = PaletteOf(uint16_t(endpoints), uint16_t(endpoints >> 16), layout != BlockLayout::ColorOnly);
+
+        if constexpr (layout == BlockLayout::ColorOnly) {
+            for (int y = 0; y < 4; ++y, out += stride) {
+                const uint32_t row = indices >> (8 * y);
+                StoreRow(out, palette[row & 3], palette[(row >> 2) & 3], palette[(row >> 4) & 3],
+                         palette[(row >> 6) & 3]);
+            }
+        } else {
+            for (uint32_t& entry : palette)
+                entry &= 0x00FFFFFFu;
+            // Alpha of each pixel, already in the top byte.
+            uint32_t alpha[16];
+            const uint64_t part = source.Alpha(index);
+            if constexpr (layout == BlockLayout::ExplicitAlpha) {
+                for (int p = 0; p < 16; ++p)
+                    alpha[p] = uint32_t((part >> (4 * p)) & 0xF) << 28;
+            } else {
+                const auto values = AlphaPaletteOf(uint8_t(part), uint8_t(part >> 8));
+                uint32_t shifted[8];
+                for (int v = 0; v < 8; ++v)
+                    shifted[v] = uint32_t(values[v]) << 24;
+                const uint64_t field = part >> 16;
+                for (int p = 0; p < 16; ++p)
+                    alpha[p] = shifted[(field >> (3 * p)) & 7];
+            }
+            for (int y = 0; y < 4; ++y, out += stride) {
+                const uint32_t row = indices >> (8 * y);
+                const uint32_t* a = alpha + 4 * y;
+                StoreRow(out, palette[row & 3] | a[0], palette[(row >> 2) & 3] | a[1],
+                         palette[(row >> 4) & 3] | a[2], palette[(row >> 6) & 3] | a[3]);
+            }
+        }
+    });
+}
+
+#if VM_DXT_SSSE3
+
+// Byte-shuffle controls, built once. A control byte with the top bit set
+// makes the shuffle write zero.
+struct ShuffleTables {
+    // For a row's four 2-bit colour indices: pixel p takes the four bytes of
+    // palette entry index_p.
+    alignas(16) uint8_t colorRow[256][16];
+    // For two 3-bit alpha indices (6 bits): the two alpha values go to the
+    // alpha bytes of pixels 0 and 1 (pairLow) or of pixels 2 and 3 (pairHigh).
+    alignas(16) uint8_t interpolatedPairLow[64][16];
+    alignas(16) uint8_t interpolatedPairHigh[64][16];
+    // The same for two 4-bit explicit alphas (8 bits).
+    alignas(16) uint8_t explicitPairLow[256][16];
+    alignas(16) uint8_t explicitPairHigh[256][16];
+
+    ShuffleTables()
+    {
+        std::memset(this, 0x80, sizeof *this);
+        for (int bits = 0; bits < 256; ++bits)
+            for (int p = 0; p < 4; ++p)
+                for (int b = 0; b < 4; ++b)
+                    colorRow[bits][4 * p + b] = uint8_t(4 * ((bits >> (2 * p)) & 3) + b);
+        for (int bits = 0; bits < 64; ++bits) {
+            interpolatedPairLow[bits][3] = interpolatedPairHigh[bits][11] = uint8_t(bits & 7);
+            interpolatedPairLow[bits][7] = interpolatedPairHigh[bits][15] = uint8_t(bits >> 3);
+        }
+        for (int bits = 0; bits < 256; ++bits) {
+            explicitPairLow[bits][3] = explicitPairHigh[bits][11] = uint8_t(bits & 15);
+            explicitPairLow[bits][7] = explicitPairHigh[bits][15] = uint8_t(bits >> 4);
+        }
+    }
+};
+
+const ShuffleTables& Shuffles()
+{
+    static const ShuffleTables tables;
+    return tables;
+}
+
+// Weights of the eight interpolated alpha values, as 16-bit lanes: value v is
+// (w0[v] * alpha0 + w1[v] * alpha1) / d, the division done as a high
+// multiplication by `reciprocal`, which is exact for every sum that can occur
+// (at most 7 * 255); `fill` sets value 7 to 255 in the six-value mode.
+struct AlphaWeights {
+    __m128i w0;
+    __m128i w1;
+    __m128i reciprocal;
+    __m128i fill;
+};
+
+[[gnu::target("ssse3")]] const AlphaWeights* AlphaWeightTable()
+{
+    // [0]: alpha0 <= alpha1 (four interpolated values, then 0 and 255);
+    // [1]: alpha0 > alpha1 (six interpolated values).
+    static const AlphaWeights table[2] = {
+        {_mm_setr_epi16(5, 0, 4, 3, 2, 1, 0, 0), _mm_setr_epi16(0, 5, 1, 2, 3, 4, 0, 0), _mm_set1_epi16(13108),
+         _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, char(0xFF), 0, 0, 0, 0, 0, 0, 0, 0)},
+        {_mm_setr_epi16(7, 0, 6, 5, 4, 3, 2, 1), _mm_setr_epi16(0, 7, 1, 2, 3, 4, 5, 6), _mm_set1_epi16(9363),
+         _mm_setzero_si128()},
+    };
+    return table;
+}
+
+// The eight alpha values of an interpolated alpha part in bytes 0..7.
+[[gnu::target("ssse3")]] inline __m128i InterpolatedAlphaValues(uint32_t alpha0, uint32_t alpha1,
+                                                                const AlphaWeights* weights)
+{
+    const AlphaWeights& w = weights[alpha0 > alpha1 ? 1 : 0];
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(_mm_set1_epi16(short(alpha0)), w.w0),
+                                      _mm_mullo_epi16(_mm_set1_epi16(short(alpha1)), w.w1));
+    const __m128i values = _mm_mulhi_epu16(sum, w.reciprocal);
+    return _mm_or_si128(_mm_packus_epi16(values, values), w.fill);
+}
+
+[[gnu::target("ssse3")]] inline __m128i LoadControl(const uint8_t* control)
+{
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(control));
+}
+
+// Writes one block's four rows. Explicit alpha v is v << 4.
+template <BlockLayout layout, typename Source>
+[[gnu::target("ssse3"), gnu::always_inline]] inline void DrawBlockSsse3(const Source& source, uint64_t index,
+                                                                       uint8_t* out, size_t stride,
+                                                                       const ShuffleTables& tables,
+                                                                       const AlphaWeights* weights)
+{
+    const uint32_t endpoints = source.Endpoints(index);
+    const uint32_t indices = source.Indices(index);
+    const auto p = PaletteOf(uint16_t(endpoints), uint16_t(endpoints >> 16), layout != BlockLayout::ColorOnly);
+    __m128i palette = _mm_setr_epi32(int(p[0]), int(p[1]), int(p[2]), int(p[3]));
+
+    if constexpr (layout == BlockLayout::ColorOnly) {
+        for (int y = 0; y < 4; ++y, out += stride) {
+            const __m128i row = _mm_shuffle_epi8(palette, LoadControl(tables.colorRow[(indices >> (8 * y)) & 0xFF]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), row);
+        }
+    } else {
+        palette = _mm_and_si128(palette, _mm_set1_epi32(0x00FFFFFF));
+        const uint64_t part = source.Alpha(index);
+        __m128i alphaValues;
+        uint64_t alphaBits;
+        if constexpr (layout == BlockLayout::ExplicitAlpha) {
+            alphaValues = _mm_setr_epi8(0, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, char(0x80), char(0x90),
+                                        char(0xA0), char(0xB0), char(0xC0), char(0xD0), char(0xE0), char(0xF0));
+            alphaBits = part;
+        } else {
+            alphaValues = InterpolatedAlphaValues(uint32_t(part & 0xFF), uint32_t((part >> 8) & 0xFF), weights);
+            alphaBits = part >> 16;
+        }
+        for (int y = 0; y < 4; ++y, out += stride) {
+            __m128i low;
+            __m128i high;
+            if constexpr (layout == BlockLayout::ExplicitAlpha) {
+                const uint32_t bits = uint32_t(alphaBits >> (16 * y));
+                low = LoadControl(tables.explicitPairLow[bits & 0xFF]);
+                high = LoadControl(tables.explicitPairHigh[(bits >> 8) & 0xFF]);
+            } else {
+                const uint32_t bits = uint32_t(alphaBits >> (12 * y));
+                low = LoadControl(tables.interpolatedPairLow[bits & 0x3F]);
+                high = LoadControl(tables.interpolatedPairHigh[(bits >> 6) & 0x3F]);
+            }
+            const __m128i alpha = _mm_or_si128(_mm_shuffle_epi8(alphaValues, low), _mm_shuffle_epi8(alphaValues, high));
+            const __m128i color =
+                _mm_shuffle_epi8(palette, LoadControl(tables.colorRow[(indices >> (8 * y)) & 0xFF]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(color, alpha));
+        }
+    }
+}
+
+// The block order of ForEachBlock, written out: a lambda would not be
+// compiled for SSSE3.
+template <BlockLayout layout, typename Source>
+[[gnu::target("ssse3")]] void DecodeBlocksSsse3(const Source& source, uint32_t blocksPerRow, uint32_t blockRows,
+                                                size_t stride, uint8_t* pixels)
+{
+    const ShuffleTables& tables = Shuffles();
+    const AlphaWeights* weights = AlphaWeightTable();
+    const uint64_t usable = source.Count();
+    uint64_t index = 0;
+    for (uint32_t r = 0; r < blockRows; ++r) {
+        uint8_t* rowStart = pixels + size_t(4 * r) * stride;
+        for (uint32_t c = 0; c < blocksPerRow; ++c, ++index) {
+            if (index >= usable)
+                return;
+            DrawBlockSsse3<layout>(source, index, rowStart + size_t(16) * c, stride, tables, weights);
+        }
+    }
+}
+
+bool HasSsse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+#endif // VM_DXT_SSSE3
+
+template <BlockLayout layout, typename Source>
+void DecodeBlocksInto(const Source& source, uint32_t blocksPerRow, uint32_t blockRows, size_t stride,
+                      uint8_t* pixels, BlockLoop loop)
+{
+#if VM_DXT_SSSE3
+    if (loop == BlockLoop::Fastest && HasSsse3()) {
+        DecodeBlocksSsse3<layout>(source, blocksPerRow, blockRows, stride, pixels);
+        return;
+    }
+#endif
+    (void)loop;
+    DecodeBlocksPortable<layout>(source, blocksPerRow, blockRows, stride, pixels);
+}
+
+template <typename MakeSource>
+std::optional<ByteBuffer> DecodeImage(BlockLayout layout, uint16_t width, uint16_t height, BlockLoop loop,
+                                      MakeSource makeSource)
+{
+    const auto bytes = AllocatableSize(CheckedMul(uint64_t(width) * height, 4));
+    if (!bytes)
+        return std::nullopt;
+    auto buffer = ByteBuffer::Zeroed(*bytes);
+    if (!buffer)
+        return std::nullopt;
+
+    const uint32_t blocksPerRow = width / 4u;
+    const uint32_t blockRows = height / 4u;
+    const size_t stride = size_t(width) * 4;
+    switch (layout) {
+    case BlockLayout::ColorOnly:
+        DecodeBlocksInto<BlockLayout::ColorOnly>(
+            makeSource(std::integral_constant<BlockLayout, BlockLayout::ColorOnly> {}), blocksPerRow, blockRows,
+            stride, buffer->data(), loop);
+        break;
+    case BlockLayout::ExplicitAlpha:
+        DecodeBlocksInto<BlockLayout::ExplicitAlpha>(
+            makeSource(std::integral_constant<BlockLayout, BlockLayout::ExplicitAlpha> {}), blocksPerRow,
+            blockRows, stride, buffer->data(), loop);
+        break;
+    case BlockLayout::InterpolatedAlpha:
+        DecodeBlocksInto<BlockLayout::InterpolatedAlpha>(
+            makeSource(std::integral_constant<BlockLayout, BlockLayout::InterpolatedAlpha> {}), blocksPerRow,
+            blockRows, stride, buffer->data(), loop);
+        break;
+    }
+    return buffer;
+}
+
+} // namespace
+
+std::optional<ByteBuffer> DecodeBlockImage(BlockLayout layout, std::span<const uint8_t> blocks, uint16_t width,
+                                           uint16_t height, BlockLoop loop)
+{
+    return DecodeImage(layout, width, height, loop, [&](auto kind) {
+        return InterleavedBlocks<decltype(kind)::value> {blocks};
+    });
+}
+
+std::optional<ByteBuffer> DecodePlanarBlockImage(BlockLayout layout, std::span<const uint8_t> planes,
+                                                 uint64_t blockCount, uint16_t width, uint16_t height,
+                                                 BlockLoop loop)
+{
+    const uint64_t alphaBytes = layout == BlockLayout::ColorOnly ? 0 : 8 * blockCount;
+    BlockPlanes source;
+    if (blockCount <= planes.size() / 8 && planes.size() >= alphaBytes + 8 * blockCount) {
+        source.alpha = planes.data();
+        source.endpoints = planes.data() + alphaBytes;
+        source.indices = planes.data() + alphaBytes + 4 * blockCount;
+        source.count = blockCount;
+    }
+    return DecodeImage(layout, width, height, loop, [&](auto) { return source; });
+}
+
+} // namespace vm
