@@ -20,7 +20,6 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QProgressBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -98,10 +97,9 @@ CVellumarkDlg::CVellumarkDlg(Options options, QWidget* parent)
     model_ = new EntryListModel(archive_, list_);
     list_->setModel(model_);
 
-    progress_ = new QProgressBar(this);
+    progress_ = new CProgressCtrl(this);
     progress_->setObjectName(QStringLiteral("progress"));
     progress_->setGeometry(MapDialogRect(kProgressRect, units));
-    progress_->setTextVisible(false);
     progress_->setRange(0, 100);
     progress_->setValue(0);
 

@@ -7,6 +7,7 @@
 #include "archive/ScanThread.h"
 #include "browser/model/EntrySort.h"
 #include "platform/CAnchorDialog.h"
+#include "platform/CProgressCtrl.h"
 #include "platform/MessageBoxService.h"
 #include "platform/registry/RegistryLookup.h"
 #include "preview/model/PreviewCommands.h"
@@ -22,7 +23,6 @@
 
 class QAction;
 class QMenu;
-class QProgressBar;
 class QTableView;
 
 namespace vm {
@@ -82,7 +82,7 @@ public:
     const QString& archivePath() const { return archivePath_; }
     QTableView* entryList() const { return list_; }
     EntryListModel* entryModel() const { return model_; }
-    QProgressBar* progressBar() const { return progress_; }
+    CProgressCtrl* progressBar() const { return progress_; }
     CStatusLabel* statusLabel() const { return statusLabel_; }
     const SortState& sortState() const { return sort_; }
     bool ProgressPaused() const;
@@ -129,7 +129,7 @@ private:
     DatArchive archive_;
     QTableView* list_ = nullptr;
     EntryListModel* model_ = nullptr;
-    QProgressBar* progress_ = nullptr;
+    CProgressCtrl* progress_ = nullptr;
     CStatusLabel* statusLabel_ = nullptr;
     CPreviewDlg* preview_ = nullptr;
 
