@@ -20,31 +20,30 @@ inline void CpuRelax()
 #endif
 }
 
+// Waiting actively only pays when the other side runs on another core.
+bool SpinningPays()
+{
+    static const bool pays = std::thread::hardware_concurrency() > 1;
+    return pays;
+}
+
 // Waits actively until `done` holds or kSpinTime has passed; true when it
-// holds. Pure spinning first catches the other side when it runs on another
-// core; after kPureSpinTime each round yields the core, so that the other
-// side gets it at once when both share one core.
+// holds. The core is not given up meanwhile: a yield can hand it to any other
+// process until the next scheduler tick, which costs far more than the wait.
 template <typename Done>
 bool SpinUntil(Done done)
 {
-    const auto start = Clock::now();
-    const auto pureEnd = start + ScanProgressRelay::kPureSpinTime;
-    const auto end = start + ScanProgressRelay::kSpinTime;
+    if (!SpinningPays())
+        return done();
+    const auto end = Clock::now() + ScanProgressRelay::kSpinTime;
     for (;;) {
         for (int i = 0; i < 32; ++i) {
             if (done())
                 return true;
             CpuRelax();
         }
-        if (Clock::now() >= pureEnd)
-            break;
-    }
-    for (;;) {
-        std::this_thread::yield();
-        if (done())
-            return true;
         if (Clock::now() >= end)
-            return false;
+            return done();
     }
 }
 

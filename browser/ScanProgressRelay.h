@@ -42,10 +42,9 @@ public:
     // one before giving the thread back to the event loop.
     static constexpr std::chrono::milliseconds kVisitTime {15};
     static constexpr std::chrono::microseconds kNextReportWait {1500};
-    // How long either side waits actively for the other before it sleeps,
-    // and how much of that it spins without giving up the core.
+    // How long either side waits actively for the other before it sleeps
+    // (on a machine with more than one core).
     static constexpr std::chrono::microseconds kSpinTime {40};
-    static constexpr std::chrono::microseconds kPureSpinTime {10};
 
 private:
     void Serve();
