@@ -48,6 +48,7 @@ struct InterleavedBlocks {
 
     uint64_t Count() const { return blocks.size() / kBlockSize; }
     uint64_t Alpha(uint64_t i) const { return LoadLE64At(blocks.data() + i * kBlockSize); }
+    const uint8_t* AlphaBytes(uint64_t i) const { return blocks.data() + i * kBlockSize; }
     uint32_t Endpoints(uint64_t i) const { return LoadLE32At(blocks.data() + i * kBlockSize + kColorOffset); }
     uint32_t Indices(uint64_t i) const { return LoadLE32At(blocks.data() + i * kBlockSize + kColorOffset + 4); }
 };
@@ -62,6 +63,7 @@ struct BlockPlanes {
 
     uint64_t Count() const { return count; }
     uint64_t Alpha(uint64_t i) const { return LoadLE64At(alpha + 8 * i); }
+    const uint8_t* AlphaBytes(uint64_t i) const { return alpha + 8 * i; }
     uint32_t Endpoints(uint64_t i) const { return LoadLE32At(endpoints + 4 * i); }
     uint32_t Indices(uint64_t i) const { return LoadLE32At(indices + 4 * i); }
 };
@@ -136,13 +138,14 @@ struct ShuffleTables {
     // For a row's four 2-bit colour indices: pixel p takes the four bytes of
     // palette entry index_p.
     alignas(16) uint8_t colorRow[256][16];
-    // For two 3-bit alpha indices (6 bits): the two alpha values go to the
-    // alpha bytes of pixels 0 and 1 (pairLow) or of pixels 2 and 3 (pairHigh).
-    alignas(16) uint8_t interpolatedPairLow[64][16];
-    alignas(16) uint8_t interpolatedPairHigh[64][16];
-    // The same for two 4-bit explicit alphas (8 bits).
-    alignas(16) uint8_t explicitPairLow[256][16];
-    alignas(16) uint8_t explicitPairHigh[256][16];
+    // For the 3-bit alpha indices of pixels 8h..8h+7 (h = 0, 1): the two
+    // bytes of an interpolated alpha part that hold index p go to 16-bit lane
+    // p - 8h, and the lane's multiplier puts the index in its top 3 bits.
+    alignas(16) uint8_t indexBytes[2][16];
+    alignas(16) uint16_t indexShift[2][8];
+    // For the sixteen alphas of a block in pixel order: row y's four go to
+    // the alpha bytes of the row's pixels.
+    alignas(16) uint8_t alphaRowToPixels[4][16];
 
     ShuffleTables()
     {
@@ -151,14 +154,16 @@ struct ShuffleTables {
             for (int p = 0; p < 4; ++p)
                 for (int b = 0; b < 4; ++b)
                     colorRow[bits][4 * p + b] = uint8_t(4 * ((bits >> (2 * p)) & 3) + b);
-        for (int bits = 0; bits < 64; ++bits) {
-            interpolatedPairLow[bits][3] = interpolatedPairHigh[bits][11] = uint8_t(bits & 7);
-            interpolatedPairLow[bits][7] = interpolatedPairHigh[bits][15] = uint8_t(bits >> 3);
+        for (int p = 0; p < 16; ++p) {
+            // Index p is bits 16 + 3p.. of the part, little-endian.
+            const int bit = 16 + 3 * p;
+            indexBytes[p / 8][2 * (p % 8)] = uint8_t(bit / 8);
+            indexBytes[p / 8][2 * (p % 8) + 1] = uint8_t(bit / 8 + 1); // 8 reads as zero
+            indexShift[p / 8][p % 8] = uint16_t(1u << (13 - bit % 8));
         }
-        for (int bits = 0; bits < 256; ++bits) {
-            explicitPairLow[bits][3] = explicitPairHigh[bits][11] = uint8_t(bits & 15);
-            explicitPairLow[bits][7] = explicitPairHigh[bits][15] = uint8_t(bits >> 4);
-        }
+        for (int y = 0; y < 4; ++y)
+            for (int p = 0; p < 4; ++p)
+                alphaRowToPixels[y][4 * p + 3] = uint8_t(4 * y + p);
     }
 };
 
@@ -203,12 +208,12 @@ struct AlphaWeights {
     return _mm_or_si128(_mm_packus_epi16(values, values), w.fill);
 }
 
-[[gnu::target("ssse3")]] inline __m128i LoadControl(const uint8_t* control)
+[[gnu::target("ssse3")]] inline __m128i LoadControl(const void* control)
 {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(control));
+    return _mm_load_si128(static_cast<const __m128i*>(control));
 }
 
-// Writes one block's four rows. Explicit alpha v is v << 4.
+// Writes one block's four rows.
 template <BlockLayout layout, typename Source>
 [[gnu::target("ssse3"), gnu::always_inline]] inline void DrawBlockSsse3(const Source& source, uint64_t index,
                                                                        uint8_t* out, size_t stride,
@@ -225,32 +230,35 @@ template <BlockLayout layout, typename Source>
             const __m128i row = _mm_shuffle_epi8(palette, LoadControl(tables.colorRow[(indices >> (8 * y)) & 0xFF]));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), row);
         }
+    } else if constexpr (layout == BlockLayout::ExplicitAlpha) {
+        palette = _mm_and_si128(palette, _mm_set1_epi32(0x00FFFFFF));
+        // The sixteen 4-bit alphas as bytes v << 4 in pixel order: the low
+        // nibble of each part byte is the even pixel, the high nibble the odd.
+        const __m128i part = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source.AlphaBytes(index)));
+        const __m128i even = _mm_and_si128(_mm_slli_epi16(part, 4), _mm_set1_epi8(char(0xF0)));
+        const __m128i odd = _mm_and_si128(part, _mm_set1_epi8(char(0xF0)));
+        const __m128i alphas = _mm_unpacklo_epi8(even, odd);
+        for (int y = 0; y < 4; ++y, out += stride) {
+            const __m128i alpha = _mm_shuffle_epi8(alphas, LoadControl(tables.alphaRowToPixels[y]));
+            const __m128i color =
+                _mm_shuffle_epi8(palette, LoadControl(tables.colorRow[(indices >> (8 * y)) & 0xFF]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(color, alpha));
+        }
     } else {
         palette = _mm_and_si128(palette, _mm_set1_epi32(0x00FFFFFF));
-        const uint64_t part = source.Alpha(index);
-        __m128i alphaValues;
-        uint64_t alphaBits;
-        if constexpr (layout == BlockLayout::ExplicitAlpha) {
-            alphaValues = _mm_setr_epi8(0, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, char(0x80), char(0x90),
-                                        char(0xA0), char(0xB0), char(0xC0), char(0xD0), char(0xE0), char(0xF0));
-            alphaBits = part;
-        } else {
-            alphaValues = InterpolatedAlphaValues(uint32_t(part & 0xFF), uint32_t((part >> 8) & 0xFF), weights);
-            alphaBits = part >> 16;
-        }
+        const uint8_t* partBytes = source.AlphaBytes(index);
+        const __m128i alphaValues = InterpolatedAlphaValues(partBytes[0], partBytes[1], weights);
+        // The sixteen 3-bit indices as bytes: each 16-bit lane takes the two
+        // part bytes that hold its index, a multiplication moves the index
+        // to the top of the lane and a shift brings it down.
+        const __m128i part = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(partBytes));
+        const __m128i first = _mm_srli_epi16(
+            _mm_mullo_epi16(_mm_shuffle_epi8(part, LoadControl(tables.indexBytes[0])), LoadControl(tables.indexShift[0])), 13);
+        const __m128i second = _mm_srli_epi16(
+            _mm_mullo_epi16(_mm_shuffle_epi8(part, LoadControl(tables.indexBytes[1])), LoadControl(tables.indexShift[1])), 13);
+        const __m128i alphas = _mm_shuffle_epi8(alphaValues, _mm_packus_epi16(first, second));
         for (int y = 0; y < 4; ++y, out += stride) {
-            __m128i low;
-            __m128i high;
-            if constexpr (layout == BlockLayout::ExplicitAlpha) {
-                const uint32_t bits = uint32_t(alphaBits >> (16 * y));
-                low = LoadControl(tables.explicitPairLow[bits & 0xFF]);
-                high = LoadControl(tables.explicitPairHigh[(bits >> 8) & 0xFF]);
-            } else {
-                const uint32_t bits = uint32_t(alphaBits >> (12 * y));
-                low = LoadControl(tables.interpolatedPairLow[bits & 0x3F]);
-                high = LoadControl(tables.interpolatedPairHigh[(bits >> 6) & 0x3F]);
-            }
-            const __m128i alpha = _mm_or_si128(_mm_shuffle_epi8(alphaValues, low), _mm_shuffle_epi8(alphaValues, high));
+            const __m128i alpha = _mm_shuffle_epi8(alphas, LoadControl(tables.alphaRowToPixels[y]));
             const __m128i color =
                 _mm_shuffle_epi8(palette, LoadControl(tables.colorRow[(indices >> (8 * y)) & 0xFF]));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(color, alpha));
