@@ -6,6 +6,8 @@
 #include "texture/TextureBitReader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string>
 
 namespace vm {
@@ -20,7 +22,7 @@ class BlockFlags {
 public:
     bool Allocate(uint32_t count)
     {
-        auto buffer = ByteBuffer::Zeroed((size_t(count) + 7) / 8);
+        auto buffer = ByteBuffer::Zeroed((size_t(count) + 63) / 64 * 8);
         if (!buffer)
             return false;
         bits_ = std::move(*buffer);
@@ -28,10 +30,63 @@ public:
     }
     bool Test(uint32_t i) const { return (bits_[i >> 3] >> (i & 7)) & 1; }
     void Set(uint32_t i) { bits_[i >> 3] |= uint8_t(1u << (i & 7)); }
+    // Flags of blocks 64w..64w+63, block 64w in bit 0.
+    uint64_t Word(uint32_t w) const { return LoadLE64At(bits_.data() + 8 * size_t(w)); }
+    uint32_t WordCount() const { return uint32_t(bits_.size() / 8); }
+    uint32_t CountSet() const
+    {
+        uint32_t n = 0;
+        for (uint32_t w = 0; w < WordCount(); ++w)
+            n += uint32_t(std::popcount(Word(w)));
+        return n;
+    }
 
 private:
     ByteBuffer bits_;
 };
+
+// Copies the next `Size` raw bytes into each block not flagged in `done`,
+// at `partOffset` within the block, in block order, and advances `rawOffset`.
+// Bytes past the entry's end read as zero.
+template <uint32_t Size>
+void CopyRawParts(std::span<const uint8_t> entry, uint64_t& rawOffset, const BlockFlags& done, uint32_t blockCount,
+                  std::span<uint8_t> blocks, uint32_t blockSize, uint32_t partOffset)
+{
+    const uint64_t needed = uint64_t(blockCount - done.CountSet()) * Size;
+    if (rawOffset > entry.size() || entry.size() - rawOffset < needed) {
+        // Runs into the end: every load checked.
+        for (uint32_t i = 0; i < blockCount; ++i) {
+            if (done.Test(i))
+                continue;
+            uint8_t* part = blocks.data() + size_t(i) * blockSize + partOffset;
+            if constexpr (Size == 8)
+                StoreLE64(part, LoadLE64(entry, rawOffset));
+            else
+                StoreLE32(part, LoadLE32(entry, rawOffset));
+            rawOffset += Size;
+        }
+        return;
+    }
+    const uint8_t* source = entry.data() + rawOffset;
+    for (uint32_t w = 0; w < done.WordCount(); ++w) {
+        const uint32_t first = 64 * w;
+        const uint32_t n = std::min<uint32_t>(64, blockCount - first);
+        uint8_t* part = blocks.data() + size_t(first) * blockSize + partOffset;
+        const uint64_t flags = done.Word(w);
+        if (flags == 0) {
+            for (uint32_t j = 0; j < n; ++j, part += blockSize, source += Size)
+                std::memcpy(part, source, Size);
+            continue;
+        }
+        for (uint32_t j = 0; j < n; ++j, part += blockSize) {
+            if ((flags >> j) & 1)
+                continue;
+            std::memcpy(part, source, Size);
+            source += Size;
+        }
+    }
+    rawOffset += needed;
+}
 
 bool IsBorderCoordinate(uint32_t v)
 {
@@ -241,23 +296,10 @@ bool DecodeBlockStream(std::span<const uint8_t> entry, BlockLayout layout, uint1
     // Raw data: alpha parts of the blocks still without one, then the
     // endpoint words and then the index words of the blocks still without a
     // colour part. Bytes past the entry's end read as zero.
-    if (hasAlphaPart) {
-        for (uint32_t i = 0; i < blockCount; ++i) {
-            if (!alphaDone.Test(i)) {
-                StoreLE64(blocks.data() + size_t(i) * blockSize, LoadLE64(entry, rawOffset));
-                rawOffset += 8;
-            }
-        }
-    }
-    for (uint32_t pass = 0; pass < 2; ++pass) {
-        const uint32_t wordOffset = colorOffset + 4 * pass;
-        for (uint32_t i = 0; i < blockCount; ++i) {
-            if (!colorDone.Test(i)) {
-                StoreLE32(blocks.data() + size_t(i) * blockSize + wordOffset, LoadLE32(entry, rawOffset));
-                rawOffset += 4;
-            }
-        }
-    }
+    if (hasAlphaPart)
+        CopyRawParts<8>(entry, rawOffset, alphaDone, blockCount, blocks, blockSize, 0);
+    CopyRawParts<4>(entry, rawOffset, colorDone, blockCount, blocks, blockSize, colorOffset);
+    CopyRawParts<4>(entry, rawOffset, colorDone, blockCount, blocks, blockSize, colorOffset + 4);
 
     if (mirrored) {
         for (uint32_t i = 0; i < blockCount; ++i) {
