@@ -28,10 +28,13 @@ public:
         bits_ = std::move(*buffer);
         return true;
     }
-    bool Test(uint32_t i) const { return (bits_[i >> 3] >> (i & 7)) & 1; }
-    void Set(uint32_t i) { bits_[i >> 3] |= uint8_t(1u << (i & 7)); }
+    // Every access is a whole 64-bit word, so that reading a word right
+    // after setting a flag in it is served from the store.
+    bool Test(uint32_t i) const { return (Word(i / 64) >> (i % 64)) & 1; }
+    void Set(uint32_t i) { SetWord(i / 64, uint64_t(1) << (i % 64)); }
     // Flags of blocks 64w..64w+63, block 64w in bit 0.
     uint64_t Word(uint32_t w) const { return LoadLE64At(bits_.data() + 8 * size_t(w)); }
+    void SetWord(uint32_t w, uint64_t bits) { StoreLE64(bits_.data() + 8 * size_t(w), Word(w) | bits); }
     uint32_t WordCount() const { return uint32_t(bits_.size() / 8); }
     uint32_t CountSet() const
     {
@@ -106,12 +109,20 @@ void RunSubStream(TextureBitReader& reader, uint32_t blockCount, const BlockFlag
         uint32_t length = reader.ReadRunLength();
         const uint32_t selector = readSelector();
         while (length > 0 && i < blockCount) {
-            if (!skip.Test(i)) {
-                if (selector != 0)
-                    write(i, selector);
-                --length;
+            // The flags from block i to the end of its word: the blocks up to
+            // the next skipped one are counted at once.
+            const uint64_t rest = skip.Word(i / 64) >> (i % 64);
+            if (rest & 1) {
+                ++i;
+                continue;
             }
-            ++i;
+            const uint32_t unskipped = std::min<uint32_t>(uint32_t(std::countr_zero(rest)), 64 - i % 64);
+            const uint32_t n = std::min({length, unskipped, blockCount - i});
+            if (selector != 0)
+                for (uint32_t k = 0; k < n; ++k)
+                    write(i + k, selector);
+            i += n;
+            length -= n;
         }
         while (i < blockCount && skip.Test(i))
             ++i;
@@ -186,6 +197,15 @@ bool IsMirroredBorderBlock(uint32_t blockIndex)
         || IsBorderCoordinate(blockIndex / kMirroredBlocksPerRow);
 }
 
+// The border blocks of one row of a mirrored texture, block x in bit x: the
+// whole row, or columns 0, 1, 30 and 31 of each half.
+uint64_t MirroredBorderMask(uint32_t row)
+{
+    static_assert(kMirroredBlocksPerRow == 64);
+    constexpr uint64_t kBorderColumns = 0xC0000003C0000003ull;
+    return IsBorderCoordinate(row) ? ~uint64_t(0) : kBorderColumns;
+}
+
 MirrorSource MirroredBorderSource(uint32_t blockIndex)
 {
     uint32_t bx = blockIndex % kMirroredBlocksPerRow;
@@ -235,11 +255,10 @@ bool DecodeBlockStream(std::span<const uint8_t> entry, BlockLayout layout, uint1
     if (flags != 0) {
         TextureBitReader reader(StreamArea(entry, header.streamSize));
         if (mirrored) {
-            for (uint32_t i = 0; i < blockCount; ++i) {
-                if (IsMirroredBorderBlock(i)) {
-                    alphaDone.Set(i);
-                    colorDone.Set(i);
-                }
+            // One flag word is one row of 64 blocks.
+            for (uint32_t row = 0; row < blockCount / kMirroredBlocksPerRow; ++row) {
+                alphaDone.SetWord(row, MirroredBorderMask(row));
+                colorDone.SetWord(row, MirroredBorderMask(row));
             }
         }
 
@@ -302,17 +321,18 @@ bool DecodeBlockStream(std::span<const uint8_t> entry, BlockLayout layout, uint1
     CopyRawParts<4>(entry, rawOffset, colorDone, blockCount, blocks, blockSize, colorOffset + 4);
 
     if (mirrored) {
-        for (uint32_t i = 0; i < blockCount; ++i) {
-            if (!IsMirroredBorderBlock(i))
-                continue;
-            const MirrorSource source = MirroredBorderSource(i);
-            ExplicitAlphaBlock block;
-            std::copy_n(blocks.data() + size_t(source.blockIndex) * blockSize, blockSize, block.begin());
-            if (source.horizontal)
-                block = MirrorBlockHorizontally(block);
-            if (source.vertical)
-                block = MirrorBlockVertically(block);
-            std::copy_n(block.begin(), blockSize, blocks.data() + size_t(i) * blockSize);
+        for (uint32_t row = 0; row < blockCount / kMirroredBlocksPerRow; ++row) {
+            for (uint64_t mask = MirroredBorderMask(row); mask != 0; mask &= mask - 1) {
+                const uint32_t i = row * kMirroredBlocksPerRow + uint32_t(std::countr_zero(mask));
+                const MirrorSource source = MirroredBorderSource(i);
+                ExplicitAlphaBlock block;
+                std::copy_n(blocks.data() + size_t(source.blockIndex) * blockSize, blockSize, block.begin());
+                if (source.horizontal)
+                    block = MirrorBlockHorizontally(block);
+                if (source.vertical)
+                    block = MirrorBlockVertically(block);
+                std::copy_n(block.begin(), blockSize, blocks.data() + size_t(i) * blockSize);
+            }
         }
     }
     return true;
