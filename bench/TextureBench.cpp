@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 #include <squish.h>
 
+#include <dlfcn.h>
+
 namespace vm::bench {
 namespace {
 
@@ -44,8 +46,23 @@ void Texture_ours(benchmark::State& state, const TextureCase* c)
     state.SetItemsProcessed(int64_t(state.iterations()) * c->width * c->height);
 }
 
+// Debian's libsquish spreads DecompressImage over OpenMP threads; the
+// reference runs on one thread, as our decoder does. libgomp is loaded with
+// libsquish, so its setting is reached by name.
+void UseOneOpenMpThread()
+{
+    static const bool done = [] {
+        using SetThreads = void (*)(int);
+        if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads")))
+            set(1);
+        return true;
+    }();
+    (void)done;
+}
+
 void Texture_squish(benchmark::State& state, const TextureCase* c)
 {
+    UseOneOpenMpThread();
     for (auto _ : state) {
         // The same allocator as the decoder's pixel buffer.
         ByteBuffer rgba = *ByteBuffer::Zeroed(size_t(c->width) * c->height * 4);
