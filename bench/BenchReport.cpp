@@ -3,9 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <map>
 #include <string>
 #include <vector>
@@ -62,14 +59,6 @@ std::string Describe(const Figure& f)
 
 int RunAndReport(int argc, char** argv)
 {
-#if defined(__GLIBC__)
-    // glibc serves a block of a few hundred KB from fresh mmap'd pages until
-    // the first such block is freed, and from the heap afterwards; which one
-    // a benchmark meets would depend on what ran before it. Blocks below
-    // 32 MiB come from the heap throughout, as they do in a long-running
-    // program. (Buffers of 4 MiB and more are mapped by ByteBuffer itself.)
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-#endif
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
