@@ -272,6 +272,7 @@ std::optional<ByteBuffer> DatArchive::ReadEntry(uint32_t index, bool byDisplayRo
     if (byDisplayRow)
         index = displayOrder_[index];
     ArchiveEntry& e = entries_[index];
+    const DiagnosticEntryScope namesEntry(index);
 
     {
         std::lock_guard<std::recursive_mutex> guard(lock_);

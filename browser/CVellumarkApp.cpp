@@ -41,6 +41,9 @@ bool CVellumarkApp::InitInstance()
     {
         CVellumarkDlg dlg(options);
         dlg.DoModal();
+        // No archive could be opened: the messages were shown, the run failed.
+        if (dlg.EndRequested())
+            exitCode_ = 1;
     }
     return false;
 }

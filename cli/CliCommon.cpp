@@ -3,11 +3,14 @@
 #include "archive/ContentType.h"
 #include "archive/MessageSink.h"
 #include "cli/Commands.h"
+#include "common/SafeFileWriter.h"
 
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #define isatty _isatty
 #else
@@ -89,20 +92,74 @@ std::optional<uint32_t> EntryIndexOption(const char* command, const CliArgs& arg
     return uint32_t(*value);
 }
 
-std::string DefaultExportName(const ArchiveEntry& entry)
+std::optional<OpenedEntry> OpenArchiveEntry(const char* command, const CliArgs& args, int& exitCode)
 {
-    return std::to_string(entry.index) + "_" + std::string(ContentTypeName(LoadContentType(entry)));
+    if (args.positional().size() != 1) {
+        exitCode = UsageError(command, "expected one ARCHIVE");
+        return std::nullopt;
+    }
+    OpenedEntry opened;
+    opened.archive = OpenArchiveOrReport(args.positional()[0]);
+    if (!opened.archive) {
+        exitCode = kExitFailure;
+        return std::nullopt;
+    }
+    auto index = EntryIndexOption(command, args, *opened.archive, exitCode);
+    if (!index)
+        return std::nullopt;
+    opened.index = *index;
+    return opened;
 }
 
-const char* RawExtension(int32_t contentType)
+std::optional<ByteBuffer> ReadEntryContent(const char* command, DatArchive& archive, uint32_t index)
 {
-    switch (contentType) {
-    case Amp:
-    case Sound: return ".mp3";
-    case Text: return ".txt";
-    case DDS: return ".dds";
-    default: return ".raw";
+    // The list starts in entry order, so row N shows entry N.
+    uint32_t size = 0;
+    auto content = archive.ReadEntry(index, true, &size);
+    if (!content) {
+        const ArchiveEntry& e = archive.entries()[index];
+        std::cerr << "vellumark-cli " << command << ": entry " << index << " has no content"
+                  << (e.contentFlag == 0 ? " (an MFTBase entry)" : " (it cannot be read or decoded)") << "\n";
     }
+    return content;
+}
+
+bool WriteStandardOutput(const char* command, std::span<const uint8_t> bytes)
+{
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    errno = 0;
+    if ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
+        || std::fflush(stdout) != 0) {
+        std::cerr << "vellumark-cli " << command << ": cannot write to standard output: "
+                  << std::strerror(errno != 0 ? errno : EIO) << "\n";
+        return false;
+    }
+    return true;
+}
+
+bool WriteOutputFile(const char* command, const std::string& path, std::span<const uint8_t> bytes)
+{
+    if (path == "-")
+        return WriteStandardOutput(command, bytes);
+    const WriteOutcome outcome = WriteFileSafely(path, bytes);
+    if (!outcome.ok()) {
+        std::cerr << "vellumark-cli " << command << ": cannot write \"" << path << "\": " << outcome.message << "\n";
+        return false;
+    }
+    return true;
+}
+
+int FinishStandardOutput(int exitCode)
+{
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    if (flushed && !std::ferror(stdout))
+        return exitCode;
+    std::cerr << "vellumark-cli: cannot write to standard output: " << std::strerror(errno != 0 ? errno : EIO)
+              << "\n";
+    return kExitFailure;
 }
 
 ProgressBar::ProgressBar(const char* label, uint64_t total)

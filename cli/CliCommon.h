@@ -1,14 +1,17 @@
 #pragma once
 // What the commands share: opening an archive with messages on standard
-// error, usage errors, a progress bar, and the file names of extracted entries.
+// error, usage errors, the start of the commands that act on one entry,
+// writing output files, and a progress bar.
 
 #include "archive/ArchiveEntry.h"
 #include "archive/DatArchive.h"
 #include "cli/CliArgs.h"
+#include "common/ByteBuffer.h"
 
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace vm::cli {
@@ -33,10 +36,30 @@ std::unique_ptr<DatArchive> OpenArchiveOrReport(const std::string& path);
 std::optional<uint32_t> EntryIndexOption(const char* command, const CliArgs& args, const DatArchive& archive,
     int& exitCode);
 
-// "<index>_<TypeName>": the default export name of an entry.
-std::string DefaultExportName(const ArchiveEntry& entry);
-// ".mp3", ".txt", ".dds" or ".raw" by content type.
-const char* RawExtension(int32_t contentType);
+// The start of every command that acts on one entry: exactly one ARCHIVE
+// argument, the archive opened and its --index entry. nullopt after the
+// message, with exitCode set.
+struct OpenedEntry {
+    std::unique_ptr<DatArchive> archive;
+    uint32_t index = 0;
+};
+std::optional<OpenedEntry> OpenArchiveEntry(const char* command, const CliArgs& args, int& exitCode);
+
+// Entry `index`'s content, decompressed and classified on the way, whatever
+// its type. nullopt after a message that names the entry and says why.
+std::optional<ByteBuffer> ReadEntryContent(const char* command, DatArchive& archive, uint32_t index);
+
+// Writes a command's output file; "-" is standard output. A failure prints
+// "vellumark-cli <command>: cannot write "<path>": <reason>" and returns false.
+bool WriteOutputFile(const char* command, const std::string& path, std::span<const uint8_t> bytes);
+
+// Writes `bytes` to standard output in binary; false (after a message) when
+// the bytes could not all be written.
+bool WriteStandardOutput(const char* command, std::span<const uint8_t> bytes);
+
+// The last check of every command: whatever was printed reached standard
+// output. Returns exitCode, or 1 after a message when it did not.
+int FinishStandardOutput(int exitCode);
 
 // A one-line progress bar on standard error, drawn only when it is a terminal.
 class ProgressBar {

@@ -21,9 +21,6 @@ int RunDump(const std::vector<std::string>& raw)
         exitCode);
     if (!args)
         return exitCode;
-    if (args->positional().size() != 1)
-        return UsageError("dump", "expected one ARCHIVE");
-
     uint32_t style = DUMP_COL_ADDR | DUMP_COL_HEX | DUMP_COL_ASCII;
     if (auto columns = args->Value("--columns")) {
         style = 0;
@@ -59,18 +56,12 @@ int RunDump(const std::vector<std::string>& raw)
         return UsageError("dump", "--format goes with --inspect");
     }
 
-    auto archive = OpenArchiveOrReport(args->positional()[0]);
-    if (!archive)
-        return kExitFailure;
-    auto index = EntryIndexOption("dump", *args, *archive, exitCode);
-    if (!index)
+    auto opened = OpenArchiveEntry("dump", *args, exitCode);
+    if (!opened)
         return exitCode;
-    uint32_t size = 0;
-    auto content = archive->ReadEntry(*index, true, &size);
-    if (!content) {
-        std::cerr << "vellumark-cli dump: entry " << *index << " has no content\n";
+    auto content = ReadEntryContent("dump", *opened->archive, opened->index);
+    if (!content)
         return kExitFailure;
-    }
 
     if (inspect) {
         const std::string format = args->Value("--format").value_or(kPreviewTooltipFormat);

@@ -1,21 +1,23 @@
 #pragma once
-// Texture entries written as image files, through the encoders the GUI's
-// image export uses. Only available in builds with the Qt image writers.
+// Texture entries as image files: decoded, then encoded in memory with the
+// system's encoders (the same the window's image export uses), so that a
+// failure never touches the destination.
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
+#include <vector>
+
+namespace vm {
+struct ImageExportFormat;
+}
 
 namespace vm::cli {
 
-// ".png", ".bmp", ".jpg" or ".tiff" for a format name such as "png" or
-// "JPEG"; nullopt for an unknown one.
-std::optional<std::string> ImageExtensionForFormat(const std::string& format);
-
-// Decodes the texture container and writes it to `path` with the encoder its
-// extension names. On failure `error` says why: empty when the texture could
-// not be decoded (the decoder has already written its message).
-bool ExportTextureAsImage(std::span<const uint8_t> content, const std::string& path, std::string& error);
+// Decodes the texture container and encodes it in `format`. On failure
+// `error` says why: empty when the texture could not be decoded (the
+// decoder has already written its message).
+bool EncodeTextureImage(std::span<const uint8_t> content, const ImageExportFormat& format,
+    std::vector<uint8_t>& encoded, std::string& error);
 
 } // namespace vm::cli

@@ -1,6 +1,7 @@
 // vellumark-cli: the archive browser's core, headless. Standard output
 // carries each command's data; messages go to standard error.
 
+#include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "common/Diagnostics.h"
 
@@ -37,22 +38,26 @@ const std::vector<Command>& AllCommands()
         {"extract", "one entry's content bytes",
             "Usage: vellumark-cli extract ARCHIVE --index N [-o FILE]\n"
             "Writes the content of entry N (0-based, as in export file names),\n"
-            "decompressed, to FILE or to standard output. Exit status 1 when the\n"
-            "entry has no content.\n",
+            "decompressed, to FILE or to standard output (also with -o -). An\n"
+            "existing FILE is replaced only once every byte is ready; a link is\n"
+            "followed. Exit status 1 when the entry has no content.\n",
             RunExtract},
         {"extract-all", "every entry's content into a folder",
             "Usage: vellumark-cli extract-all ARCHIVE -o DIR [--force] [--images FORMAT]\n"
             "Writes every entry that has content to DIR/<index>_<Type><ext> with the\n"
             "extension of its kind (.mp3, .txt, .dds or .raw). Existing files are kept\n"
-            "unless --force is given.\n"
+            "unless --force is given; links inside DIR are never followed. The run\n"
+            "stops at the first error that every later file would meet (DIR gone or\n"
+            "read-only, disk full).\n"
             "  --images FORMAT  also write each decodable texture as an image\n"
             "                   (png, bmp, jpg or tiff)\n",
             RunExtractAll},
         {"export", "a texture entry as an image file",
             "Usage: vellumark-cli export ARCHIVE --index N -o FILE\n"
             "Decodes the texture entry N and writes it with the encoder that FILE's\n"
-            "extension names (.png, .bmp, .jpg/.jpeg, .tif/.tiff). Exit status 1 when\n"
-            "the entry is not a decodable texture.\n",
+            "extension names (.png, .bmp, .jpg/.jpeg, .tif/.tiff); -o - writes PNG to\n"
+            "standard output. Exit status 1 when the entry is not a decodable texture\n"
+            "or the image cannot be encoded or written.\n",
             RunExport},
         {"dump", "an entry's bytes as the hex dump view shows them",
             "Usage: vellumark-cli dump ARCHIVE --index N [--columns LIST] [--per-row K]\n"
@@ -83,6 +88,7 @@ namespace {
 void PrintOverview()
 {
     std::cout << "Usage: vellumark-cli COMMAND [ARGS]\n"
+                 "       vellumark-cli --version\n"
                  "Reads the game archive RV.dat (or any archive of its kind).\n\nCommands:\n";
     for (const auto& c : vm::cli::AllCommands())
         std::printf("  %-12s %s\n", c.name, c.summary);
@@ -94,8 +100,12 @@ void PrintOverview()
 int main(int argc, char** argv)
 {
     // Read errors and texture messages go to standard error, so that standard
-    // output carries only the command's data.
+    // output carries only the command's data, and name the entry they are
+    // about unless their text does.
     vm::SetDiagnosticSink([](std::string_view text) {
+        const int64_t entry = vm::CurrentDiagnosticEntry();
+        if (entry >= 0 && text.substr(0, 6) != "Entry ")
+            std::fprintf(stderr, "entry %lld: ", static_cast<long long>(entry));
         std::fwrite(text.data(), 1, text.size(), stderr);
         std::fflush(stderr);
     });
@@ -106,12 +116,16 @@ int main(int argc, char** argv)
     const char* name = argv[1];
     if (std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0 || std::strcmp(name, "help") == 0) {
         PrintOverview();
-        return 0;
+        return vm::cli::FinishStandardOutput(0);
+    }
+    if (std::strcmp(name, "--version") == 0) {
+        std::printf("vellumark-cli %s\n", VELLUMARK_VERSION);
+        return vm::cli::FinishStandardOutput(0);
     }
     std::vector<std::string> args(argv + 2, argv + argc);
     for (const auto& c : vm::cli::AllCommands())
         if (std::strcmp(c.name, name) == 0)
-            return c.run(args);
+            return vm::cli::FinishStandardOutput(c.run(args));
     std::cerr << "vellumark-cli: unknown command '" << name << "'\n";
     PrintOverview();
     return 2;

@@ -18,7 +18,19 @@ DiagnosticSink& CurrentSink()
     return sink;
 }
 
+thread_local int64_t tCurrentEntry = -1;
+
 } // namespace
+
+DiagnosticEntryScope::DiagnosticEntryScope(int64_t entryIndex)
+    : previous_(tCurrentEntry)
+{
+    tCurrentEntry = entryIndex;
+}
+
+DiagnosticEntryScope::~DiagnosticEntryScope() { tCurrentEntry = previous_; }
+
+int64_t CurrentDiagnosticEntry() { return tCurrentEntry; }
 
 void WriteDiagnostic(std::string_view text)
 {

@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vm {
 
@@ -16,9 +18,9 @@ namespace vm {
 // left untouched.
 int FindEncoderByMimeType(const QByteArray& mimeType, QByteArray* format);
 
-// Writes the image to `path` in the given format, replacing an existing file.
-// True only when the encoder reports that the whole image was written.
-bool SaveImageToFile(const QImage& image, const QString& path, const QByteArray& format);
+// Encodes `image` in memory with the encoder for `mimeType`. On failure
+// `error` says why (no encoder, the encoder refused the image, no memory).
+bool EncodeQImage(const QImage& image, const QByteArray& mimeType, std::vector<uint8_t>& encoded, std::string& error);
 
 // "image/png", "image/bmp", "image/jpeg" or "image/tiff" for a path ending in
 // .png, .bmp, .jpg or .jpeg, .tif or .tiff (in any case); empty otherwise.

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -23,6 +24,15 @@ struct SaveFileRequest {
     // Ask before an existing file is replaced; without it an existing file
     // is chosen without a question.
     bool overwritePrompt = false;
+    // The name that will really be written for a chosen path and filter
+    // (for example with an extension appended); the replace question is
+    // about that name. Unset: the chosen path itself.
+    std::function<QString(const QString& path, int filterIndex)> finalPath;
+
+    QString FinalPath(const QString& path, int filterIndex) const
+    {
+        return finalPath ? finalPath(path, filterIndex) : path;
+    }
 };
 
 struct SaveFileChoice {
@@ -39,16 +49,24 @@ public:
     virtual std::optional<SaveFileChoice> GetSaveFileName(QWidget* owner, const SaveFileRequest& request) = 0;
 };
 
+// The file dialog of Qt. The dialog's own replace question is turned off:
+// it would be about the typed name, not about the name written once an
+// extension is appended. When the final name exists the user is asked about
+// it; "No" goes back to the dialog.
 class QtSaveFileDialog : public SaveFileDialog {
 public:
     std::optional<SaveFileChoice> GetSaveFileName(QWidget* owner, const SaveFileRequest& request) override;
+
+    // The text of the replace question for `path`.
+    static QString ReplaceQuestion(const QString& path);
 };
 
 // A user who answers the dialog as told: cancels, or saves in `folder` under
 // `typedName` (the proposed name when empty; an absolute typed path is taken
 // as it stands) with filter `filterIndex`. When the request asks before
 // replacing and the chosen file exists, the question is counted and answered
-// with `replaceWhenAsked`; a "no" ends like a cancel.
+// with `replaceWhenAsked`; a "no" ends like a cancel. The question is about
+// the request's final path.
 class ScriptedSaveFileDialog : public SaveFileDialog {
 public:
     std::optional<SaveFileChoice> GetSaveFileName(QWidget* owner, const SaveFileRequest& request) override;

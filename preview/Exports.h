@@ -1,8 +1,9 @@
 #pragma once
 // The export commands: the decoded image through an image encoder chosen by
 // the save dialog's filter, or an entry's content bytes unchanged. Both ask
-// for the file in the save dialog, fail silently and never leave a partial
-// file behind.
+// for the file in the save dialog, ask before an existing file is replaced
+// (about the name written, extension included), fail without a message and
+// never leave a partial file behind. Both return whether a file was written.
 
 #include "archive/ArchiveEntry.h"
 
@@ -18,15 +19,14 @@ namespace vm {
 class SaveFileDialog;
 
 // Asks for a file with the image filters (PNG first) and saves `image` in
-// the chosen filter's format; an existing file is replaced without asking.
-// Nothing happens without an image, on cancel or when the format has no
-// encoder.
-void ExportImage(QWidget* owner, const QImage* image, const QString& defaultName, SaveFileDialog& dialog);
+// the chosen filter's format. Nothing happens without an image, on cancel
+// or when the format has no encoder.
+bool ExportImage(QWidget* owner, const QImage* image, const QString& defaultName, SaveFileDialog& dialog);
 
 // Asks for a file with the one filter of the entry's content type (asking
 // before an existing file is replaced) and writes the `count` bytes at
 // `bytes` unchanged. Zero bytes make an empty file.
-void ExportRawData(const ArchiveEntry& entry, QWidget* owner, const uint8_t* bytes, uint32_t count,
+bool ExportRawData(const ArchiveEntry& entry, QWidget* owner, const uint8_t* bytes, uint32_t count,
     const QString& defaultName, SaveFileDialog& dialog);
 
 } // namespace vm

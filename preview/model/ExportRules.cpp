@@ -3,6 +3,7 @@
 #include "archive/ContentType.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace vm {
 
@@ -18,6 +19,34 @@ const ImageExportFormat& ImageExportFormatFor(int filterIndex)
     if (filterIndex >= 1 && filterIndex <= int(kImageExportFormats.size()))
         return kImageExportFormats[size_t(filterIndex - 1)];
     return kImageExportFormats[0];
+}
+
+const ImageExportFormat* ImageExportFormatByName(std::string_view name)
+{
+    if (!name.empty() && name.front() == '.')
+        name.remove_prefix(1);
+    std::string lower(name);
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "png")
+        return &kImageExportFormats[0];
+    if (lower == "bmp")
+        return &kImageExportFormats[1];
+    if (lower == "jpg" || lower == "jpeg")
+        return &kImageExportFormats[2];
+    if (lower == "tif" || lower == "tiff")
+        return &kImageExportFormats[3];
+    return nullptr;
+}
+
+const ImageExportFormat* ImageExportFormatForPath(std::string_view path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    const std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const size_t dot = file.rfind('.');
+    if (dot == std::string_view::npos)
+        return nullptr;
+    return ImageExportFormatByName(file.substr(dot + 1));
 }
 
 const RawExportFilter& RawExportFilterFor(int32_t contentType)
@@ -44,9 +73,14 @@ std::u16string Utf16(std::string_view ascii)
     return std::u16string(ascii.begin(), ascii.end());
 }
 
+std::string ExportBaseName(int32_t index, int32_t contentType)
+{
+    return std::to_string(index) + "_" + std::string(ContentTypeName(contentType));
+}
+
 std::u16string DefaultExportName(int32_t index, int32_t contentType)
 {
-    return Utf16(std::to_string(index)) + u"_" + Utf16(ContentTypeName(contentType));
+    return Utf16(ExportBaseName(index, contentType));
 }
 
 std::u16string InitialFileName(std::u16string_view defaultName)

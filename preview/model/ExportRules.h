@@ -1,7 +1,9 @@
 #pragma once
-// The rules of the export commands that need no window: the filters offered,
-// the format a filter index stands for, the default file name and the
-// extension check. Names and paths are UTF-16, as the save dialog has them.
+// The rules of every export, in the window and on the command line, that need
+// no window: the image formats (filter text, MIME type, extension and the
+// names a user may type), the raw extension of each content type, the
+// "<index>_<Type>" file name and the extension check. The save dialog's
+// names and paths are UTF-16; the command line's are UTF-8.
 
 #include <array>
 #include <cstdint>
@@ -25,6 +27,15 @@ extern const std::array<ImageExportFormat, 4> kImageExportFormats;
 // 3 JPEG, 4 TIFF, anything else PNG.
 const ImageExportFormat& ImageExportFormatFor(int filterIndex);
 
+// The format a typed name stands for: "png", "bmp", "jpg" or "jpeg", "tif"
+// or "tiff", in any case, with or without a leading dot; null otherwise.
+const ImageExportFormat* ImageExportFormatByName(std::string_view name);
+
+// The format a file name's extension stands for (the text after the last
+// dot of its last path component, as ImageExportFormatByName reads it); null
+// when there is no such extension.
+const ImageExportFormat* ImageExportFormatForPath(std::string_view path);
+
 struct RawExportFilter {
     const char* filterText;
     const char* pattern;
@@ -38,7 +49,9 @@ const RawExportFilter& RawExportFilterFor(int32_t contentType);
 // Capacity of the save dialog's file name field, terminating zero included.
 constexpr size_t kFileNameCapacity = 1024;
 
-// "%d_%s" from an entry's 0-based index and its type's display name.
+// "%d_%s" from an entry's 0-based index and its type's display name, for
+// example 41_ATEXDXT5: the name every export proposes or writes.
+std::string ExportBaseName(int32_t index, int32_t contentType);
 std::u16string DefaultExportName(int32_t index, int32_t contentType);
 
 // What the save dialog's file name field starts with: "exported_file" for an

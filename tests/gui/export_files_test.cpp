@@ -9,8 +9,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
+#include <QFileDialog>
 #include <QImageReader>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QtTest>
+
+#include <functional>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -104,7 +111,7 @@ private slots:
         const SaveFileRequest& asked = dialog.requests[0];
         QCOMPARE(asked.fileName, QString("41_ATEXDXT5"));
         QCOMPARE(asked.filterIndex, 1);
-        QVERIFY(!asked.overwritePrompt);
+        QVERIFY(asked.overwritePrompt);
         QCOMPARE(asked.filters.size(), size_t(4));
         QCOMPARE(asked.filters[0], std::make_pair(QString("PNG (.png)"), QString("*.png")));
         QCOMPARE(asked.filters[3], std::make_pair(QString("Tiff (.tiff)"), QString("*.tiff")));
@@ -153,20 +160,108 @@ private slots:
         QCOMPARE(Files(dialog.folder).size() + Files(dialog.folder + "/maps.old").size(), qsizetype(1));
     }
 
-    void imageExportReplacesWithoutAskingAndNeedsAnImage()
+    void bothExportsAskAboutTheNameReallyWritten_data()
     {
+        QTest::addColumn<bool>("image");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("filterIndex");
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<bool>("asked");
+        // The default name has no extension: the file written (and asked
+        // about) is the one with the extension appended.
+        QTest::newRow("raw, default name") << false << "" << 1 << "169_ATEXDXT5.raw" << true;
+        QTest::newRow("image, default name") << true << "" << 1 << "169_ATEXDXT5.png" << true;
+        QTest::newRow("image, other filter") << true << "tree.png" << 3 << "tree.png.jpg" << true;
+        QTest::newRow("typed name exists, written name does not") << true << "tree.png" << 3 << "tree.png" << false;
+        QTest::newRow("raw, typed name exists only without extension") << false << "" << 1 << "169_ATEXDXT5"
+                                                                       << false;
+    }
+
+    void bothExportsAskAboutTheNameReallyWritten()
+    {
+        QFETCH(bool, image);
+        QFETCH(QString, typed);
+        QFETCH(int, filterIndex);
+        QFETCH(QString, existing);
+        QFETCH(bool, asked);
         test::TempDir dir;
-        const std::string existing = dir.Write("5_ATEXDXT1.png", std::vector<uint8_t>(10, 'x'));
+        const std::vector<uint8_t> old(10, 'x');
+        const std::string existingPath = dir.Write(existing.toStdString(), old);
         ScriptedSaveFileDialog dialog;
         dialog.folder = Q(dir.path());
+        dialog.typedName = typed;
+        dialog.filterIndex = filterIndex;
         dialog.replaceWhenAsked = false;
-        const QImage image = TestImage();
-        ExportImage(nullptr, &image, QStringLiteral("5_ATEXDXT1"), dialog);
-        QCOMPARE(dialog.overwriteQuestions, 0);
-        QCOMPARE(QImageReader(QString::fromStdString(existing)).size(), image.size());
+        const QImage picture = TestImage();
+        const uint8_t bytes[] = {1, 2, 3};
+        if (image)
+            ExportImage(nullptr, &picture, QStringLiteral("169_ATEXDXT5"), dialog);
+        else
+            ExportRawData(EntryOf(ATEXDXT5), nullptr, bytes, 3, QStringLiteral("169_ATEXDXT5"), dialog);
+        QCOMPARE(dialog.overwriteQuestions, asked ? 1 : 0);
+        QCOMPARE(test::ReadFileBytes(existingPath), old);
+        QCOMPARE(Files(dialog.folder).size(), qsizetype(asked ? 1 : 2));
 
+        // Answered with yes, the file is replaced.
+        dialog.replaceWhenAsked = true;
+        if (image)
+            ExportImage(nullptr, &picture, QStringLiteral("169_ATEXDXT5"), dialog);
+        else
+            ExportRawData(EntryOf(ATEXDXT5), nullptr, bytes, 3, QStringLiteral("169_ATEXDXT5"), dialog);
+        if (asked)
+            QVERIFY(test::ReadFileBytes(existingPath) != old);
+    }
+
+    void imageExportNeedsAnImage()
+    {
+        ScriptedSaveFileDialog dialog;
         ExportImage(nullptr, nullptr, QStringLiteral("5_ATEXDXT1"), dialog);
-        QCOMPARE(dialog.requests.size(), size_t(1));  // no dialog without an image
+        const QImage null;
+        ExportImage(nullptr, &null, QStringLiteral("5_ATEXDXT1"), dialog);
+        QVERIFY(dialog.requests.empty());
+    }
+
+    // The real file dialog: its own replace question is off (it would be
+    // about the typed name), and ours is about the name written; "No" goes
+    // back to the dialog.
+    void theRealDialogAsksAboutTheWrittenNameAndNoReturnsToIt()
+    {
+        test::TempDir dir;
+        const std::vector<uint8_t> old(5, 'o');
+        const std::string existing = dir.Write("169_ATEXDXT5.raw", old);
+        QStringList seen;
+        int dialogsShown = 0;
+        // Answers whatever modal window comes up: the file dialog gets the
+        // name typed and accepted (the second time it is cancelled); the
+        // question is answered "No".
+        std::function<void()> answer = [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* fileDialog = qobject_cast<QFileDialog*>(modal)) {
+                ++dialogsShown;
+                seen << QStringLiteral("dialog confirm=%1")
+                            .arg(fileDialog->testOption(QFileDialog::DontConfirmOverwrite) ? "off" : "on");
+                if (dialogsShown == 1) {
+                    fileDialog->setDirectory(Q(dir.path()));
+                    fileDialog->selectFile(QStringLiteral("169_ATEXDXT5"));
+                    QMetaObject::invokeMethod(fileDialog, "accept");
+                } else {
+                    QMetaObject::invokeMethod(fileDialog, "reject");
+                    return;
+                }
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                seen << QStringLiteral("question: ") + box->text();
+                box->button(QMessageBox::No)->click();
+            }
+            QTimer::singleShot(50, answer);
+        };
+        QTimer::singleShot(50, answer);
+        QtSaveFileDialog dialog;
+        const uint8_t fresh[] = {'n', 'e', 'w'};
+        QVERIFY(!ExportRawData(EntryOf(ATEXDXT5), nullptr, fresh, 3, QStringLiteral("169_ATEXDXT5"), dialog));
+        QCOMPARE(seen, (QStringList {"dialog confirm=off",
+                           "question: 169_ATEXDXT5.raw already exists.\nDo you want to replace it?",
+                           "dialog confirm=off"}));
+        QCOMPARE(test::ReadFileBytes(existing), old);
     }
 
     void emptyDefaultNameProposesExportedFile()

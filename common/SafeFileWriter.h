@@ -1,0 +1,60 @@
+#pragma once
+// Writing a whole file the way a careful editor saves one: the bytes go to an
+// unnamed (or short-named) temporary file in the destination's folder, which
+// takes the destination's name only once every byte is written, so a failure
+// or an interruption never leaves a partial file behind. Saving over an
+// existing file keeps its permission bits; a symbolic link chosen by the user
+// has its target written; a device, FIFO or terminal is written into rather
+// than replaced; a file with other hard links, or one in a folder where no
+// temporary file can be made, is overwritten in place.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace vm {
+
+enum class ExistingFile {
+    Replace, // an existing file of that name is replaced
+    Keep,    // an existing name (file, link or anything else) is left alone
+};
+
+enum class LinkPolicy {
+    // A link at the destination is the user's choice: its target is written.
+    Follow,
+    // The destination is a name this program creates (a file among many in
+    // an output folder): a link planted there is never followed; with
+    // Replace the link itself is replaced by the new file.
+    DoNotFollow,
+};
+
+struct WriteOptions {
+    ExistingFile existing = ExistingFile::Replace;
+    LinkPolicy links = LinkPolicy::Follow;
+};
+
+enum class WriteStatus {
+    Written,
+    AlreadyExists, // ExistingFile::Keep and the name was taken; nothing written
+    Failed,
+};
+
+struct WriteOutcome {
+    WriteStatus status = WriteStatus::Failed;
+    // The system's error code (errno on POSIX, a C errno value mapped from
+    // the Win32 error on Windows) and its text; 0 and empty on success.
+    int systemError = 0;
+    std::string message;
+
+    bool ok() const { return status == WriteStatus::Written; }
+};
+
+// Writes `bytes` to `path` (UTF-8).
+WriteOutcome WriteFileSafely(const std::string& path, std::span<const uint8_t> bytes, const WriteOptions& options = {});
+
+// True for errors that every later file in the same folder would meet as
+// well: the folder is missing or not writable, the file system is read-only,
+// the disk or the quota is full.
+bool IsFolderWideWriteError(int systemError);
+
+} // namespace vm
