@@ -204,7 +204,10 @@ TEST(CliSample, SampleArchiveHoldsEveryKindAndExportsItsTextures)
             continue;
         auto r = Cli({"export", sample, "--index", std::to_string(row - 1), "-o", (dir.path() / "a.png").string()});
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_NE(r.err.find("Unsupported compression format! (A)"), std::string::npos) << r.err;
+        // Named after the entry on standard error.
+        EXPECT_NE(r.err.find("entry " + std::to_string(row - 1) + ": Unsupported compression format! (A)"),
+            std::string::npos)
+            << r.err;
     }
     EXPECT_EQ(Cli({"export", sample, "--index", "0", "-o", (dir.path() / "text.png").string()}).exitCode, 1);
     EXPECT_EQ(Cli({"export", sample, "--index", "0", "-o", (dir.path() / "text.gif").string()}).exitCode, 2);
