@@ -269,24 +269,18 @@ void CVellumarkDlg::OnListItemChanged(int row)
     // Read again even when shown before; a first read classifies the entry.
     uint32_t contentSize = 0;
     std::optional<ByteBuffer> content = archive_.ReadEntry(uint32_t(row), true, &contentSize);
-    if (content && preview_) {
+    if (preview_) {
         // Taken after the read, so that a classification just made counts.
         const ArchiveEntry& entry = archive_.EntryAtRow(uint32_t(row));
-        bool shown = false;
-        if (IsTextureContainerType(LoadContentType(entry))) {
-            const size_t n = std::min<size_t>(contentSize, content->size());
-            DecodedTexture texture = DecodeTextureBitmap(content->span().first(n));
-            // A texture that does not decode leaves the preview as it was;
-            // its content is released here.
-            if (!texture.empty()) {
-                preview_->ShowImage(std::move(texture), entry, std::move(*content), contentSize);
-                shown = true;
-            }
-        } else {
-            preview_->ShowData(entry, std::move(*content), contentSize);
-            shown = true;
-        }
-        if (shown) {
+        DecodedTexture texture;
+        if (content && IsTextureContainerType(LoadContentType(entry)))
+            texture = DecodeTextureBitmap(content->span());
+        const bool hasContent = content.has_value();
+        // The preview always shows the selected entry, also when it has
+        // nothing to show, so that it and its exports never refer to the
+        // entry selected before.
+        preview_->ShowEntry(entry, std::move(content), std::move(texture));
+        if (hasContent) {
             preview_->show();
             // The preview stays beside the main window, which keeps the
             // keyboard for the list.
@@ -311,12 +305,15 @@ PopupMenu CVellumarkDlg::CreateFileListMenu()
     const QModelIndexList rows = list_->selectionModel()->selectedRows();
     if (rows.isEmpty())
         return {};
-    const int32_t type = LoadContentType(archive_.EntryAtRow(uint32_t(rows.front().row())));
+    const ArchiveEntry& entry = archive_.EntryAtRow(uint32_t(rows.front().row()));
+    // The commands export what the preview holds, which is the selected
+    // entry: each is enabled only when there is something of it to write.
+    const bool previewHoldsEntry = preview_ && preview_->entry() && preview_->entry()->index == entry.index;
     PopupMenu result;
     result.menu = LoadContextMenus(this);
     result.popup = GetSubMenu(result.menu.get(), kFileListPopup);
-    EnableMenuItem(result.popup, ID_FILELIST_EXPORTIMAGE, IsTextureContainerType(type));
-    EnableMenuItem(result.popup, ID_FILELIST_EXPORTRAWDATA, type != MFTBase);
+    EnableMenuItem(result.popup, ID_FILELIST_EXPORTIMAGE, previewHoldsEntry && preview_->CanExportImage());
+    EnableMenuItem(result.popup, ID_FILELIST_EXPORTRAWDATA, previewHoldsEntry && preview_->CanExportRawData());
     RouteMenuCommands(result.popup, this, [this](int id) {
         if (id == ID_FILELIST_EXPORTRAWDATA)
             OnExportRawData();

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QScreen>
 
@@ -58,8 +59,9 @@ CPreviewDlg::~CPreviewDlg()
     dumpCtrl_ = nullptr;
     delete imageCtrl_;
     imageCtrl_ = nullptr;
-    image_.reset();
-    imagePixels_ = ByteBuffer();
+    delete messageView_;
+    messageView_ = nullptr;
+    texture_.Reset();
     content_ = ByteBuffer();
 }
 
@@ -96,6 +98,16 @@ bool CPreviewDlg::OnInitDialog()
     AddAnchor(dumpCtrl_, TOP_LEFT, BOTTOM_RIGHT);
     AddAnchor(imageCtrl_, TOP_LEFT, BOTTOM_RIGHT);
 
+    // Hidden until an entry without content is selected.
+    messageView_ = new QLabel(this);
+    messageView_->setObjectName(QStringLiteral("noContent"));
+    messageView_->setAlignment(Qt::AlignCenter);
+    messageView_->setWordWrap(true);
+    messageView_->setMargin(8);
+    messageView_->setGeometry(r);
+    messageView_->hide();
+    AddAnchor(messageView_, TOP_LEFT, BOTTOM_RIGHT);
+
     // A square client area of 258 pixels at the same place, and never
     // smaller than that.
     resize(kClientSide, kClientSide);
@@ -108,22 +120,61 @@ uint32_t CPreviewDlg::HeldBytes() const
     return uint32_t(std::min<uint64_t>(contentSize_, content_.size()));
 }
 
-void CPreviewDlg::ShowImage(std::unique_ptr<QImage> bitmap, ByteBuffer pixels, const ArchiveEntry& entry,
-    ByteBuffer content, uint32_t contentSize)
+void CPreviewDlg::ShowView(QWidget* view)
 {
-    dumpCtrl_->hide();
-    imageCtrl_->show();
+    // Shown before the others are hidden, so focus never falls out of the
+    // window in between.
+    view->show();
+    for (QWidget* other : {static_cast<QWidget*>(dumpCtrl_), static_cast<QWidget*>(imageCtrl_),
+             static_cast<QWidget*>(messageView_)})
+        if (other != view)
+            other->hide();
+}
+
+void CPreviewDlg::ShowEntry(const ArchiveEntry& entry, std::optional<ByteBuffer> content, DecodedTexture texture)
+{
+    if (!texture.empty()) {
+        ByteBuffer bytes = content ? std::move(*content) : ByteBuffer();
+        const uint32_t size = uint32_t(bytes.size());
+        ShowImage(std::move(texture), entry, std::move(bytes), size);
+        return;
+    }
+    if (content) {
+        const uint32_t size = uint32_t(content->size());
+        ShowData(entry, std::move(*content), size);
+        if (IsTextureContainerType(LoadContentType(entry))) {
+            state_ = PreviewState::Undecodable;
+            SetTitle();
+        }
+        return;
+    }
+    // Nothing to show: the entry's own state, never the previous entry.
+    ShowView(messageView_);
     entry_ = CopyOf(entry);
+    state_ = PreviewState::NoContent;
+    dumpCtrl_->SetData(nullptr, 0);
+    content_ = ByteBuffer();
+    contentSize_ = 0;
+    imageCtrl_->SetImage(nullptr);
+    texture_.Reset();
+    messageView_->setText(QString::fromStdString(NoContentText(*entry_)));
+    SetTitle();
+}
+
+void CPreviewDlg::ShowImage(DecodedTexture texture, const ArchiveEntry& entry, ByteBuffer content,
+    uint32_t contentSize)
+{
+    ShowView(imageCtrl_);
+    entry_ = CopyOf(entry);
+    state_ = PreviewState::Image;
 
     // The previous image goes before its pixel memory; the view shows the
     // new one straight away so that it never points at a released image.
-    image_.reset();
-    imagePixels_ = ByteBuffer();
-    imagePixels_ = std::move(pixels);
-    image_ = std::move(bitmap);
-    imageCtrl_->SetImage(image_.get());
+    texture_ = std::move(texture);
+    imageCtrl_->SetImage(texture_.bitmap.get());
 
     // The hidden dump holds this entry's bytes too, for "Export Raw Data...".
+    dumpCtrl_->SetData(nullptr, 0);
     content_ = std::move(content);
     contentSize_ = contentSize;
     dumpCtrl_->SetData(content_.data(), int32_t(std::min<uint32_t>(HeldBytes(), INT32_MAX)));
@@ -133,21 +184,13 @@ void CPreviewDlg::ShowImage(std::unique_ptr<QImage> bitmap, ByteBuffer pixels, c
     update();
 }
 
-void CPreviewDlg::ShowImage(DecodedTexture texture, const ArchiveEntry& entry, ByteBuffer content,
-    uint32_t contentSize)
-{
-    // Taken apart pixels first: the image is never left without its memory.
-    ByteBuffer pixels = std::move(texture.pixels);
-    std::unique_ptr<QImage> bitmap = std::move(texture.bitmap);
-    ShowImage(std::move(bitmap), std::move(pixels), entry, std::move(content), contentSize);
-}
-
 void CPreviewDlg::ShowData(const ArchiveEntry& entry, ByteBuffer content, uint32_t contentSize)
 {
-    dumpCtrl_->show();
-    imageCtrl_->hide();
+    ShowView(dumpCtrl_);
     entry_ = CopyOf(entry);
+    state_ = PreviewState::Data;
     contentSize_ = contentSize;
+    dumpCtrl_->SetData(nullptr, 0);
     content_ = std::move(content);
     SetTitle();
     dumpCtrl_->SetData(content_.data(), int32_t(std::min<uint32_t>(HeldBytes(), INT32_MAX)));
@@ -155,7 +198,7 @@ void CPreviewDlg::ShowData(const ArchiveEntry& entry, ByteBuffer content, uint32
 
 void CPreviewDlg::SetTitle()
 {
-    setWindowTitle(QString::fromStdString(PreviewTitle(entry_ ? &*entry_ : nullptr)));
+    setWindowTitle(QString::fromStdString(PreviewTitle(entry_ ? &*entry_ : nullptr, state_)));
 }
 
 PopupMenu CPreviewDlg::CreateContextMenu()
@@ -223,14 +266,14 @@ QString CPreviewDlg::DefaultFileName() const
 
 void CPreviewDlg::OnExportImage()
 {
-    if (!entry_ || !image_)
+    if (!CanExportImage())
         return;
-    ExportImage(this, image_.get(), DefaultFileName(), saveDialog());
+    ExportImage(this, texture_.bitmap.get(), DefaultFileName(), saveDialog());
 }
 
 void CPreviewDlg::OnExportRawData()
 {
-    if (!entry_)
+    if (!CanExportRawData())
         return;
     ExportRawData(*entry_, this, content_.data(), HeldBytes(), DefaultFileName(), saveDialog());
 }

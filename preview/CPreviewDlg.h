@@ -8,10 +8,13 @@
 #include "common/ByteBuffer.h"
 #include "platform/CAnchorDialog.h"
 #include "platform/SaveFileDialog.h"
+#include "platform/TextureBitmap.h"
 #include "preview/model/PreviewMenuTable.h"
 #include "res/ContextMenus.h"
 
 #include <QImage>
+
+class QLabel;
 
 #include <array>
 #include <memory>
@@ -21,7 +24,6 @@ namespace vm {
 
 class CDumpCtrl;
 class CImagePreviewStatic;
-class DecodedTexture;
 
 class CPreviewDlg : public CAnchorDialog {
     Q_OBJECT
@@ -34,14 +36,23 @@ public:
     bool Create();
     bool OnInitDialog();
 
-    // Image mode: takes the image, the pixel memory it wraps and the content.
-    // The content also goes to the hidden dump, so that a raw export writes
-    // this entry's bytes.
-    void ShowImage(std::unique_ptr<QImage> bitmap, ByteBuffer pixels, const ArchiveEntry& entry, ByteBuffer content,
-        uint32_t contentSize);
+    // Shows a selected entry with what could be read of it: its decoded
+    // texture as an image; any other content in the hex dump (a texture
+    // that cannot be decoded too, saying so in the title); without content,
+    // a line that says why. Exports then act on this entry or do nothing.
+    void ShowEntry(const ArchiveEntry& entry, std::optional<ByteBuffer> content, DecodedTexture texture);
+
+    // Image mode: takes the decoded texture and the content. The content
+    // also goes to the hidden dump, so that a raw export writes this
+    // entry's bytes.
     void ShowImage(DecodedTexture texture, const ArchiveEntry& entry, ByteBuffer content, uint32_t contentSize);
     // Hex mode: takes the content.
     void ShowData(const ArchiveEntry& entry, ByteBuffer content, uint32_t contentSize);
+
+    PreviewState state() const { return state_; }
+    // Whether the export commands have something of the shown entry to write.
+    bool CanExportImage() const { return entry_ && state_ == PreviewState::Image && !texture_.empty(); }
+    bool CanExportRawData() const { return entry_ && HoldsContent(); }
 
     // The menu commands (background, columns, header, exports); false for
     // an identifier that is not one of them.
@@ -61,7 +72,7 @@ public:
     int32_t background() const { return background_; }
     const std::array<bool, kHexCheckCount>& hexChecks() const { return hexChecks_; }
     const std::optional<ArchiveEntry>& entry() const { return entry_; }
-    const QImage* image() const { return image_.get(); }
+    const QImage* image() const { return texture_.bitmap.get(); }
     const ByteBuffer& content() const { return content_; }
     uint32_t contentSize() const { return contentSize_; }
 
@@ -81,14 +92,20 @@ private:
     void PlaceBesideOwner();
     // The number of content bytes that can be handed out safely.
     uint32_t HeldBytes() const;
+    bool HoldsContent() const { return state_ == PreviewState::Image || state_ == PreviewState::Data
+            || state_ == PreviewState::Undecodable; }
+    // Shows one of the three views and hides the others.
+    void ShowView(QWidget* view);
 
-    // Destroyed by hand in this order: dump, image view, image, its pixels,
-    // content.
-    std::unique_ptr<QImage> image_;
-    ByteBuffer imagePixels_;
+    // The views go first (by hand, in the destructor), then the texture
+    // (its image before its pixels), then the content.
     ByteBuffer content_;
+    DecodedTexture texture_;
     CDumpCtrl* dumpCtrl_ = nullptr;
     CImagePreviewStatic* imageCtrl_ = nullptr;
+    // The line shown for an entry without content.
+    QLabel* messageView_ = nullptr;
+    PreviewState state_ = PreviewState::Empty;
     int32_t background_ = int32_t(PreviewBackground::Check);
     std::optional<ArchiveEntry> entry_;
     uint32_t contentSize_ = 0;

@@ -70,4 +70,19 @@ std::string PreviewTitle(const ArchiveEntry* entry)
         + std::string(ContentTypeName(LoadContentType(*entry))) + " Size: " + std::to_string(entry->size) + ")";
 }
 
+std::string PreviewTitle(const ArchiveEntry* entry, PreviewState state)
+{
+    std::string title = PreviewTitle(entry);
+    if (entry != nullptr && state == PreviewState::Undecodable)
+        title += " - cannot be decoded";
+    return title;
+}
+
+std::string NoContentText(const ArchiveEntry& entry)
+{
+    if (entry.contentFlag == 0)
+        return "Entry " + std::to_string(entry.index) + " has no content.";
+    return "The content of entry " + std::to_string(entry.index) + " cannot be read or decompressed.";
+}
+
 } // namespace vm

@@ -58,4 +58,20 @@ std::optional<int> HexCheckPosition(int command);
 // the 0-based index, the type's display name and the stored size.
 std::string PreviewTitle(const ArchiveEntry* entry);
 
+// What the preview holds for the selected entry.
+enum class PreviewState {
+    Empty,       // no entry shown yet
+    Image,       // a decoded texture
+    Data,        // content bytes in the hex dump
+    Undecodable, // a texture container whose image cannot be decoded: its bytes in the hex dump
+    NoContent,   // nothing to show: no content (MFTBase), or it cannot be read or decompressed
+};
+
+// The title for a state: PreviewTitle, with " - cannot be decoded" added for
+// a texture that cannot be decoded.
+std::string PreviewTitle(const ArchiveEntry* entry, PreviewState state);
+
+// The text the preview shows for an entry without content.
+std::string NoContentText(const ArchiveEntry& entry);
+
 } // namespace vm

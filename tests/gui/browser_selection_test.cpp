@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QTableView>
@@ -143,16 +144,24 @@ private slots:
         QVERIFY(preview->imageCtrl()->isHidden());
         QCOMPARE(preview->dumpCtrl()->model().Data().size(), size_t(25));
 
-        // No content: the preview keeps what it showed.
+        // No content: the preview says so for this entry, never showing the
+        // entry selected before, and has nothing to export.
         dlg->entryList()->selectRow(kMft);
-        QCOMPARE(preview->windowTitle(), QString("Preview (# 1 Type: Text Size: 25)"));
+        QCOMPARE(preview->windowTitle(), QString("Preview (# 2 Type: MFTBase Size: 10)"));
+        QCOMPARE(preview->state(), PreviewState::NoContent);
+        QVERIFY(preview->dumpCtrl()->isHidden() && preview->imageCtrl()->isHidden());
+        QCOMPARE(preview->findChild<QLabel*>("noContent")->text(), QString("Entry 2 has no content."));
+        QVERIFY(!preview->CanExportRawData() && !preview->CanExportImage());
 
-        // A texture that does not decode: kept as it was and not shown again.
+        // A texture that does not decode: its bytes, and a title that says so.
         preview->hide();
         dlg->entryList()->selectRow(kBrokenTexture);
-        QVERIFY(!preview->isVisible());
-        QCOMPARE(preview->windowTitle(), QString("Preview (# 1 Type: Text Size: 25)"));
+        QVERIFY(preview->isVisible());
+        QCOMPARE(preview->windowTitle(),
+            QString("Preview (# 3 Type: ATEXDXTA Size: %1) - cannot be decoded").arg(Texture('A').size()));
         QVERIFY(!preview->dumpCtrl()->isHidden());
+        QCOMPARE(preview->dumpCtrl()->model().Data().size(), Texture('A').size());
+        QVERIFY(preview->CanExportRawData() && !preview->CanExportImage());
 
         dlg->entryList()->selectRow(kFfna);
         QVERIFY(preview->isVisible());
@@ -194,7 +203,7 @@ private slots:
         const struct {
             int row;
             bool raw, image;
-        } cases[] = {{kMft, false, false}, {kTexture, true, true}, {kBrokenTexture, true, true},
+        } cases[] = {{kMft, false, false}, {kTexture, true, true}, {kBrokenTexture, true, false},
             {kText, true, false}, {kFfna, true, false}};
         for (const auto& c : cases) {
             dlg->entryList()->selectRow(c.row);
@@ -225,11 +234,17 @@ private slots:
         QCOMPARE(QImage(QDir(dialog.folder).filePath("0_ATEXDXT1.png")).size(), QSize(16, 16));
         QCOMPARE(test::ReadFileBytes(dir.path() / "0_ATEXDXT1.raw").size(), size_t(1234));
 
-        // After a texture that failed to decode the image command exports
-        // the image the preview still holds, under that entry's name.
+        // After a texture that failed to decode, the commands write that
+        // entry's bytes, never the image shown before.
         dlg->entryList()->selectRow(kBrokenTexture);
-        choose(ID_FILELIST_EXPORTIMAGE);
-        QCOMPARE(dialog.requests.back().fileName, QString("0_ATEXDXT1"));
+        const size_t asked = dialog.requests.size();
+        PopupMenu menu = dlg->CreateFileListMenu();
+        QVERIFY(!FindMenuItem(menu.popup, ID_FILELIST_EXPORTIMAGE)->isEnabled());
+        dlg->previewWindow()->OnExportImage();
+        QCOMPARE(dialog.requests.size(), asked);
+        choose(ID_FILELIST_EXPORTRAWDATA);
+        QCOMPARE(dialog.requests.back().fileName, QString("3_ATEXDXTA"));
+        QCOMPARE(test::ReadFileBytes(dir.path() / "3_ATEXDXTA.raw").size(), Texture('A').size());
     }
 
     void previewGoesWithTheMainWindow()
