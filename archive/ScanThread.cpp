@@ -28,13 +28,16 @@ int ScanThread(ScanStartInfo* info)
 
 BackgroundScan::~BackgroundScan() { Join(); }
 
-void BackgroundScan::Start(DatArchive& archive, ScanProgress progress, std::atomic<bool>* stop)
+void BackgroundScan::Start(DatArchive& archive, ScanProgress progress, std::atomic<bool>* stop,
+    std::function<void()> finished)
 {
     auto info = new ScanStartInfo {&archive, std::move(progress), stop};
     finished_->store(false);
-    thread_ = std::thread([info, finished = finished_] {
+    thread_ = std::thread([info, done = finished_, finished = std::move(finished)] {
         ScanThread(info);
-        finished->store(true, std::memory_order_release);
+        if (finished)
+            finished();
+        done->store(true, std::memory_order_release);
     });
 }
 

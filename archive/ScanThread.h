@@ -16,8 +16,8 @@ class DatArchive;
 extern std::atomic<bool> stopScan;
 
 // Called on the scan thread after each entry, with the entry's list row (read
-// when the report is made) and its index; must return only once the report
-// has been handled (the GUI blocks on its interface thread).
+// when the report is made) and its index. It must not wait for another
+// thread: the scan goes on as soon as it returns.
 using ScanProgress = std::function<void(uint32_t displayRow, uint32_t index)>;
 
 struct ScanStartInfo {
@@ -40,7 +40,10 @@ public:
     BackgroundScan(const BackgroundScan&) = delete;
     BackgroundScan& operator=(const BackgroundScan&) = delete;
 
-    void Start(DatArchive& archive, ScanProgress progress, std::atomic<bool>* stop = &stopScan);
+    // `finished`, when given, is called on the scan thread after the scan's
+    // last report, whether it ran to the end or was stopped.
+    void Start(DatArchive& archive, ScanProgress progress, std::atomic<bool>* stop = &stopScan,
+        std::function<void()> finished = {});
     bool Started() const { return thread_.joinable(); }
     // True once ScanThread has returned (the archive is no longer used).
     bool Finished() const { return finished_->load(std::memory_order_acquire); }

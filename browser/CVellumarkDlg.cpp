@@ -5,7 +5,7 @@
 #include "browser/CStatusLabel.h"
 #include "browser/EntryListModel.h"
 #include "browser/ProgramIcon.h"
-#include "browser/ScanProgressRelay.h"
+#include "browser/ScanReports.h"
 #include "browser/model/EntryColumns.h"
 #include "browser/model/StatusText.h"
 #include "platform/DialogUnits.h"
@@ -113,7 +113,14 @@ CVellumarkDlg::CVellumarkDlg(Options options, QWidget* parent)
 
     SetMinTrackSize(size());
 
-    relay_ = new ScanProgressRelay([this](uint32_t row) { OnScanProgress(row, 0); }, this);
+    // The newest scan report, once per frame: the progress, the status line
+    // and every visible row (any of them may have been classified since).
+    reports_ = new ScanReports(
+        [this](uint32_t row) {
+            OnScanProgress(row, 0);
+            list_->viewport()->update();
+        },
+        this);
 
 #ifndef Q_OS_WIN
     // F1 opens the About box where there is no system menu to hold it.
@@ -208,7 +215,9 @@ bool CVellumarkDlg::OnInitDialog()
     model_->SetItemCount(count);
     progress_->setRange(0, ToInt(count));
 
-    scan_.Start(archive_, [relay = relay_](uint32_t row, uint32_t) { relay->Send(row); }, &stop_);
+    scan_.Start(
+        archive_, [reports = reports_](uint32_t row, uint32_t) { reports->Report(row); }, &stop_,
+        [reports = reports_] { reports->Finished(); });
     return true;
 }
 
@@ -402,9 +411,11 @@ void CVellumarkDlg::done(int result)
 void CVellumarkDlg::StopScan()
 {
     stop_.store(true, std::memory_order_release);
-    if (relay_)
-        relay_->Close();
+    if (reports_)
+        reports_->Close();
     scan_.Join();
 }
+
+bool CVellumarkDlg::ScanFinished() const { return scan_.Finished() && reports_->AllHandled(); }
 
 } // namespace vm

@@ -30,7 +30,7 @@ namespace vm {
 class CPreviewDlg;
 class CStatusLabel;
 class EntryListModel;
-class ScanProgressRelay;
+class ScanReports;
 
 // Resource and command identifiers of the main window.
 constexpr int IDD_VELLUMARK_DIALOG = 102;
@@ -86,7 +86,8 @@ public:
     CStatusLabel* statusLabel() const { return statusLabel_; }
     const SortState& sortState() const { return sort_; }
     bool ProgressPaused() const;
-    bool ScanFinished() const { return scan_.Finished(); }
+    // The scan thread has ended and its last report reached the window.
+    bool ScanFinished() const;
     // The list's "FileList" popup for the selected row, its items enabled
     // by the entry's type; no popup with no row selected.
     PopupMenu CreateFileListMenu();
@@ -115,7 +116,7 @@ private:
     void AddAboutCommand();
     void SetProgressPaused(bool paused);
     void RequestEnd(int result);
-    // Ends the scan: the per-window flag, a waiting report released, the
+    // Ends the scan: the per-window flag set, no more reports handled, the
     // thread joined. Safe to call again.
     void StopScan();
 
@@ -141,7 +142,7 @@ private:
     // Ends this window's scan on every way out; the close box also sets the
     // process-wide stopScan.
     std::atomic<bool> stop_ {false};
-    ScanProgressRelay* relay_ = nullptr;
+    ScanReports* reports_ = nullptr;
     BackgroundScan scan_;
 };
 
