@@ -4,6 +4,7 @@
 #include "browser/CAboutDlg.h"
 #include "browser/CStatusLabel.h"
 #include "browser/EntryListModel.h"
+#include "browser/EntryListView.h"
 #include "browser/ProgramIcon.h"
 #include "browser/ScanReports.h"
 #include "browser/model/EntryColumns.h"
@@ -91,7 +92,7 @@ CVellumarkDlg::CVellumarkDlg(Options options, QWidget* parent)
     const DialogBaseUnits units = DialogBaseUnitsFor(font());
     resize(MapDialogSize(kDialogSize, units));
 
-    list_ = new QTableView(this);
+    list_ = new EntryListView(this);
     list_->setObjectName(QStringLiteral("entryList"));
     list_->setGeometry(MapDialogRect(kListRect, units));
     model_ = new EntryListModel(archive_, list_);
@@ -185,9 +186,18 @@ bool CVellumarkDlg::OnInitDialog()
     list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         [this](const QItemSelection& selected, const QItemSelection&) {
-            if (!selected.isEmpty() && !selected.indexes().isEmpty())
+            if (!keepingSelection_ && !selected.isEmpty() && !selected.indexes().isEmpty())
                 OnListItemChanged(selected.indexes().front().row());
         });
+    connect(list_, &EntryListView::rowActivated, this, &CVellumarkDlg::ShowPreviewOfRow);
+    connect(list_, &QAbstractItemView::doubleClicked, this,
+        [this](const QModelIndex& index) { ShowPreviewOfRow(index.row()); });
+    // A click on the row that is already selected brings a closed preview
+    // back (a click on another row selects it, which shows it anyway).
+    connect(list_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (preview_ && preview_->isHidden() && index.row() == SelectedRow())
+            ShowPreviewOfRow(index.row());
+    });
 
     CreatePreviewWindow();
 
@@ -264,11 +274,49 @@ void CVellumarkDlg::SetProgressPaused(bool paused)
 
 bool CVellumarkDlg::ProgressPaused() const { return progressPaused_; }
 
+int CVellumarkDlg::SelectedRow() const
+{
+    const QModelIndexList rows = list_->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.front().row();
+}
+
 void CVellumarkDlg::OnColumnClick(int column)
 {
+    // The selection follows its entry to the entry's new row.
+    const int selected = SelectedRow();
+    const int32_t selectedEntry = selected >= 0 ? archive_.EntryAtRow(uint32_t(selected)).index : -1;
+
     ApplyColumnClick(sort_, column);
     SortDisplayOrder(archive_, sort_);
     model_->RedrawAll();
+    // The arrow shows the sorted column and its direction from the first click on.
+    QHeaderView* header = list_->horizontalHeader();
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(sort_.sortColumn, sort_.sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+
+    if (selectedEntry >= 0) {
+        const int row = LoadDisplayRow(archive_.entries()[size_t(selectedEntry)]);
+        keepingSelection_ = true;
+        list_->setCurrentIndex(model_->index(row, 0));
+        list_->selectRow(row);
+        keepingSelection_ = false;
+        list_->scrollTo(model_->index(row, 0));
+    }
+}
+
+void CVellumarkDlg::ShowPreviewOfRow(int row)
+{
+    if (!preview_ || row < 0 || uint32_t(row) >= archive_.EntryCount())
+        return;
+    const ArchiveEntry& entry = archive_.EntryAtRow(uint32_t(row));
+    if (preview_->entry() && preview_->entry()->index == entry.index) {
+        // Already shown in it: brought back as it is.
+        preview_->show();
+        preview_->raise();
+        return;
+    }
+    OnListItemChanged(row);
+    preview_->show();
 }
 
 void CVellumarkDlg::OnListItemChanged(int row)
@@ -392,10 +440,12 @@ void CVellumarkDlg::closeEvent(QCloseEvent* event)
 
 void CVellumarkDlg::keyPressEvent(QKeyEvent* event)
 {
-    // Enter is the dialog's OK command, Esc its Cancel: both end the dialog.
+    // Enter shows the selected row's preview rather than ending the program
+    // as the dialog's OK command would; Esc, its Cancel, ends the dialog.
     if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            accept();
+            ShowPreviewOfRow(SelectedRow());
+            event->accept();
             return;
         }
     }

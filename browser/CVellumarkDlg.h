@@ -5,6 +5,7 @@
 
 #include "archive/DatArchive.h"
 #include "archive/ScanThread.h"
+#include "browser/EntryListView.h"
 #include "browser/model/EntrySort.h"
 #include "platform/CAnchorDialog.h"
 #include "platform/CProgressCtrl.h"
@@ -110,6 +111,11 @@ public:
 
 private:
     void OnListItemChanged(int row);
+    // Enter, a double click, or a click on the selected row: shows the
+    // row's preview, also when the preview window was closed.
+    void ShowPreviewOfRow(int row);
+    // The row that is selected, or -1.
+    int SelectedRow() const;
     void CreatePreviewWindow();
     void OnExportRawData();
     void OnExportImage();
@@ -128,13 +134,16 @@ private:
     QIcon icon_;
     QString archivePath_;
     DatArchive archive_;
-    QTableView* list_ = nullptr;
+    EntryListView* list_ = nullptr;
     EntryListModel* model_ = nullptr;
     CProgressCtrl* progress_ = nullptr;
     CStatusLabel* statusLabel_ = nullptr;
     CPreviewDlg* preview_ = nullptr;
 
     SortState sort_;
+    // Set while the selection is moved to its entry's new row after a sort,
+    // so that the preview is not read again.
+    bool keepingSelection_ = false;
     bool initialized_ = false;
     bool endRequested_ = false;
     int endResult_ = 0;

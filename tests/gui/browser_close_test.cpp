@@ -1,12 +1,14 @@
 // Every way of ending the main window while its scan runs stops the scan and
 // waits for it before the archive goes, without a deadlock: the close box,
-// Esc, Enter, destruction, and the end of the program's event loops.
+// Esc, destruction, and the end of the program's event loops. (Enter shows
+// the selected row's preview instead; it no longer ends the program.)
 
 #include "archive/ScanThread.h"
 #include "browser/CVellumarkDlg.h"
 #include "tests/support/TestFiles.h"
 #include "writer/ArchiveWriter.h"
 
+#include <QDir>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
@@ -22,7 +24,14 @@ public:
 };
 
 // Enough entries that the scan is far from its end when the window closes.
-constexpr int kEntries = 200000;
+constexpr int kEntries = 2000000;
+
+// Threads of this process, or -1 where /proc cannot tell.
+int ThreadCount()
+{
+    QDir tasks(QStringLiteral("/proc/self/task"));
+    return tasks.exists() ? int(tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()) : -1;
+}
 
 } // namespace
 
@@ -70,13 +79,14 @@ private slots:
         QVERIFY(!stopScan.load());
     }
 
-    void enterEndsTheDialogAndTheScanWithoutTheGlobalFlag()
+    void enterKeepsTheDialogAndItsScan()
     {
         auto dlg = Scanning();
         QTest::keyClick(dlg->entryList(), Qt::Key_Return);
-        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        QVERIFY(dlg->isVisible());
+        QVERIFY(!dlg->ScanFinished());
+        QVERIFY(dlg->close());
         VerifyStoppedEarly(*dlg);
-        QVERIFY(!stopScan.load());
     }
 
     void escapeDuringTheModalLoop()
@@ -87,11 +97,19 @@ private slots:
         VerifyStoppedEarly(dlg);
     }
 
-    void destructionWhileScanning()
+    void destructionWhileScanningJoinsTheScanThread()
     {
+        // Qt's own threads are started by the first window; counted after it.
+        Scanning().reset();
+        const int before = ThreadCount();
+        if (before < 0)
+            QSKIP("skipped: /proc/self/task is not there to count threads");
         auto dlg = Scanning();
+        QVERIFY(ThreadCount() > before); // the scan's threads
+        const uint32_t read = dlg->archive().counters().filesRead.load();
         dlg.reset(); // stops and joins the scan before the archive is destroyed
-        QVERIFY(!dlg);
+        QCOMPARE(ThreadCount(), before);
+        QVERIFY(read < uint32_t(kEntries));
     }
 
     void closeBoxSetsTheProcessWideFlag()

@@ -1,8 +1,11 @@
-// The entry list in the main window: heading clicks sort and repaint, the
-// selected row number stays selected, and rows are fixed-height and cheap.
+// The entry list in the main window: heading clicks sort and repaint, show
+// an arrow on the sorted column, and the selection follows its entry; Home
+// and End select the first and the last row; Enter, a double click and a
+// click on the selected row show its preview; rows are fixed-height and cheap.
 
 #include "browser/CVellumarkDlg.h"
 #include "browser/EntryListModel.h"
+#include "preview/CPreviewDlg.h"
 #include "tests/support/TestFiles.h"
 #include "writer/ArchiveWriter.h"
 
@@ -67,22 +70,99 @@ private slots:
         QVERIFY(list->selectionModel()->isRowSelected(1, {}));
         QCOMPARE(Cell(dlg, 1, 4), QString("10"));
 
+        QVERIFY(!list->horizontalHeader()->isSortIndicatorShown());
         ClickHeading(list, 4); // Size ascending
         QCOMPARE(dlg.sortState().sortColumn, 4);
         QStringList sizesShown;
         for (int r = 0; r < 5; ++r)
             sizesShown << Cell(dlg, r, 4);
         QCOMPARE(sizesShown, QStringList({"10", "20", "30", "40", "50"}));
+        QVERIFY(list->horizontalHeader()->isSortIndicatorShown());
+        QCOMPARE(list->horizontalHeader()->sortIndicatorSection(), 4);
+        QCOMPARE(list->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+        // The selected entry (#2, size 10) moved to row 0, and so did the selection.
+        QVERIFY(list->selectionModel()->isRowSelected(0, {}));
+        QCOMPARE(Cell(dlg, 0, 0), QString("2"));
+
         ClickHeading(list, 4); // Size descending
         QCOMPARE(Cell(dlg, 0, 4), QString("50"));
+        QCOMPARE(list->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+        QVERIFY(list->selectionModel()->isRowSelected(4, {}));
         ClickHeading(list, 0); // "#" ascending (another column starts ascending)
         QCOMPARE(Cell(dlg, 0, 0), QString("1"));
+        QCOMPARE(list->horizontalHeader()->sortIndicatorSection(), 0);
         ClickHeading(list, 0);
         QCOMPARE(Cell(dlg, 0, 0), QString("5")); // the last entry first
+        QCOMPARE(list->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 
-        // The same row number is still selected, now showing another entry.
-        QVERIFY(list->selectionModel()->isRowSelected(1, {}));
-        QCOMPARE(Cell(dlg, 1, 0), QString("4"));
+        // Still the same entry selected, and the current row with it.
+        QCOMPARE(list->selectionModel()->selectedRows().size(), qsizetype(1));
+        const int row = list->selectionModel()->selectedRows().front().row();
+        QCOMPARE(Cell(dlg, row, 0), QString("2"));
+        QCOMPARE(row, 3);
+        QCOMPARE(list->currentIndex().row(), 3);
+    }
+
+    void homeAndEndSelectTheFirstAndLastRow()
+    {
+        test::TempDir dir;
+        std::vector<WriterEntry> entries(40);
+        for (size_t i = 0; i < entries.size(); ++i)
+            entries[i].stored = {'x', uint8_t('0' + i % 10)};
+        SilentMessageBoxes boxes;
+        CVellumarkDlg dlg({QString::fromStdString(dir.Write("RV.dat", BuildArchiveBytes(entries))), &boxes, {}});
+        dlg.OnInitDialog();
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QTableView* list = dlg.entryList();
+        list->setFocus();
+        list->selectRow(7);
+        list->setCurrentIndex(dlg.entryModel()->index(7, 2));
+        QTest::keyClick(list, Qt::Key_End);
+        QVERIFY(list->selectionModel()->isRowSelected(39, {}));
+        QCOMPARE(dlg.previewWindow()->entry()->index, 39);
+        QTest::keyClick(list, Qt::Key_Home);
+        QVERIFY(list->selectionModel()->isRowSelected(0, {}));
+        QCOMPARE(dlg.previewWindow()->entry()->index, 0);
+    }
+
+    void enterDoubleClickAndAClickOnTheSelectedRowShowThePreview()
+    {
+        test::TempDir dir;
+        std::vector<WriterEntry> entries(5);
+        for (auto& e : entries)
+            e.stored = {';', '*', '*', '*', ' ', 'x'};
+        SilentMessageBoxes boxes;
+        CVellumarkDlg dlg({QString::fromStdString(dir.Write("RV.dat", BuildArchiveBytes(entries))), &boxes, {}});
+        dlg.OnInitDialog();
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QTableView* list = dlg.entryList();
+        CPreviewDlg* preview = dlg.previewWindow();
+        list->setFocus();
+        list->selectRow(2);
+        QVERIFY(preview->isVisible());
+
+        preview->close();
+        QVERIFY(!preview->isVisible());
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(preview->isVisible());
+        QVERIFY(dlg.isVisible()); // Enter does not end the program
+
+        preview->close();
+        const QRect cell = list->visualRect(dlg.entryModel()->index(2, 1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(preview->isVisible());
+
+        preview->close();
+        const QRect other = list->visualRect(dlg.entryModel()->index(4, 1));
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, other.center());
+        QVERIFY(preview->isVisible());
+        QCOMPARE(preview->entry()->index, 4);
+
+        // Esc still ends the main window.
+        QTest::keyClick(list, Qt::Key_Escape);
+        QVERIFY(!dlg.isVisible());
     }
 
     void rowsAreUniformAndTheListHoldsNoRowData()

@@ -1,0 +1,31 @@
+#include "browser/EntryListView.h"
+
+#include <QKeyEvent>
+
+namespace vm {
+
+QModelIndex EntryListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const int rows = model() ? model()->rowCount() : 0;
+    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    if (rows > 0 && action == MoveHome)
+        return model()->index(0, column);
+    if (rows > 0 && action == MoveEnd)
+        return model()->index(rows - 1, column);
+    return QTableView::moveCursor(action, modifiers);
+}
+
+void EntryListView::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        // Taken here, so it never reaches the dialog as its OK command.
+        if (currentIndex().isValid())
+            emit rowActivated(currentIndex().row());
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+} // namespace vm

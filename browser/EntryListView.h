@@ -1,0 +1,24 @@
+#pragma once
+// The entry list's view: a table that behaves as a list of rows. Home and
+// End select the first and the last row (a table would move across
+// columns), and Enter on a row is reported as an activation of it.
+
+#include <QTableView>
+
+namespace vm {
+
+class EntryListView : public QTableView {
+    Q_OBJECT
+public:
+    using QTableView::QTableView;
+
+signals:
+    // Enter or Return on the current row.
+    void rowActivated(int row);
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+} // namespace vm
