@@ -1,0 +1,138 @@
+// Makes every screenshot of the README from the sample archive, with the
+// real windows driven as a user would (selections, keys, menu commands), on
+// a real display (scripts/screenshots runs it under Xvfb):
+//   vellumark-readme-shots SAMPLE_ARCHIVE OUTPUT_FOLDER
+// Each shot is a function below; add new ones to kShots.
+
+#include "archive/ContentType.h"
+#include "browser/CVellumarkDlg.h"
+#include "dumpctrl/widget/CDumpCtrl.h"
+#include "preview/CPreviewDlg.h"
+#include "preview/model/PreviewCommands.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QTableView>
+#include <QTest>
+
+#include <cstdio>
+#include <functional>
+
+using namespace vm;
+
+namespace {
+
+// Lets the windows paint, then waits a little longer for the display.
+void Settle(int ms = 150)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The screen area of the given windows (without a window manager there are
+// no frames: the windows' own rectangles), as it is on the display.
+QPixmap Grab(std::initializer_list<QWidget*> windows)
+{
+    QRect area;
+    for (QWidget* w : windows)
+        area |= w->frameGeometry();
+    QScreen* screen = windows.begin()[0]->screen();
+    return screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+}
+
+// The first row whose Type column shows `type`, or -1.
+int FirstRowOfType(CVellumarkDlg& dlg, int32_t type)
+{
+    for (uint32_t row = 0; row < dlg.archive().EntryCount(); ++row)
+        if (LoadContentType(dlg.archive().EntryAtRow(row)) == type)
+            return int(row);
+    return -1;
+}
+
+void SelectRow(CVellumarkDlg& dlg, int row)
+{
+    QTableView* list = dlg.entryList();
+    list->setFocus();
+    list->scrollTo(list->model()->index(row, 0), QAbstractItemView::PositionAtCenter);
+    list->selectRow(row);
+    Settle();
+}
+
+struct Shot {
+    const char* file;
+    std::function<QPixmap(CVellumarkDlg&)> take;
+};
+
+const Shot kShots[] = {
+    {"main.png", [](CVellumarkDlg& dlg) { return Grab({&dlg}); }},
+    {"preview-texture.png",
+        [](CVellumarkDlg& dlg) {
+            SelectRow(dlg, FirstRowOfType(dlg, ATEXDXT5));
+            return Grab({&dlg, dlg.previewWindow()});
+        }},
+    {"preview-dump.png",
+        [](CVellumarkDlg& dlg) {
+            SelectRow(dlg, 2);
+            return Grab({&dlg, dlg.previewWindow()});
+        }},
+    {"dumpctrl.png",
+        [](CVellumarkDlg& dlg) {
+            // The hex dump with decimal and character columns, their titles
+            // and a header band of five cells, in an enlarged preview.
+            SelectRow(dlg, 2);
+            CPreviewDlg* preview = dlg.previewWindow();
+            for (int id : {ID_COLUMNS_SHOWDECIMAL, ID_COLUMNS_SHOWHEADER, ID_HEADER_SHOWDECIMAL, ID_HEADER_SHOWBINARY,
+                     ID_HEADER_SHOWASCII})
+                preview->OnCommand(id);
+            preview->resize(560, 330);
+            Settle();
+            CDumpCtrl* dump = preview->dumpCtrl();
+            dump->setFocus();
+            for (int i = 0; i < 0x13; ++i)
+                QTest::keyClick(dump, Qt::Key_Right);
+            for (int i = 0; i < 5; ++i)
+                QTest::keyClick(dump, Qt::Key_Right, Qt::ShiftModifier);
+            Settle();
+            return dump->grab();
+        }},
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "Usage: vellumark-readme-shots SAMPLE_ARCHIVE OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QString archive = QString::fromLocal8Bit(argv[1]);
+    const QDir out(QString::fromLocal8Bit(argv[2]));
+    int failed = 0;
+    for (const Shot& shot : kShots) {
+        // A fresh main window for every shot, at the same place.
+        CVellumarkDlg dlg(CVellumarkDlg::Options {archive, nullptr, {}});
+        dlg.OnInitDialog();
+        dlg.move(10, 10);
+        dlg.show();
+        QElapsedTimer wait;
+        wait.start();
+        while (!dlg.ScanFinished() && wait.elapsed() < 30000)
+            Settle(20);
+        Settle(300);
+        const QPixmap pixmap = shot.take(dlg);
+        const QString path = out.filePath(QString::fromUtf8(shot.file));
+        if (pixmap.isNull() || !pixmap.save(path)) {
+            std::fprintf(stderr, "vellumark-readme-shots: could not make %s\n", shot.file);
+            ++failed;
+        } else {
+            std::printf("%s\n", qPrintable(path));
+        }
+        dlg.close();
+    }
+    return failed == 0 ? 0 : 1;
+}
