@@ -88,6 +88,10 @@ ExplicitAlphaBlock MirrorBlockVertically(const ExplicitAlphaBlock& block);
 // portable one (the two give identical pixels; tests compare them).
 enum class BlockLoop { Fastest, Portable };
 
+// Whether BlockLoop::Fastest is a vector loop on this processor and build
+// (otherwise it is the portable one).
+bool FastestBlockLoopIsVectorised();
+
 // Decodes a row-major block array into a new zero-filled pixel buffer of
 // width * height * 4 bytes. Only whole blocks are drawn: pixels right of the
 // last whole block column or below the last whole block row stay transparent

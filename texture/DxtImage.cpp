@@ -294,6 +294,19 @@ bool HasSsse3()
 
 #endif // VM_DXT_SSSE3
 
+} // namespace
+
+bool FastestBlockLoopIsVectorised()
+{
+#if VM_DXT_SSSE3
+    return HasSsse3();
+#else
+    return false;
+#endif
+}
+
+namespace {
+
 template <BlockLayout layout, typename Source>
 void DecodeBlocksInto(const Source& source, uint32_t blocksPerRow, uint32_t blockRows, size_t stride,
                       uint8_t* pixels, BlockLoop loop)

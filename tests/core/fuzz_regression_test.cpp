@@ -46,6 +46,8 @@ long ResidentKiB()
     return -1;
 }
 
+
+
 constexpr long kAllowedGrowthKiB = 128 * 1024;
 
 TEST(FuzzRegression, StreamsDeclaringGibibytes)
@@ -106,3 +108,11 @@ TEST(FuzzRegression, ArchivesOpenScanAndReadByRow)
 }
 
 } // namespace
+
+// The memory halves of these tests need /proc: without it they are not
+// checked, and this says so in the output.
+TEST(FuzzRegression, ResidentMemoryCanBeMeasured)
+{
+    if (ResidentKiB() < 0)
+        GTEST_SKIP() << "memory growth not checked: /proc/self/status is not there";
+}

@@ -31,6 +31,8 @@ long ResidentKiB()
     return -1;
 }
 
+
+
 // Far less than any of the claims below; far more than the files.
 constexpr long kAllowedGrowthKiB = 128 * 1024;
 
@@ -149,3 +151,11 @@ TEST(ResourceLimits, StreamThatRunsOutCompletesTheDeclaredLengthWithoutTouchingI
 }
 
 } // namespace
+
+// The memory halves of these tests need /proc: without it they are not
+// checked, and this says so in the output.
+TEST(ResourceLimits, ResidentMemoryCanBeMeasured)
+{
+    if (ResidentKiB() < 0)
+        GTEST_SKIP() << "memory growth not checked: /proc/self/status is not there";
+}

@@ -293,6 +293,8 @@ TEST(DxtBlockTest, ShortBlockArrayLeavesMissingBlocksTransparent)
 // indices, interleaved and in planes, whole and cut short.
 TEST(DxtBlockTest, FastestLoopMatchesPortableLoop)
 {
+    if (!FastestBlockLoopIsVectorised())
+        GTEST_SKIP() << "skipped: this processor or build has no vector loop; the fastest loop is the portable one";
     constexpr uint16_t kSize = 1024;
     constexpr uint32_t kBlocks = (kSize / 4) * (kSize / 4);
     std::mt19937 random(7);
