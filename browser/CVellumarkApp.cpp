@@ -38,14 +38,28 @@ bool CVellumarkApp::InitInstance()
 
     CVellumarkDlg::Options options;
     options.archiveArgument = archiveArgument_;
-    {
-        CVellumarkDlg dlg(options);
-        dlg.DoModal();
-        // No archive could be opened: the messages were shown, the run failed.
-        if (dlg.EndRequested())
-            exitCode_ = 1;
-    }
+    exitCode_ = RunMainWindow(options);
     return false;
+}
+
+int CVellumarkApp::RunMainWindow(CVellumarkDlg::Options options)
+{
+    QtOpenFileDialog qtDialog;
+    OpenFileDialog& dialog = options.openDialog ? *options.openDialog : qtDialog;
+    for (;;) {
+        {
+            CVellumarkDlg dlg(options);
+            dlg.DoModal();
+            if (!dlg.EndRequested())
+                return 0;
+        }
+        // No archive: after the messages, the user may pick one.
+        const std::optional<QString> path =
+            dialog.GetOpenFileName(nullptr, QStringLiteral("Open archive"), QString::fromUtf8(kArchiveFileFilters));
+        if (!path)
+            return 1;
+        options.archiveArgument = *path;
+    }
 }
 
 int CVellumarkApp::ExitInstance() { return exitCode_; }

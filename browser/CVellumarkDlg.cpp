@@ -2,6 +2,7 @@
 
 #include "archive/ContentType.h"
 #include "browser/CAboutDlg.h"
+#include "browser/CFindBar.h"
 #include "browser/CStatusLabel.h"
 #include "browser/EntryListModel.h"
 #include "browser/EntryListView.h"
@@ -16,10 +17,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -81,7 +86,7 @@ CVellumarkDlg::CVellumarkDlg(Options options, QWidget* parent)
     , messageBoxes_(options_.messageBoxes ? *options_.messageBoxes : qtMessageBoxes_)
     , archiveMessages_(messageBoxes_, this)
     , icon_(ProgramIcon())
-    , archive_(&archiveMessages_)
+    , archive_(std::make_unique<DatArchive>(&archiveMessages_))
 {
     // The dialog template: caption, size and the three controls.
     setWindowTitle(QStringLiteral("Vellumark"));
@@ -95,7 +100,7 @@ CVellumarkDlg::CVellumarkDlg(Options options, QWidget* parent)
     list_ = new EntryListView(this);
     list_->setObjectName(QStringLiteral("entryList"));
     list_->setGeometry(MapDialogRect(kListRect, units));
-    model_ = new EntryListModel(archive_, list_);
+    model_ = new EntryListModel(*archive_, list_);
     list_->setModel(model_);
 
     progress_ = new CProgressCtrl(this);
@@ -114,14 +119,22 @@ CVellumarkDlg::CVellumarkDlg(Options options, QWidget* parent)
 
     SetMinTrackSize(size());
 
-    // The newest scan report, once per frame: the progress, the status line
-    // and every visible row (any of them may have been classified since).
-    reports_ = new ScanReports(
-        [this](uint32_t row) {
-            OnScanProgress(row, 0);
-            list_->viewport()->update();
-        },
-        this);
+    // Additions to the specified window, all out of sight until used: the
+    // find bar (Ctrl+F), opening another archive (Ctrl+O or a dropped file).
+    findBar_ = new CFindBar(this);
+    findBar_->hide();
+    connect(findBar_, &CFindBar::QueryChanged, this, &CVellumarkDlg::ApplyFilter);
+    connect(findBar_, &CFindBar::HideRequested, this, &CVellumarkDlg::HideFindBar);
+    auto addShortcut = [this](const QKeySequence& keys, void (CVellumarkDlg::*handler)()) {
+        auto* action = new QAction(this);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, handler);
+        addAction(action);
+    };
+    addShortcut(QKeySequence::Find, &CVellumarkDlg::ShowFindBar);
+    addShortcut(QKeySequence::Open, &CVellumarkDlg::OnOpenArchive);
+    setAcceptDrops(true);
 
 #ifndef Q_OS_WIN
     // F1 opens the About box where there is no system menu to hold it.
@@ -187,7 +200,7 @@ bool CVellumarkDlg::OnInitDialog()
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         [this](const QItemSelection& selected, const QItemSelection&) {
             if (!keepingSelection_ && !selected.isEmpty() && !selected.indexes().isEmpty())
-                OnListItemChanged(selected.indexes().front().row());
+                OnListItemChanged(int(model_->DisplayRowOf(selected.indexes().front().row())));
         });
     connect(list_, &EntryListView::rowActivated, this, &CVellumarkDlg::ShowPreviewOfRow);
     connect(list_, &QAbstractItemView::doubleClicked, this,
@@ -218,17 +231,48 @@ bool CVellumarkDlg::OnInitDialog()
         }
     }
 
-    const uint32_t count = archive_.Open(openPath);
+    const uint32_t count = archive_->Open(openPath);
     if (count == 0)
         RequestEnd(0);
 
     model_->SetItemCount(count);
     progress_->setRange(0, ToInt(count));
 
-    scan_.Start(
-        archive_, [reports = reports_](uint32_t row, uint32_t) { reports->Report(row); }, &stop_,
-        [reports = reports_] { reports->Finished(); });
+    StartScan();
     return true;
+}
+
+void CVellumarkDlg::StartScan()
+{
+    // Fresh reports for every scan: the ones of a scan that was stopped are
+    // closed for good, and whatever they had posted goes with them.
+    delete reports_;
+    reports_ = new ScanReports([this](uint32_t row) { OnScanReport(row); }, [this] { OnScanOver(); }, this);
+    stop_.store(false, std::memory_order_release);
+    scan_.Start(
+        *archive_, [reports = reports_](uint32_t row, uint32_t) { reports->Report(row); }, &stop_,
+        [reports = reports_] { reports->Finished(); });
+}
+
+void CVellumarkDlg::OnScanReport(uint32_t row)
+{
+    // The newest report, once per frame: the progress, the status line and
+    // every visible row (any of them may have been classified since).
+    OnScanProgress(row, 0);
+    list_->viewport()->update();
+    // A kind filter picks up the entries classified since, a few times a
+    // second.
+    if (findBar_->isVisible() && findBar_->FiltersByKind()
+        && (!sinceFilterRefresh_.isValid() || sinceFilterRefresh_.elapsed() >= 250))
+        ApplyFilter();
+}
+
+void CVellumarkDlg::OnScanOver()
+{
+    if (findBar_->isVisible()) {
+        UpdateFindKinds();
+        ApplyFilter();
+    }
 }
 
 int CVellumarkDlg::DoModal()
@@ -249,9 +293,9 @@ void CVellumarkDlg::RequestEnd(int result)
 
 int CVellumarkDlg::OnScanProgress(uint32_t row, uint32_t)
 {
-    const ArchiveCounters& counters = archive_.counters();
+    const ArchiveCounters& counters = archive_->counters();
     const uint32_t filesRead = counters.filesRead.load(std::memory_order_relaxed);
-    const uint32_t count = archive_.EntryCount();
+    const uint32_t count = archive_->EntryCount();
     progress_->setValue(ToInt(filesRead));
     if (filesRead == count)
         SetProgressPaused(true);
@@ -280,55 +324,71 @@ int CVellumarkDlg::SelectedRow() const
     return rows.isEmpty() ? -1 : rows.front().row();
 }
 
+int32_t CVellumarkDlg::SelectedEntry() const
+{
+    const int row = SelectedRow();
+    return row < 0 ? -1 : archive_->EntryAtRow(model_->DisplayRowOf(row)).index;
+}
+
+void CVellumarkDlg::SelectEntryQuietly(int32_t entry)
+{
+    if (entry < 0 || uint32_t(entry) >= archive_->EntryCount())
+        return;
+    const int row = model_->ViewRowOf(uint32_t(LoadDisplayRow(archive_->entries()[size_t(entry)])));
+    if (row < 0)
+        return;
+    keepingSelection_ = true;
+    list_->setCurrentIndex(model_->index(row, 0));
+    list_->selectRow(row);
+    keepingSelection_ = false;
+}
+
 void CVellumarkDlg::OnColumnClick(int column)
 {
     // The selection follows its entry to the entry's new row.
-    const int selected = SelectedRow();
-    const int32_t selectedEntry = selected >= 0 ? archive_.EntryAtRow(uint32_t(selected)).index : -1;
+    const int32_t selectedEntry = SelectedEntry();
 
     ApplyColumnClick(sort_, column);
-    SortDisplayOrder(archive_, sort_);
+    SortDisplayOrder(*archive_, sort_);
+    if (model_->Filtered())
+        ApplyFilter(); // the same entries, in the new order
     model_->RedrawAll();
     // The arrow shows the sorted column and its direction from the first click on.
     QHeaderView* header = list_->horizontalHeader();
     header->setSortIndicatorShown(true);
     header->setSortIndicator(sort_.sortColumn, sort_.sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
 
-    if (selectedEntry >= 0) {
-        const int row = LoadDisplayRow(archive_.entries()[size_t(selectedEntry)]);
-        keepingSelection_ = true;
-        list_->setCurrentIndex(model_->index(row, 0));
-        list_->selectRow(row);
-        keepingSelection_ = false;
-        list_->scrollTo(model_->index(row, 0));
-    }
+    SelectEntryQuietly(selectedEntry);
+    if (SelectedRow() >= 0)
+        list_->scrollTo(model_->index(SelectedRow(), 0));
 }
 
-void CVellumarkDlg::ShowPreviewOfRow(int row)
+void CVellumarkDlg::ShowPreviewOfRow(int viewRow)
 {
-    if (!preview_ || row < 0 || uint32_t(row) >= archive_.EntryCount())
+    if (!preview_ || viewRow < 0 || viewRow >= model_->rowCount())
         return;
-    const ArchiveEntry& entry = archive_.EntryAtRow(uint32_t(row));
+    const uint32_t row = model_->DisplayRowOf(viewRow);
+    const ArchiveEntry& entry = archive_->EntryAtRow(row);
     if (preview_->entry() && preview_->entry()->index == entry.index) {
         // Already shown in it: brought back as it is.
         preview_->show();
         preview_->raise();
         return;
     }
-    OnListItemChanged(row);
+    OnListItemChanged(int(row));
     preview_->show();
 }
 
 void CVellumarkDlg::OnListItemChanged(int row)
 {
-    if (row < 0 || uint32_t(row) >= archive_.EntryCount())
+    if (row < 0 || uint32_t(row) >= archive_->EntryCount())
         return;
     // Read again even when shown before; a first read classifies the entry.
     uint32_t contentSize = 0;
-    std::optional<ByteBuffer> content = archive_.ReadEntry(uint32_t(row), true, &contentSize);
+    std::optional<ByteBuffer> content = archive_->ReadEntry(uint32_t(row), true, &contentSize);
     if (preview_) {
         // Taken after the read, so that a classification just made counts.
-        const ArchiveEntry& entry = archive_.EntryAtRow(uint32_t(row));
+        const ArchiveEntry& entry = archive_->EntryAtRow(uint32_t(row));
         DecodedTexture texture;
         if (content && IsTextureContainerType(LoadContentType(entry)))
             texture = DecodeTextureBitmap(content->span());
@@ -362,7 +422,7 @@ PopupMenu CVellumarkDlg::CreateFileListMenu()
     const QModelIndexList rows = list_->selectionModel()->selectedRows();
     if (rows.isEmpty())
         return {};
-    const ArchiveEntry& entry = archive_.EntryAtRow(uint32_t(rows.front().row()));
+    const ArchiveEntry& entry = archive_->EntryAtRow(model_->DisplayRowOf(rows.front().row()));
     // The commands export what the preview holds, which is the selected
     // entry: each is enabled only when there is something of it to write.
     const bool previewHoldsEntry = preview_ && preview_->entry() && preview_->entry()->index == entry.index;
@@ -458,6 +518,150 @@ void CVellumarkDlg::done(int result)
     CAnchorDialog::done(result);
 }
 
+void CVellumarkDlg::OnOpenArchive()
+{
+    OpenFileDialog& dialog = options_.openDialog ? *options_.openDialog : qtOpenDialog_;
+    const std::optional<QString> path =
+        dialog.GetOpenFileName(this, QStringLiteral("Open archive"), QString::fromUtf8(kArchiveFileFilters));
+    if (path)
+        OpenArchive(*path);
+}
+
+bool CVellumarkDlg::OpenArchive(const QString& path)
+{
+    // Opened beside the one shown, which stays when this one cannot be used.
+    auto next = std::make_unique<DatArchive>(&archiveMessages_);
+    const uint32_t count = next->Open(path.toStdString());
+    if (!next->IsOpen())
+        return false;
+
+    StopScan();
+    if (preview_) {
+        preview_->hide();
+        preview_->Clear();
+    }
+    keepingSelection_ = true;
+    list_->clearSelection();
+    keepingSelection_ = false;
+    model_->SetArchive(*next);
+    archive_ = std::move(next); // nothing refers to the old archive any more
+
+    archivePath_ = path;
+    setWindowTitle(QStringLiteral("Vellumark (") + archivePath_ + QStringLiteral(")"));
+    sort_ = SortState {};
+    list_->horizontalHeader()->setSortIndicatorShown(false);
+    SetProgressPaused(false);
+    progress_->setRange(0, ToInt(count));
+    progress_->setValue(0);
+    statusLabel_->SetLabelText(QString());
+    model_->SetItemCount(count);
+    if (findBar_->isVisible()) {
+        UpdateFindKinds();
+        ApplyFilter();
+    }
+    list_->scrollToTop();
+    StartScan();
+    return true;
+}
+
+void CVellumarkDlg::ShowFindBar()
+{
+    if (!findBar_->isVisible()) {
+        // The bar takes the top of the list's place; the list makes room.
+        const QRect list = list_->geometry();
+        const int height = findBar_->sizeHint().height();
+        constexpr int kGap = 4;
+        SetAnchoredGeometry(findBar_, QRect(list.x(), list.y(), list.width(), height), TOP_LEFT, TOP_RIGHT);
+        SetAnchoredGeometry(list_, QRect(list.x(), list.y() + height + kGap, list.width(),
+                                       std::max(0, list.height() - height - kGap)),
+            TOP_LEFT, BOTTOM_RIGHT);
+        UpdateFindKinds();
+        findBar_->show();
+        findBar_->SetCount(uint32_t(model_->rowCount()), archive_->EntryCount());
+    }
+    findBar_->numberField()->setFocus();
+    findBar_->numberField()->selectAll();
+}
+
+void CVellumarkDlg::HideFindBar()
+{
+    if (!findBar_->isVisible())
+        return;
+    const QRect bar = findBar_->geometry();
+    const QRect list = list_->geometry();
+    findBar_->hide();
+    SetAnchoredGeometry(list_, QRect(list.x(), bar.y(), list.width(), list.bottom() - bar.y() + 1), TOP_LEFT,
+        BOTTOM_RIGHT);
+    findBar_->Clear(); // shows every row again
+    list_->setFocus();
+}
+
+void CVellumarkDlg::UpdateFindKinds()
+{
+    uint32_t seen = 0;
+    for (const ArchiveEntry& e : archive_->entries()) {
+        const int32_t type = LoadContentType(e);
+        if (type >= 0 && type < kContentTypeCount)
+            seen |= uint32_t(1) << type;
+    }
+    std::vector<int32_t> kinds;
+    for (int32_t type = 0; type < kContentTypeCount; ++type)
+        if (type != NotRead && (seen >> type) & 1)
+            kinds.push_back(type);
+    // By display name, as a user looks them up.
+    std::sort(kinds.begin(), kinds.end(),
+        [](int32_t a, int32_t b) { return ContentTypeName(a) < ContentTypeName(b); });
+    findBar_->SetKinds(kinds);
+}
+
+void CVellumarkDlg::ApplyFilter()
+{
+    sinceFilterRefresh_.start();
+    if (!findBar_->isVisible() || findBar_->IsClear()) {
+        if (model_->Filtered())
+            SetFilterKeepingSelection(std::nullopt);
+    } else {
+        std::vector<uint32_t> rows;
+        if (const std::optional<EntryQuery> query = findBar_->Query())
+            FilterDisplayRows(*archive_, *query, rows);
+        SetFilterKeepingSelection(std::move(rows));
+    }
+    findBar_->SetCount(uint32_t(model_->rowCount()), archive_->EntryCount());
+}
+
+void CVellumarkDlg::SetFilterKeepingSelection(std::optional<std::vector<uint32_t>> rows)
+{
+    const int32_t selected = SelectedEntry();
+    const int top = list_->rowAt(0);
+    const int32_t topEntry = top >= 0 ? archive_->EntryAtRow(model_->DisplayRowOf(top)).index : -1;
+    model_->SetFilter(std::move(rows));
+    SelectEntryQuietly(selected);
+    // The row at the top stays at the top when it is still shown.
+    if (topEntry >= 0) {
+        const int row = model_->ViewRowOf(uint32_t(LoadDisplayRow(archive_->entries()[size_t(topEntry)])));
+        if (row >= 0)
+            list_->scrollTo(model_->index(row, 0), QAbstractItemView::PositionAtTop);
+    }
+}
+
+void CVellumarkDlg::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls.front().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void CVellumarkDlg::dropEvent(QDropEvent* event)
+{
+    // A file dropped on the list or anywhere outside the status label (which
+    // takes a .bmp as its background) is opened as the archive.
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return;
+    event->acceptProposedAction();
+    OpenArchive(urls.front().toLocalFile());
+}
+
 void CVellumarkDlg::StopScan()
 {
     stop_.store(true, std::memory_order_release);
@@ -466,6 +670,6 @@ void CVellumarkDlg::StopScan()
     scan_.Join();
 }
 
-bool CVellumarkDlg::ScanFinished() const { return scan_.Finished() && reports_->AllHandled(); }
+bool CVellumarkDlg::ScanFinished() const { return scan_.Finished() && (!reports_ || reports_->AllHandled()); }
 
 } // namespace vm

@@ -10,10 +10,12 @@
 #include "platform/CAnchorDialog.h"
 #include "platform/CProgressCtrl.h"
 #include "platform/MessageBoxService.h"
+#include "platform/OpenFileDialog.h"
 #include "platform/registry/RegistryLookup.h"
 #include "preview/model/PreviewCommands.h"
 #include "res/ContextMenus.h"
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QString>
 
@@ -21,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -28,6 +31,7 @@ class QTableView;
 
 namespace vm {
 
+class CFindBar;
 class CPreviewDlg;
 class CStatusLabel;
 class EntryListModel;
@@ -60,6 +64,8 @@ public:
         MessageBoxService* messageBoxes = nullptr;
         // The install location lookup; empty: this system's.
         std::function<ArchiveLocation()> lookup;
+        // Where Ctrl+O asks for an archive; null: the real dialog.
+        OpenFileDialog* openDialog = nullptr;
     };
 
     explicit CVellumarkDlg(Options options, QWidget* parent = nullptr);
@@ -79,7 +85,18 @@ public:
     // A click on column `column`'s heading.
     void OnColumnClick(int column);
 
-    DatArchive& archive() { return archive_; }
+    DatArchive& archive() { return *archive_; }
+    // Opens another archive in place of the one shown: the scan is stopped
+    // and joined, the preview emptied and hidden, the sort reset, the new
+    // archive listed and scanned. When it cannot be opened its message is
+    // shown and the archive that was open stays. True when it was opened.
+    bool OpenArchive(const QString& path);
+    // Ctrl+O: asks for an archive and opens it.
+    void OnOpenArchive();
+    // Ctrl+F: shows the find bar (or moves the keyboard to it).
+    void ShowFindBar();
+    void HideFindBar();
+    CFindBar* findBar() const { return findBar_; }
     const QString& archivePath() const { return archivePath_; }
     QTableView* entryList() const { return list_; }
     EntryListModel* entryModel() const { return model_; }
@@ -100,6 +117,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 #ifdef Q_OS_WIN
@@ -114,8 +133,23 @@ private:
     // Enter, a double click, or a click on the selected row: shows the
     // row's preview, also when the preview window was closed.
     void ShowPreviewOfRow(int row);
-    // The row that is selected, or -1.
+    // The view row that is selected, or -1.
     int SelectedRow() const;
+    // The entry the selected row shows, or -1.
+    int32_t SelectedEntry() const;
+    // Starts the scan of the archive now open, with fresh reports.
+    void StartScan();
+    // Called once per frame while the scan runs, and once when it is over.
+    void OnScanReport(uint32_t row);
+    void OnScanOver();
+    // Filters the list by the find bar (all rows when it is hidden or clear),
+    // keeping the selected entry selected and the top row where it was.
+    void ApplyFilter();
+    void SetFilterKeepingSelection(std::optional<std::vector<uint32_t>> rows);
+    // The kinds the find bar offers: those the archive's entries have now.
+    void UpdateFindKinds();
+    // Selects the row that shows `entry` without reading it again.
+    void SelectEntryQuietly(int32_t entry);
     void CreatePreviewWindow();
     void OnExportRawData();
     void OnExportImage();
@@ -133,7 +167,10 @@ private:
 
     QIcon icon_;
     QString archivePath_;
-    DatArchive archive_;
+    QtOpenFileDialog qtOpenDialog_;
+    std::unique_ptr<DatArchive> archive_;
+    CFindBar* findBar_ = nullptr;
+    QElapsedTimer sinceFilterRefresh_;
     EntryListView* list_ = nullptr;
     EntryListModel* model_ = nullptr;
     CProgressCtrl* progress_ = nullptr;

@@ -10,8 +10,17 @@ namespace vm {
 
 EntryListModel::EntryListModel(DatArchive& archive, QObject* parent)
     : QAbstractTableModel(parent)
-    , archive_(archive)
+    , archive_(&archive)
 {
+}
+
+void EntryListModel::SetArchive(DatArchive& archive)
+{
+    beginResetModel();
+    archive_ = &archive;
+    count_ = 0;
+    filter_.reset();
+    endResetModel();
 }
 
 void EntryListModel::SetItemCount(uint32_t count)
@@ -19,33 +28,61 @@ void EntryListModel::SetItemCount(uint32_t count)
     beginResetModel();
     // A view counts rows in int; an archive cannot list more entries anyway
     // (its table would be tens of gigabytes).
-    count_ = std::min<uint32_t>(std::min(count, archive_.EntryCount()), INT_MAX);
+    count_ = std::min<uint32_t>(std::min(count, archive_->EntryCount()), INT_MAX);
     endResetModel();
+}
+
+void EntryListModel::SetFilter(std::optional<std::vector<uint32_t>> displayRows)
+{
+    beginResetModel();
+    filter_ = std::move(displayRows);
+    if (filter_)
+        std::erase_if(*filter_, [this](uint32_t row) { return row >= count_; });
+    endResetModel();
+}
+
+uint32_t EntryListModel::DisplayRowOf(int viewRow) const
+{
+    return filter_ ? (*filter_)[size_t(viewRow)] : uint32_t(viewRow);
+}
+
+int EntryListModel::ViewRowOf(uint32_t displayRow) const
+{
+    if (!filter_)
+        return displayRow < count_ ? int(displayRow) : -1;
+    const auto at = std::lower_bound(filter_->begin(), filter_->end(), displayRow);
+    return at != filter_->end() && *at == displayRow ? int(at - filter_->begin()) : -1;
 }
 
 void EntryListModel::RedrawRow(uint32_t row)
 {
-    if (row < count_)
-        emit dataChanged(index(int(row), 0), index(int(row), kEntryColumnCount - 1), {Qt::DisplayRole});
+    const int viewRow = ViewRowOf(row);
+    if (viewRow >= 0)
+        emit dataChanged(index(viewRow, 0), index(viewRow, kEntryColumnCount - 1), {Qt::DisplayRole});
 }
 
 void EntryListModel::RedrawAll()
 {
-    if (count_ > 0)
-        emit dataChanged(index(0, 0), index(int(count_) - 1, kEntryColumnCount - 1), {Qt::DisplayRole});
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, kEntryColumnCount - 1), {Qt::DisplayRole});
 }
 
-int EntryListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(count_); }
+int EntryListModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return filter_ ? int(filter_->size()) : int(count_);
+}
 
 int EntryListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kEntryColumnCount; }
 
 QVariant EntryListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || uint32_t(index.row()) >= count_)
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
     if (role == Qt::DisplayRole) {
-        const ArchiveEntry& e = archive_.EntryAtRow(uint32_t(index.row()));
-        return QString::fromStdString(EntryCellText(e, index.column(), archive_.header().SectorSize()));
+        const ArchiveEntry& e = archive_->EntryAtRow(DisplayRowOf(index.row()));
+        return QString::fromStdString(EntryCellText(e, index.column(), archive_->header().SectorSize()));
     }
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));

@@ -1,10 +1,14 @@
 #pragma once
 // The entry list as a virtual table: it stores no row data; every cell is
-// formatted from the archive's entry table when the view asks for it.
+// formatted from the archive's entry table when the view asks for it. A
+// filter narrows it to some of the list's rows (display rows, kept in list
+// order); without one, view row r is display row r.
 
 #include <QAbstractTableModel>
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace vm {
 
@@ -15,11 +19,22 @@ class EntryListModel : public QAbstractTableModel {
 public:
     explicit EntryListModel(DatArchive& archive, QObject* parent = nullptr);
 
+    // Another archive (after the list was emptied); count 0 until set.
+    void SetArchive(DatArchive& archive);
     // The list's item count; 0 until set.
     void SetItemCount(uint32_t count);
     uint32_t ItemCount() const { return count_; }
 
-    // Repaints the cells of one row, or of every row (after a sort).
+    // Shows only these display rows (ascending), or every row.
+    void SetFilter(std::optional<std::vector<uint32_t>> displayRows);
+    bool Filtered() const { return filter_.has_value(); }
+    // The display row a view row shows; the view row of a display row, or
+    // -1 when the filter hides it.
+    uint32_t DisplayRowOf(int viewRow) const;
+    int ViewRowOf(uint32_t displayRow) const;
+
+    // Repaints the cells of the row that shows display row `row`, or of
+    // every row (after a sort).
     void RedrawRow(uint32_t row);
     void RedrawAll();
 
@@ -30,8 +45,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    DatArchive& archive_;
+    DatArchive* archive_;
     uint32_t count_ = 0;
+    std::optional<std::vector<uint32_t>> filter_;
 };
 
 } // namespace vm

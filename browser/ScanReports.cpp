@@ -4,9 +4,10 @@
 
 namespace vm {
 
-ScanReports::ScanReports(Handler handler, QObject* parent)
+ScanReports::ScanReports(Handler handler, std::function<void()> over, QObject* parent)
     : QObject(parent)
     , handler_(std::move(handler))
+    , over_(std::move(over))
     , nextFrame_(new QTimer(this))
 {
     nextFrame_->setSingleShot(true);
@@ -51,6 +52,11 @@ void ScanReports::Deliver()
     if (const std::optional<uint32_t> row = mailbox_.Take()) {
         handler_(*row);
         sinceLastHandled_.restart();
+    }
+    if (!overCalled_ && mailbox_.FinishedAndTaken() && !closed_.load(std::memory_order_acquire)) {
+        overCalled_ = true;
+        if (over_)
+            over_();
     }
 }
 

@@ -24,7 +24,9 @@ class ScanReports : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<void(uint32_t row)>;
-    explicit ScanReports(Handler handler, QObject* parent = nullptr);
+    // `handler` takes the newest report; `over`, when given, is called once
+    // after the last report was handled.
+    explicit ScanReports(Handler handler, std::function<void()> over = {}, QObject* parent = nullptr);
 
     // Scan thread: the entry shown in list row `row` was processed.
     void Report(uint32_t row);
@@ -44,6 +46,8 @@ private:
     void Deliver();
 
     Handler handler_;
+    std::function<void()> over_;
+    bool overCalled_ = false;
     ProgressMailbox mailbox_;
     std::atomic<bool> closed_ {false};
     QElapsedTimer sinceLastHandled_;

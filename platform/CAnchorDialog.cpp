@@ -15,6 +15,18 @@ void CAnchorDialog::AddAnchor(QWidget* control, AnchorPoint topLeft, AnchorPoint
     anchors_.push_back(Anchor {control, control->geometry(), size(), topLeft, bottomRight});
 }
 
+void CAnchorDialog::SetAnchoredGeometry(QWidget* control, const QRect& rect, AnchorPoint topLeft,
+    AnchorPoint bottomRight)
+{
+    control->setGeometry(rect);
+    for (Anchor& a : anchors_)
+        if (a.control == control) {
+            a = Anchor {control, rect, size(), topLeft, bottomRight};
+            return;
+        }
+    anchors_.push_back(Anchor {control, rect, size(), topLeft, bottomRight});
+}
+
 void CAnchorDialog::SetMinTrackSize(const QSize& size)
 {
     setMinimumSize(size);

@@ -31,6 +31,10 @@ public:
     // Anchors `control` as it now lies in the client area: its top-left corner
     // follows `topLeft`, its bottom-right corner `bottomRight`.
     void AddAnchor(QWidget* control, AnchorPoint topLeft, AnchorPoint bottomRight);
+    // Puts `control` at `rect` of the client area as it is now and anchors
+    // it there (replacing an anchor it had): a control that appears or
+    // makes room for another while the window is open.
+    void SetAnchoredGeometry(QWidget* control, const QRect& rect, AnchorPoint topLeft, AnchorPoint bottomRight);
     // The smallest size the user can give the window. Set to the window's size
     // when it is first shown unless set before.
     void SetMinTrackSize(const QSize& size);

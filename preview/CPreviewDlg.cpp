@@ -161,6 +161,19 @@ void CPreviewDlg::ShowEntry(const ArchiveEntry& entry, std::optional<ByteBuffer>
     SetTitle();
 }
 
+void CPreviewDlg::Clear()
+{
+    ShowView(dumpCtrl_);
+    dumpCtrl_->SetData(nullptr, 0);
+    imageCtrl_->SetImage(nullptr);
+    texture_.Reset();
+    content_ = ByteBuffer();
+    contentSize_ = 0;
+    entry_.reset();
+    state_ = PreviewState::Empty;
+    SetTitle();
+}
+
 void CPreviewDlg::ShowImage(DecodedTexture texture, const ArchiveEntry& entry, ByteBuffer content,
     uint32_t contentSize)
 {

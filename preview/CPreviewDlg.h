@@ -49,6 +49,9 @@ public:
     // Hex mode: takes the content.
     void ShowData(const ArchiveEntry& entry, ByteBuffer content, uint32_t contentSize);
 
+    // Back to the state before the first entry: nothing held, "Preview".
+    void Clear();
+
     PreviewState state() const { return state_; }
     // Whether the export commands have something of the shown entry to write.
     bool CanExportImage() const { return entry_ && state_ == PreviewState::Image && !texture_.empty(); }

@@ -18,7 +18,7 @@ private slots:
     void theScanNeverWaitsAndTheNewestReportArrives()
     {
         std::vector<uint32_t> handled;
-        ScanReports reports([&](uint32_t row) { handled.push_back(row); });
+        ScanReports reports([&](uint32_t row) { handled.push_back(row); }, [&] { handled.push_back(uint32_t(-1)); });
         constexpr uint32_t kReports = 200000;
         // The interface thread serves no events while the scan runs: the
         // scan finishes all the same.
@@ -31,7 +31,7 @@ private slots:
         QVERIFY(handled.empty());
         QVERIFY(!reports.AllHandled());
         QTRY_VERIFY(reports.AllHandled());
-        QCOMPARE(handled, std::vector<uint32_t> {kReports - 1});
+        QCOMPARE(handled, (std::vector<uint32_t> {kReports - 1, uint32_t(-1)})); // the newest, then "over"
     }
 
     void reportsAreHandledAtMostOncePerFrameWithTheNewest()

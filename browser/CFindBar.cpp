@@ -1,0 +1,126 @@
+#include "browser/CFindBar.h"
+
+#include "archive/ContentType.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace vm {
+namespace {
+
+constexpr int kAllKinds = -1;
+
+} // namespace
+
+CFindBar::CFindBar(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("findBar"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+
+    kind_ = new QComboBox(this);
+    kind_->setObjectName(QStringLiteral("findKind"));
+    kind_->addItem(QStringLiteral("All"), kAllKinds);
+    kind_->addItem(QStringLiteral("Not read"), int(NotRead));
+    kind_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+
+    number_ = new QLineEdit(this);
+    number_->setObjectName(QStringLiteral("findNumber"));
+    number_->setPlaceholderText(QStringLiteral("ID (decimal or 0x hex), #list number or @entry index"));
+    number_->setClearButtonEnabled(true);
+
+    count_ = new QLabel(this);
+    count_->setObjectName(QStringLiteral("findCount"));
+
+    close_ = new QToolButton(this);
+    close_->setObjectName(QStringLiteral("findClose"));
+    close_->setText(QStringLiteral("\u00D7"));
+    close_->setToolTip(QStringLiteral("Close the find bar (Esc)"));
+    close_->setAutoRaise(true);
+
+    auto* label = new QLabel(QStringLiteral("Show:"), this);
+    layout->addWidget(label);
+    layout->addWidget(kind_);
+    layout->addWidget(number_, 1);
+    layout->addWidget(count_);
+    layout->addWidget(close_);
+    setFocusProxy(number_);
+
+    connect(kind_, &QComboBox::currentIndexChanged, this, &CFindBar::QueryChanged);
+    connect(number_, &QLineEdit::textChanged, this, [this] {
+        // Text that names nothing is marked, and shows no entry.
+        QPalette p = number_->palette();
+        p.setColor(QPalette::Base, Query() ? palette().color(QPalette::Base) : QColor(0xFF, 0xD8, 0xD8));
+        number_->setPalette(p);
+        emit QueryChanged();
+    });
+    connect(close_, &QToolButton::clicked, this, &CFindBar::HideRequested);
+}
+
+void CFindBar::SetKinds(const std::vector<int32_t>& types)
+{
+    const int current = kind_->currentData().toInt();
+    QSignalBlocker quiet(kind_);
+    while (kind_->count() > 2)
+        kind_->removeItem(2);
+    for (int32_t type : types)
+        if (type != NotRead)
+            kind_->addItem(QString::fromUtf8(ContentTypeName(type).data(), qsizetype(ContentTypeName(type).size())),
+                int(type));
+    const int at = kind_->findData(current);
+    // A kind chosen before stays chosen even when no entry has it (yet).
+    if (at < 0 && current != kAllKinds)
+        kind_->addItem(QString::fromUtf8(ContentTypeName(current).data()), current);
+    kind_->setCurrentIndex(std::max(0, kind_->findData(current)));
+}
+
+std::optional<EntryQuery> CFindBar::Query() const
+{
+    std::optional<EntryQuery> query = ParseEntryNumber(number_->text().toStdString());
+    if (query && FiltersByKind())
+        query->AddKind(kind_->currentData().toInt());
+    return query;
+}
+
+bool CFindBar::FiltersByKind() const { return kind_->currentData().toInt() != kAllKinds; }
+
+bool CFindBar::IsClear() const { return number_->text().isEmpty() && !FiltersByKind(); }
+
+void CFindBar::Clear()
+{
+    {
+        QSignalBlocker quietKind(kind_);
+        QSignalBlocker quietNumber(number_);
+        kind_->setCurrentIndex(0);
+        number_->clear();
+        number_->setPalette(palette());
+    }
+    emit QueryChanged();
+}
+
+void CFindBar::SetCount(uint32_t shown, uint32_t total)
+{
+    count_->setText(QStringLiteral("%1 of %2 entries").arg(shown).arg(total));
+}
+
+void CFindBar::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        // Never passed on: Esc in the bar must not end the main window.
+        if (IsClear())
+            emit HideRequested();
+        else
+            Clear();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace vm

@@ -1,0 +1,38 @@
+#pragma once
+// The open-file dialog behind a small interface: the program shows a
+// QFileDialog, tests script what the user picks instead of blocking.
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace vm {
+
+// The file types an open-archive dialog offers.
+inline const char* const kArchiveFileFilters = "Rhunevale archives (*.dat);;All files (*)";
+
+class OpenFileDialog {
+public:
+    virtual ~OpenFileDialog() = default;
+    // Asks for an existing file to open; nothing when the user cancelled.
+    virtual std::optional<QString> GetOpenFileName(QWidget* owner, const QString& title, const QString& filters) = 0;
+};
+
+class QtOpenFileDialog : public OpenFileDialog {
+public:
+    std::optional<QString> GetOpenFileName(QWidget* owner, const QString& title, const QString& filters) override;
+};
+
+// A user who picks the given files one after the other, then cancels.
+class ScriptedOpenFileDialog : public OpenFileDialog {
+public:
+    std::optional<QString> GetOpenFileName(QWidget* owner, const QString& title, const QString& filters) override;
+
+    std::vector<QString> answers;
+    int asked = 0;
+};
+
+} // namespace vm
