@@ -267,19 +267,24 @@ std::optional<ByteBuffer> DatArchive::ReadStored(const ArchiveEntry& entry)
     return buffer;
 }
 
-std::optional<ByteBuffer> DatArchive::ReadEntry(uint32_t index, bool byDisplayRow, uint32_t* contentSize)
+std::optional<ByteBuffer> DatArchive::ReadEntryAtRow(uint32_t row)
 {
-    if (byDisplayRow)
-        index = displayOrder_[index];
-    ArchiveEntry& e = entries_[index];
-    const DiagnosticEntryScope namesEntry(index);
+    return ReadAndClassify(entries_[displayOrder_[row]], false);
+}
 
+std::optional<ByteBuffer> DatArchive::ReadEntryForScan(uint32_t index) { return ReadAndClassify(entries_[index], true); }
+
+std::optional<ByteBuffer> DatArchive::ReadEntryAtIndex(uint32_t index) { return ReadAndClassify(entries_[index], false); }
+
+std::optional<ByteBuffer> DatArchive::ReadAndClassify(ArchiveEntry& e, bool skipClassified)
+{
+    const DiagnosticEntryScope namesEntry(e.index);
     {
         std::lock_guard<std::recursive_mutex> guard(lock_);
         if (LoadContentType(e) == NotRead)
             Bump(counters_.filesRead);
     }
-    if (LoadContentType(e) != NotRead && !byDisplayRow)
+    if (LoadContentType(e) != NotRead && skipClassified)
         return std::nullopt;
 
     if (e.contentFlag == 0) {
@@ -295,19 +300,15 @@ std::optional<ByteBuffer> DatArchive::ReadEntry(uint32_t index, bool byDisplayRo
     if (!stored)
         return std::nullopt;
 
+    // The content is exactly the declared length of a compressed entry and
+    // the stored bytes of an uncompressed one.
     std::optional<ByteBuffer> content;
-    uint32_t length = 0;
     if (e.compression != 0) {
-        DecodeResult decoded = Decode(*stored);
-        length = decoded.declaredLength;
-        content = std::move(decoded.content);
+        content = std::move(Decode(*stored).content);
+        stored.reset();
     } else {
-        length = uint32_t(e.size);
         content = std::move(stored);
     }
-    stored.reset();
-    if (contentSize)
-        *contentSize = length;
     if (!content)
         return std::nullopt;
 

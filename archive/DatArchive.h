@@ -107,11 +107,19 @@ public:
     // position outside the file, or a buffer that cannot be allocated.
     std::optional<ByteBuffer> ReadStored(const ArchiveEntry& entry);
 
-    // The entry's content, decoded when compressed, classified on its first
-    // read. byDisplayRow: `index` is a list row and the entry is read whatever
-    // its type; otherwise an entry index, and classified entries are skipped.
-    // contentSize receives the content length whenever a read was made.
-    std::optional<ByteBuffer> ReadEntry(uint32_t index, bool byDisplayRow, uint32_t* contentSize);
+    // An entry's content, decoded when compressed, classified on its first
+    // read. Each returns a buffer whose size is the content's length, or
+    // nullopt when the entry has no content (an MFTBase entry, bytes that
+    // cannot be read or decoded, an entry the scan skips).
+    //
+    // The entry shown in list row `row` (through displayOrder), read whatever
+    // its type: what a selection in the list reads.
+    std::optional<ByteBuffer> ReadEntryAtRow(uint32_t row);
+    // Entry `index`, skipped (nullopt, nothing counted) once it is classified:
+    // what the background scan reads.
+    std::optional<ByteBuffer> ReadEntryForScan(uint32_t index);
+    // Entry `index`, read whatever its type: what the command line reads.
+    std::optional<ByteBuffer> ReadEntryAtIndex(uint32_t index);
 
     bool IsOpen() const { return file_.IsOpen(); }
     const ArchiveHeader& header() const { return header_; }
@@ -129,6 +137,7 @@ public:
     uint64_t FileSize() const { return file_.Size(); }
 
 private:
+    std::optional<ByteBuffer> ReadAndClassify(ArchiveEntry& e, bool skipClassified);
     void Classify(std::span<const uint8_t> content, ArchiveEntry& entry);
     void LoadFileTable(int64_t tablePosition, int32_t recordCount);
     void LoadAuxList();

@@ -17,7 +17,7 @@ int ScanThread(ScanStartInfo* info)
     const uint32_t count = archive.EntryCount();
     for (uint32_t i = 0; i < count; ++i) {
         // The content is released at once: the scan only classifies.
-        archive.ReadEntry(i, false, nullptr);
+        archive.ReadEntryForScan(i);
         if (stop.load(std::memory_order_acquire))
             return 0;
         if (progress)

@@ -113,9 +113,7 @@ std::optional<OpenedEntry> OpenArchiveEntry(const char* command, const CliArgs& 
 
 std::optional<ByteBuffer> ReadEntryContent(const char* command, DatArchive& archive, uint32_t index)
 {
-    // The list starts in entry order, so row N shows entry N.
-    uint32_t size = 0;
-    auto content = archive.ReadEntry(index, true, &size);
+    auto content = archive.ReadEntryAtIndex(index);
     if (!content) {
         const ArchiveEntry& e = archive.entries()[index];
         std::cerr << "vellumark-cli " << command << ": entry " << index << " has no content"

@@ -113,8 +113,7 @@ int RunExtractAll(const std::vector<std::string>& raw)
     ProgressBar bar("Extracting", count);
     for (uint32_t i = 0; i < count && !totals.stopped; ++i) {
         bar.Update(i);
-        uint32_t size = 0;
-        auto content = archive->ReadEntry(i, true, &size);
+        auto content = archive->ReadEntryAtIndex(i);
         if (!content) {
             ++totals.noContent;
             continue;

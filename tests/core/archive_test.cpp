@@ -231,10 +231,9 @@ TEST(ArchiveClassify, ContentPrefixesGiveTypesAndCounters)
         SCOPED_TRACE(std::string(c.content.begin(), c.content.end()));
         auto a = OpenEntries({Stored(c.content)});
         ASSERT_EQ(a->count, 1u);
-        uint32_t size = 12345;
-        auto content = a->archive.ReadEntry(0, false, &size);
+        auto content = a->archive.ReadEntryForScan(0);
         ASSERT_TRUE(content);
-        EXPECT_EQ(size, c.content.size());
+        EXPECT_EQ(content->size(), c.content.size());
         EXPECT_EQ(a->archive.entries()[0].contentType, c.type);
         const ArchiveCounters& n = a->archive.counters();
         EXPECT_EQ(n.filesRead.load(), 1u);
@@ -259,34 +258,32 @@ TEST(ArchiveReadEntry, ReadRulesForTheScanAndForTheList)
     const ArchiveCounters& n = ar.counters();
 
     // Scan reads entry 0, then skips it; the list reads it again without counting.
-    EXPECT_TRUE(ar.ReadEntry(0, false, nullptr));
-    EXPECT_FALSE(ar.ReadEntry(0, false, nullptr));
-    uint32_t size = 0;
-    EXPECT_TRUE(ar.ReadEntry(0, true, &size));
-    EXPECT_EQ(size, 9u);
+    EXPECT_TRUE(ar.ReadEntryForScan(0));
+    EXPECT_FALSE(ar.ReadEntryForScan(0));
+    auto again = ar.ReadEntryAtRow(0);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->size(), 9u);
     EXPECT_EQ(n.filesRead.load(), 1u);
     EXPECT_EQ(n.textCount.load(), 1u);
 
     // contentFlag 0: MFTBase on the first read, without touching the file; nothing afterwards.
-    size = 777;
-    EXPECT_FALSE(ar.ReadEntry(3, true, &size));
-    EXPECT_EQ(size, 777u);
+    EXPECT_FALSE(ar.ReadEntryAtRow(3));
     EXPECT_EQ(ar.entries()[3].contentType, MFTBase);
     EXPECT_EQ(n.mftBaseCount.load(), 1u);
     EXPECT_EQ(n.filesRead.load(), 2u);
-    EXPECT_FALSE(ar.ReadEntry(3, true, &size));
+    EXPECT_FALSE(ar.ReadEntryAtRow(3));
     EXPECT_EQ(n.mftBaseCount.load(), 1u);
     EXPECT_EQ(n.filesRead.load(), 2u);
 
     // An undecodable entry stays NotRead and is counted on every read.
-    EXPECT_FALSE(ar.ReadEntry(1, false, &size));
-    EXPECT_FALSE(ar.ReadEntry(1, false, &size));
+    EXPECT_FALSE(ar.ReadEntryForScan(1));
+    EXPECT_FALSE(ar.ReadEntryForScan(1));
     EXPECT_EQ(ar.entries()[1].contentType, NotRead);
     EXPECT_EQ(n.filesRead.load(), 4u);
 
     // An unlisted container tag: counted as a texture each time, type stays NotRead.
-    EXPECT_TRUE(ar.ReadEntry(2, false, nullptr));
-    EXPECT_TRUE(ar.ReadEntry(2, false, nullptr));
+    EXPECT_TRUE(ar.ReadEntryForScan(2));
+    EXPECT_TRUE(ar.ReadEntryForScan(2));
     EXPECT_EQ(ar.entries()[2].contentType, NotRead);
     EXPECT_EQ(n.textureCount.load(), 2u);
     EXPECT_EQ(n.filesRead.load(), 6u);
@@ -299,7 +296,7 @@ TEST(ArchiveReadEntry, ByDisplayRowFollowsTheListOrder)
     ar.displayOrder() = {2, 0, 1};
     for (uint32_t r = 0; r < 3; ++r)
         ar.entries()[ar.displayOrder()[r]].displayRow = int32_t(r);
-    auto content = ar.ReadEntry(0, true, nullptr);
+    auto content = ar.ReadEntryAtRow(0);
     ASSERT_TRUE(content);
     EXPECT_EQ(ar.entries()[2].contentType, FFNA);
     EXPECT_EQ(ar.EntryAtRow(0).index, 2);

@@ -100,10 +100,9 @@ TEST(ResourceLimits, HugeEntrySizeTouchesOnlyTheBytesInTheFile)
 
         // The whole read: a stored entry hands the buffer on; a compressed
         // one declares 0 bytes (its last word lies past the end of the file).
-        uint32_t contentSize = 1;
-        auto content = archive.ReadEntry(3, true, &contentSize);
+        auto content = archive.ReadEntryAtRow(3);
         ASSERT_TRUE(content);
-        EXPECT_EQ(contentSize, compression ? 0u : uint32_t(std::numeric_limits<int32_t>::max()));
+        EXPECT_EQ(content->size(), compression ? 0u : uint32_t(std::numeric_limits<int32_t>::max()));
         if (before >= 0) {
             EXPECT_LT(ResidentKiB() - before, kAllowedGrowthKiB);
         }

@@ -43,7 +43,7 @@ TEST(Scan, ReadsEveryEntryOnceInTableOrderAndReportsItsCurrentRow)
     for (uint32_t r = 0; r < 5; ++r)
         archive.entries()[archive.displayOrder()[r]].displayRow = int32_t(r);
     // The user selected entry 2 before the scan got there.
-    ASSERT_TRUE(archive.ReadEntry(2, true, nullptr));
+    ASSERT_TRUE(archive.ReadEntryAtRow(2));
 
     std::vector<Report> reports;
     std::atomic<bool> stop {false};
@@ -98,7 +98,7 @@ TEST(Scan, RunsBesideListReadsAndSortsWithoutLosingCounts)
     scan.Start(archive, [&](uint32_t, uint32_t) { ++reports; }, &stop);
     // Meanwhile the interface thread reads entries by row.
     for (uint32_t r = 0; r < uint32_t(n); r += 7)
-        archive.ReadEntry(r, true, nullptr);
+        archive.ReadEntryAtRow(r);
     while (!scan.Finished())
         std::this_thread::yield();
     scan.Join();
