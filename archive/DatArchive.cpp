@@ -12,55 +12,8 @@
 #include <cstring>
 #include <numeric>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace vm {
 
-namespace {
-constexpr size_t kLargeArrayBytes = size_t(4) << 20;
-constexpr size_t kHugePageBytes = size_t(2) << 20;
-
-size_t MappedBytes(size_t bytes) { return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes; }
-} // namespace
-
-void* AllocateLargeArray(size_t bytes)
-{
-#if defined(__linux__)
-    if (bytes >= kLargeArrayBytes && bytes <= SIZE_MAX - 2 * kHugePageBytes) {
-        // Mapped with one huge page to spare, then trimmed to a 2 MiB
-        // aligned range, so that every part of it can be a huge page.
-        const size_t mapped = MappedBytes(bytes);
-        void* raw = mmap(nullptr, mapped + kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                         -1, 0);
-        if (raw == MAP_FAILED)
-            throw std::bad_alloc();
-        const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-        const uintptr_t aligned = (start + kHugePageBytes - 1) & ~uintptr_t(kHugePageBytes - 1);
-        if (aligned > start)
-            munmap(raw, aligned - start);
-        if (const size_t tail = (start + mapped + kHugePageBytes) - (aligned + mapped))
-            munmap(reinterpret_cast<void*>(aligned + mapped), tail);
-        madvise(reinterpret_cast<void*>(aligned), mapped, MADV_HUGEPAGE);
-        return reinterpret_cast<void*>(aligned);
-    }
-#endif
-    return ::operator new(bytes);
-}
-
-void FreeLargeArray(void* p, size_t bytes) noexcept
-{
-    if (p == nullptr)
-        return;
-#if defined(__linux__)
-    if (bytes >= kLargeArrayBytes && bytes <= SIZE_MAX - 2 * kHugePageBytes) {
-        munmap(p, MappedBytes(bytes));
-        return;
-    }
-#endif
-    ::operator delete(p);
-}
 namespace {
 
 // The file table and the auxiliary list are read in slices of this many bytes:
@@ -179,30 +132,19 @@ void DatArchive::LoadFileTable(int64_t tablePosition, int32_t recordCount)
     }
 
     entries_.reserve(size_t(count));
-    std::vector<uint8_t> slice(std::min<uint64_t>(count * kFileTableRecordSize, kTableSliceBytes));
-    uint64_t done = 0;
-    while (done < count) {
-        size_t records = size_t(std::min<uint64_t>(count - done, slice.size() / kFileTableRecordSize));
-        size_t bytes = records * kFileTableRecordSize;
-        ReadReported(int64_t(firstRecord + done * kFileTableRecordSize), slice.data(), bytes);
-        // The slice holds `records` whole records: parse them without
-        // per-field bounds checks.
-        for (size_t r = 0; r < records; ++r) {
-            const uint8_t* rec = slice.data() + r * kFileTableRecordSize;
-            ArchiveEntry& e = entries_.emplace_back();
-            e.offset = int64_t(LoadLE64At(rec));
-            e.size = int32_t(LoadLE32At(rec + 8));
-            e.compression = LoadLE16At(rec + 12);
-            e.contentFlag = rec[14];
-            e.subFlags = rec[15];
-            e.id = int32_t(LoadLE32At(rec + 16));
-            e.opaque = LoadLE32At(rec + 20);
-            e.index = int32_t(done + r);
-            e.contentType = NotRead;
-            e.displayRow = e.index;
-        }
-        done += records;
-    }
+    ReadRecordsInSlices(int64_t(firstRecord), count, kFileTableRecordSize, [&](const uint8_t* rec, uint64_t i) {
+        ArchiveEntry& e = entries_.emplace_back();
+        e.offset = int64_t(LoadLE64At(rec));
+        e.size = int32_t(LoadLE32At(rec + 8));
+        e.compression = LoadLE16At(rec + 12);
+        e.contentFlag = rec[14];
+        e.subFlags = rec[15];
+        e.id = int32_t(LoadLE32At(rec + 16));
+        e.opaque = LoadLE32At(rec + 20);
+        e.index = int32_t(i);
+        e.contentType = NotRead;
+        e.displayRow = e.index;
+    });
 }
 
 void DatArchive::LoadAuxList()
@@ -227,13 +169,24 @@ void DatArchive::LoadAuxList()
         WriteDiagnostic(line);
     }
     auxList_.reserve(size_t(count));
-    std::vector<uint8_t> slice(std::min<uint64_t>(count * kAuxRecordSize, kTableSliceBytes));
+    ReadRecordsInSlices(position, count, kAuxRecordSize, [&](const uint8_t* rec, uint64_t) {
+        auxList_.push_back({LoadLE32At(rec), LoadLE32At(rec + 4)});
+    });
+}
+
+template <typename Parse>
+void DatArchive::ReadRecordsInSlices(int64_t position, uint64_t count, size_t recordSize, Parse parse)
+{
+    // One read per slice instead of one per record; the caller has checked
+    // that the records lie inside the file. Each slice holds whole records,
+    // parsed without per-field bounds checks.
+    std::vector<uint8_t> slice(size_t(std::min<uint64_t>(count * recordSize, kTableSliceBytes / recordSize * recordSize)));
     uint64_t done = 0;
     while (done < count) {
-        size_t records = size_t(std::min<uint64_t>(count - done, slice.size() / kAuxRecordSize));
-        ReadReported(position + int64_t(done * kAuxRecordSize), slice.data(), records * kAuxRecordSize);
+        const size_t records = size_t(std::min<uint64_t>(count - done, slice.size() / recordSize));
+        ReadReported(position + int64_t(done * recordSize), slice.data(), records * recordSize);
         for (size_t r = 0; r < records; ++r)
-            auxList_.push_back({LoadLE32(slice, r * 8), LoadLE32(slice, r * 8 + 4)});
+            parse(slice.data() + r * recordSize, done + r);
         done += records;
     }
 }

@@ -6,13 +6,13 @@
 #include "archive/ArchiveEntry.h"
 #include "archive/ArchiveFile.h"
 #include "common/ByteBuffer.h"
+#include "common/LargeAllocation.h"
 
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,37 +20,6 @@
 namespace vm {
 
 class MessageSink;
-
-// Raw memory for arrays of millions of elements. From 4 MiB on it is mapped
-// straight from the system, aligned to 2 MiB, with transparent huge pages
-// requested: the first touch of each fresh 4 KiB page costs far more than
-// filling it, and huge pages cut the number of those touches by 512.
-// Smaller arrays come from operator new. Throws std::bad_alloc when the
-// memory cannot be had.
-void* AllocateLargeArray(size_t bytes);
-void FreeLargeArray(void* p, size_t bytes) noexcept;
-
-template <typename T>
-struct LargeArrayAllocator {
-    using value_type = T;
-    LargeArrayAllocator() = default;
-    template <typename U>
-    LargeArrayAllocator(const LargeArrayAllocator<U>&) noexcept
-    {
-    }
-    T* allocate(size_t n)
-    {
-        if (n > SIZE_MAX / sizeof(T))
-            throw std::bad_array_new_length();
-        return static_cast<T*>(AllocateLargeArray(n * sizeof(T)));
-    }
-    void deallocate(T* p, size_t n) noexcept { FreeLargeArray(p, n * sizeof(T)); }
-    template <typename U>
-    bool operator==(const LargeArrayAllocator<U>&) const noexcept
-    {
-        return true;
-    }
-};
 
 // The entry table, in file order.
 using EntryTable = std::vector<ArchiveEntry, LargeArrayAllocator<ArchiveEntry>>;
@@ -141,6 +110,8 @@ private:
     void Classify(std::span<const uint8_t> content, ArchiveEntry& entry);
     void LoadFileTable(int64_t tablePosition, int32_t recordCount);
     void LoadAuxList();
+    template <typename Parse>
+    void ReadRecordsInSlices(int64_t position, uint64_t count, size_t recordSize, Parse parse);
     // Reads n bytes at `position` into `buffer`; zero-fills what was not read
     // (unless the buffer is known to be zero already: a damaged size may ask
     // for gigabytes past the end of the file, which then stay untouched) and
