@@ -234,11 +234,10 @@ std::optional<ByteBuffer> DatArchive::ReadAndClassify(ArchiveEntry& e, bool skip
     const DiagnosticEntryScope namesEntry(e.index);
     {
         std::lock_guard<std::recursive_mutex> guard(lock_);
-        if (LoadContentType(e) == NotRead)
-            Bump(counters_.filesRead);
+        if (LoadContentType(e) != NotRead && skipClassified)
+            return std::nullopt;
+        CountRead(e);
     }
-    if (LoadContentType(e) != NotRead && skipClassified)
-        return std::nullopt;
 
     if (e.contentFlag == 0) {
         std::lock_guard<std::recursive_mutex> guard(lock_);
@@ -267,10 +266,28 @@ std::optional<ByteBuffer> DatArchive::ReadAndClassify(ArchiveEntry& e, bool skip
 
     {
         std::lock_guard<std::recursive_mutex> guard(lock_);
-        if (LoadContentType(e) == NotRead)
-            Classify(*content, e);
+        ClassifyOnce(*content, e);
     }
     return content;
+}
+
+void DatArchive::CountRead(ArchiveEntry& e)
+{
+    // An entry that stays NotRead (its content cannot be decoded, or its
+    // texture tag is not listed) is read again on every selection; counting
+    // each of those reads would take "Files read" past the entry count.
+    if (LoadContentType(e) == NotRead && !(e.counted & kCountedRead)) {
+        e.counted |= kCountedRead;
+        Bump(counters_.filesRead);
+    }
+}
+
+void DatArchive::ClassifyOnce(std::span<const uint8_t> content, ArchiveEntry& e)
+{
+    if (LoadContentType(e) == NotRead && !(e.counted & kCountedKind)) {
+        e.counted |= kCountedKind;
+        Classify(content, e);
+    }
 }
 
 void DatArchive::Classify(std::span<const uint8_t> content, ArchiveEntry& entry)

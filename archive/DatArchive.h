@@ -42,7 +42,8 @@ struct AuxRecord {
 };
 
 // Running totals of the classification; changed under the archive lock, read
-// by the interface thread without it.
+// by the interface thread without it. Each entry is counted at most once in
+// filesRead and once in its kind's counter, however often it is read.
 struct ArchiveCounters {
     std::atomic<uint32_t> filesRead {0};
     std::atomic<uint32_t> textureCount {0};
@@ -107,6 +108,10 @@ public:
 
 private:
     std::optional<ByteBuffer> ReadAndClassify(ArchiveEntry& e, bool skipClassified);
+    // Under the lock: count the entry in filesRead, classify its content;
+    // each at most once per entry.
+    void CountRead(ArchiveEntry& e);
+    void ClassifyOnce(std::span<const uint8_t> content, ArchiveEntry& e);
     void Classify(std::span<const uint8_t> content, ArchiveEntry& entry);
     void LoadFileTable(int64_t tablePosition, int32_t recordCount);
     void LoadAuxList();

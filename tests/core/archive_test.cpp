@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <cstring>
 
 using namespace vm;
@@ -275,18 +278,75 @@ TEST(ArchiveReadEntry, ReadRulesForTheScanAndForTheList)
     EXPECT_EQ(n.mftBaseCount.load(), 1u);
     EXPECT_EQ(n.filesRead.load(), 2u);
 
-    // An undecodable entry stays NotRead and is counted on every read.
+    // An undecodable entry stays NotRead, is read again each time, and is
+    // counted once.
     EXPECT_FALSE(ar.ReadEntryForScan(1));
+    EXPECT_FALSE(ar.ReadEntryAtRow(1));
     EXPECT_FALSE(ar.ReadEntryForScan(1));
     EXPECT_EQ(ar.entries()[1].contentType, NotRead);
-    EXPECT_EQ(n.filesRead.load(), 4u);
+    EXPECT_EQ(n.filesRead.load(), 3u);
 
-    // An unlisted container tag: counted as a texture each time, type stays NotRead.
+    // An unlisted container tag: type stays NotRead, content returned each
+    // time, counted once as a file and once as a texture.
     EXPECT_TRUE(ar.ReadEntryForScan(2));
+    EXPECT_TRUE(ar.ReadEntryAtRow(2));
     EXPECT_TRUE(ar.ReadEntryForScan(2));
     EXPECT_EQ(ar.entries()[2].contentType, NotRead);
-    EXPECT_EQ(n.textureCount.load(), 2u);
-    EXPECT_EQ(n.filesRead.load(), 6u);
+    EXPECT_EQ(n.textureCount.load(), 1u);
+    EXPECT_EQ(n.filesRead.load(), 4u);
+}
+
+// Regression: selecting an entry that cannot be decoded (or an unlisted
+// texture tag) again and again took "Files read" past 100 %.
+TEST(ArchiveReadEntry, FilesReadNeverExceedsTheEntryCount)
+{
+    std::vector<WriterEntry> entries = {Stored({}), Stored(Bytes("ATTXDXT2 tag")), Stored(Bytes(";*** ok"))};
+    entries[0].compression = 8; // too short to decode
+    auto a = OpenEntries(entries);
+    DatArchive& ar = a->archive;
+    const ArchiveCounters& n = ar.counters();
+    for (int round = 0; round < 5; ++round)
+        for (uint32_t row = 0; row < 3; ++row) {
+            (void)ar.ReadEntryAtRow(row);
+            (void)ar.ReadEntryAtIndex(row);
+            (void)ar.ReadEntryForScan(row);
+            EXPECT_LE(n.filesRead.load(), 3u);
+        }
+    EXPECT_EQ(n.filesRead.load(), 3u);
+    EXPECT_EQ(n.textureCount.load(), 1u);
+    EXPECT_EQ(n.textCount.load(), 1u);
+}
+
+// Two threads that begin reading the same new entry at once count it once,
+// whichever of them classifies it.
+TEST(ArchiveReadEntry, SimultaneousFirstReadsCountOnce)
+{
+    std::vector<WriterEntry> entries;
+    for (int i = 0; i < 200; ++i)
+        entries.push_back(Stored(Bytes(i % 3 == 0 ? "ATEXDXT7 unlisted" : i % 3 == 1 ? ";*** text" : "")));
+    entries[5].compression = 8; // undecodable
+    auto a = OpenEntries(entries);
+    DatArchive& ar = a->archive;
+    for (uint32_t i = 0; i < 200; ++i) {
+        std::atomic<int> ready {0};
+        auto reader = [&](bool byRow) {
+            ++ready;
+            while (ready.load() < 2) {
+            }
+            if (byRow)
+                (void)ar.ReadEntryAtRow(i);
+            else
+                (void)ar.ReadEntryForScan(i);
+        };
+        std::thread other(reader, false);
+        reader(true);
+        other.join();
+    }
+    const ArchiveCounters& n = ar.counters();
+    EXPECT_EQ(n.filesRead.load(), 200u);
+    EXPECT_EQ(n.textureCount.load(), 67u);
+    EXPECT_EQ(n.textCount.load(), 67u);
+    EXPECT_EQ(n.unrecognizedCount.load(), 65u); // the empty contents, less the undecodable one
 }
 
 TEST(ArchiveReadEntry, ByDisplayRowFollowsTheListOrder)

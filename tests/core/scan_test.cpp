@@ -104,8 +104,8 @@ TEST(Scan, RunsBesideListReadsAndSortsWithoutLosingCounts)
     scan.Join();
     EXPECT_EQ(reports.load(), n);
     EXPECT_EQ(archive.counters().textCount.load(), uint32_t(n));
-    // Entries read by both at the same moment may be counted by each.
-    EXPECT_GE(archive.counters().filesRead.load(), uint32_t(n));
+    // Entries read by both at the same moment are still counted once.
+    EXPECT_EQ(archive.counters().filesRead.load(), uint32_t(n));
     for (const ArchiveEntry& e : archive.entries())
         EXPECT_EQ(e.contentType, Text);
 }

@@ -144,7 +144,7 @@ TEST_F(ScanMeetsInterface, ReadsSortsAndCellsWhileTheScanRuns)
     // classifications.
     // Each entry was classified once, by whichever thread read it first.
     const ArchiveCounters& c = archive_.counters();
-    EXPECT_GE(c.filesRead.load(), count_);
+    EXPECT_EQ(c.filesRead.load(), count_);
     std::map<int32_t, uint32_t> types;
     for (const ArchiveEntry& e : archive_.entries())
         ++types[LoadContentType(e)];
