@@ -371,6 +371,17 @@ private:
 
 } // namespace
 
+uint64_t MaxDecodableLength(size_t storedBytes)
+{
+    constexpr uint64_t kMaxBlockBytes = uint64_t(16 * 4096) * 271;
+    constexpr uint64_t kMinZeroBitMatchBlockBits = 200;
+    const uint64_t bits = uint64_t(storedBytes / 4) * 32;
+    if (bits <= 8)
+        return kMaxBlockBytes;
+    // (bits - 8) < 2^35, so the product stays far below 2^64.
+    return kMaxBlockBytes * (bits - 8) / kMinZeroBitMatchBlockBits + kMaxBlockBytes;
+}
+
 DecodeResult Decode(std::span<const uint8_t> stored)
 {
     DecodeResult result;
@@ -379,7 +390,7 @@ DecodeResult Decode(std::span<const uint8_t> stored)
     // Whole 32-bit words only; 1 to 3 trailing bytes are not part of the stream.
     const std::span<const uint8_t> words = stored.first(stored.size() / 4 * 4);
     result.declaredLength = LoadLE32(words, words.size() - 4);
-    if (result.declaredLength > kMaxDeclaredLength)
+    if (result.declaredLength > kMaxDeclaredLength || result.declaredLength > MaxDecodableLength(words.size()))
         return result;
 
     std::optional<ByteBuffer> content = ByteBuffer::Zeroed(result.declaredLength);

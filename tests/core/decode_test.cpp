@@ -355,9 +355,10 @@ TEST(Decode, InputThatRunsOutFillsALongContentWithZeros)
 {
     // One block of 4096 zero literals from an empty alphabet, then nothing
     // but the length word: every later block is read from zero bits, except
-    // for the length word's one set bit, which makes block 2's distance
-    // alphabet 16 symbols of 31-bit codes. All of it yields zero bytes.
-    const uint32_t total = 1u << 26;
+    // for the length word's one set bit, which gives block 2 a distance
+    // alphabet of long codes. All of it yields zero bytes. (16 MiB: about
+    // the most that three words of stream may declare.)
+    const uint32_t total = 1u << 24;
     BitStreamBuilder b;
     b.Header(2).Block(TestCode::Empty(), TestCode::Empty(), 0);
     DecodeResult r = Decode(b.Finish(total));
