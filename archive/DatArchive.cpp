@@ -191,8 +191,10 @@ void DatArchive::ReadRecordsInSlices(int64_t position, uint64_t count, size_t re
     }
 }
 
-std::optional<ByteBuffer> DatArchive::ReadStored(const ArchiveEntry& entry)
+std::optional<ByteBuffer> DatArchive::ReadStored(const ArchiveEntry& entry, bool* complete)
 {
+    if (complete)
+        *complete = false;
     if (entry.size < 0) {
         char line[120];
         std::snprintf(line, sizeof line, "Entry %d has a negative size (%d)\n", entry.index, entry.size);
@@ -213,29 +215,35 @@ std::optional<ByteBuffer> DatArchive::ReadStored(const ArchiveEntry& entry)
         WriteDiagnostic(line);
         return std::nullopt;
     }
+    size_t got = 0;
     if (entry.size > 0) {
         std::lock_guard<std::recursive_mutex> guard(lock_);
-        ReadReported(entry.offset, buffer->data(), buffer->size(), true);
+        got = ReadReported(entry.offset, buffer->data(), buffer->size(), true);
     }
+    if (complete)
+        *complete = got == buffer->size();
     return buffer;
 }
 
 std::optional<ByteBuffer> DatArchive::ReadEntryAtRow(uint32_t row)
 {
-    return ReadAndClassify(entries_[displayOrder_[row]], false);
+    return ReadAndClassify(entries_[displayOrder_[row]], false).content;
 }
 
-std::optional<ByteBuffer> DatArchive::ReadEntryForScan(uint32_t index) { return ReadAndClassify(entries_[index], true); }
+std::optional<ByteBuffer> DatArchive::ReadEntryForScan(uint32_t index)
+{
+    return ReadAndClassify(entries_[index], true).content;
+}
 
-std::optional<ByteBuffer> DatArchive::ReadEntryAtIndex(uint32_t index) { return ReadAndClassify(entries_[index], false); }
+EntryContent DatArchive::ReadEntryAtIndex(uint32_t index) { return ReadAndClassify(entries_[index], false); }
 
-std::optional<ByteBuffer> DatArchive::ReadAndClassify(ArchiveEntry& e, bool skipClassified)
+EntryContent DatArchive::ReadAndClassify(ArchiveEntry& e, bool skipClassified)
 {
     const DiagnosticEntryScope namesEntry(e.index);
     {
         std::lock_guard<std::recursive_mutex> guard(lock_);
         if (LoadContentType(e) != NotRead && skipClassified)
-            return std::nullopt;
+            return {};
         CountRead(e);
     }
 
@@ -245,16 +253,17 @@ std::optional<ByteBuffer> DatArchive::ReadAndClassify(ArchiveEntry& e, bool skip
             StoreContentType(e, MFTBase);
             Bump(counters_.mftBaseCount);
         }
-        return std::nullopt;
+        return {};
     }
 
-    std::optional<ByteBuffer> stored = ReadStored(e);
+    EntryContent result;
+    std::optional<ByteBuffer> stored = ReadStored(e, &result.storedComplete);
     if (!stored)
-        return std::nullopt;
+        return {};
 
     // The content is exactly the declared length of a compressed entry and
     // the stored bytes of an uncompressed one.
-    std::optional<ByteBuffer> content;
+    std::optional<ByteBuffer>& content = result.content;
     if (e.compression != 0) {
         content = std::move(Decode(*stored).content);
         stored.reset();
@@ -262,13 +271,13 @@ std::optional<ByteBuffer> DatArchive::ReadAndClassify(ArchiveEntry& e, bool skip
         content = std::move(stored);
     }
     if (!content)
-        return std::nullopt;
+        return result;
 
     {
         std::lock_guard<std::recursive_mutex> guard(lock_);
         ClassifyOnce(*content, e);
     }
-    return content;
+    return result;
 }
 
 void DatArchive::CountRead(ArchiveEntry& e)

@@ -54,6 +54,14 @@ struct ArchiveCounters {
     std::atomic<uint32_t> mftBaseCount {0};
 };
 
+// An entry's content and whether its stored bytes were read whole (false
+// when the file ended before them or a read failed: the missing bytes read
+// as zero).
+struct EntryContent {
+    std::optional<ByteBuffer> content;
+    bool storedComplete = true;
+};
+
 class DatArchive {
 public:
     // `messages` receives the failures of Open that a user must see; it may be
@@ -75,7 +83,8 @@ public:
     // read did not fill are zero and the failure is reported as one line.
     // nullopt when the entry has no readable bytes at all: a negative size, a
     // position outside the file, or a buffer that cannot be allocated.
-    std::optional<ByteBuffer> ReadStored(const ArchiveEntry& entry);
+    // `complete`, when given, tells whether every stored byte was read.
+    std::optional<ByteBuffer> ReadStored(const ArchiveEntry& entry, bool* complete = nullptr);
 
     // An entry's content, decoded when compressed, classified on its first
     // read. Each returns a buffer whose size is the content's length, or
@@ -89,7 +98,9 @@ public:
     // what the background scan reads.
     std::optional<ByteBuffer> ReadEntryForScan(uint32_t index);
     // Entry `index`, read whatever its type: what the command line reads.
-    std::optional<ByteBuffer> ReadEntryAtIndex(uint32_t index);
+    // It also tells whether the stored bytes were all there, so that an
+    // extraction can refuse a zero-filled read.
+    EntryContent ReadEntryAtIndex(uint32_t index);
 
     bool IsOpen() const { return file_.IsOpen(); }
     const ArchiveHeader& header() const { return header_; }
@@ -107,7 +118,7 @@ public:
     uint64_t FileSize() const { return file_.Size(); }
 
 private:
-    std::optional<ByteBuffer> ReadAndClassify(ArchiveEntry& e, bool skipClassified);
+    EntryContent ReadAndClassify(ArchiveEntry& e, bool skipClassified);
     // Under the lock: count the entry in filesRead, classify its content;
     // each at most once per entry.
     void CountRead(ArchiveEntry& e);

@@ -70,6 +70,13 @@ std::unique_ptr<DatArchive> OpenArchiveOrReport(const std::string& path)
     return archive;
 }
 
+int IncompleteEntry(const char* command, uint32_t index)
+{
+    std::cerr << "vellumark-cli " << command << ": entry " << index
+              << ": its stored bytes run past the end of the file or cannot be read\n";
+    return kExitFailure;
+}
+
 std::optional<uint32_t> EntryIndexOption(const char* command, const CliArgs& args, const DatArchive& archive,
     int& exitCode)
 {
@@ -113,7 +120,11 @@ std::optional<OpenedEntry> OpenArchiveEntry(const char* command, const CliArgs& 
 
 std::optional<ByteBuffer> ReadEntryContent(const char* command, DatArchive& archive, uint32_t index)
 {
-    auto content = archive.ReadEntryAtIndex(index);
+    auto [content, complete] = archive.ReadEntryAtIndex(index);
+    if (!complete) {
+        IncompleteEntry(command, index);
+        return std::nullopt;
+    }
     if (!content) {
         const ArchiveEntry& e = archive.entries()[index];
         std::cerr << "vellumark-cli " << command << ": entry " << index << " has no content"

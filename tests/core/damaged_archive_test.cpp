@@ -80,7 +80,7 @@ const Sample& TheSample()
         const uint32_t count = archive.Open(path);
         EXPECT_EQ(count, records - 1);
         for (uint32_t i = 0; i < count; ++i) {
-            auto content = archive.ReadEntryAtIndex(i);
+            auto content = archive.ReadEntryAtIndex(i).content;
             s.contents.push_back(content ? std::optional(std::vector<uint8_t>(content->data(),
                                                content->data() + content->size()))
                                          : std::nullopt);
