@@ -9,9 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vm;
 using namespace vm::test;
@@ -97,6 +103,35 @@ TEST(ArchiveOpen, AuxiliaryListPositionUsesOnlyTheLow32BitsButContentUsesAll64)
     CapturedDiagnostics diagnostics;
     EXPECT_FALSE(a->archive.ReadStored(a->archive.entries()[1]).has_value());
     EXPECT_EQ(diagnostics.LineCount(), 1);
+}
+
+// Regression: a FIFO given as the archive hung Open until a writer came.
+TEST(ArchiveOpen, RefusesSpecialFilesWithoutBlocking)
+{
+    TempDir dir;
+    const std::string fifo = (dir.path() / "pipe.dat").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {fifo, "Not a regular file (a pipe, a device or a socket)"},
+        {"/dev/null", "Not a regular file (a pipe, a device or a socket)"},
+        {dir.path().string(), "Is a directory"},
+    };
+    for (const auto& [path, reason] : cases) {
+        SCOPED_TRACE(path);
+        CapturingMessageSink messages;
+        DatArchive archive(&messages);
+        auto opened = std::async(std::launch::async, [&] { return archive.Open(path); });
+        if (opened.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Release the blocked open so that the test can end.
+            ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+            ::close(::open(fifo.c_str(), O_RDWR));
+            ADD_FAILURE() << "Open blocked";
+        }
+        EXPECT_EQ(opened.get(), 0u);
+        EXPECT_FALSE(archive.IsOpen());
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].text, "Error while opening \"" + path + "\": " + reason);
+    }
 }
 
 TEST(ArchiveOpen, ReportsFilesThatCannotBeOpenedOrAreNotArchives)
