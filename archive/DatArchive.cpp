@@ -10,6 +10,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <numeric>
 
 namespace vm {
@@ -103,12 +104,26 @@ uint32_t DatArchive::Open(const std::string& path)
 
     const int64_t tablePosition = header_.FileTablePosition();
     ReadReported(tablePosition, tableHeaderRecord_.data(), tableHeaderRecord_.size());
-    LoadFileTable(tablePosition, int32_t(LoadLE32(tableHeaderRecord_, 12)));
-    LoadAuxList();
-
-    // Rows start in table order (each entry's displayRow is its index).
-    displayOrder_.resize(entries_.size());
-    std::iota(displayOrder_.begin(), displayOrder_.end(), 0u);
+    const int32_t recordCount = int32_t(LoadLE32(tableHeaderRecord_, 12));
+    try {
+        LoadFileTable(tablePosition, recordCount);
+        LoadAuxList();
+        // Rows start in table order (each entry's displayRow is its index).
+        displayOrder_.resize(entries_.size());
+        std::iota(displayOrder_.begin(), displayOrder_.end(), 0u);
+    } catch (const std::bad_alloc&) {
+        // A table of millions of records (real, or claimed by a damaged
+        // count in a large sparse file) that this process cannot hold.
+        EntryTable().swap(entries_);
+        std::vector<AuxRecord>().swap(auxList_);
+        std::vector<uint32_t>().swap(displayOrder_);
+        file_.Close();
+        if (messages_)
+            messages_->ShowMessage("Error while opening \"" + path + "\": not enough memory for its file table of "
+                    + std::to_string(recordCount > 1 ? recordCount - 1 : 0) + " entries",
+                "Error", MessageIcon::Error);
+        return 0;
+    }
     return EntryCount();
 }
 

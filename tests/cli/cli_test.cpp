@@ -160,6 +160,31 @@ TEST(CliDamaged, EntryCutShortByTheEndOfTheFileFailsItsExtraction)
     EXPECT_NE(all.out.find("1 failed"), std::string::npos) << all.out;
 }
 
+// Regression: a sparse file whose table claims 100 million records ended in
+// an uncaught std::bad_alloc when memory was limited.
+TEST(CliDamaged, TableTooLargeForMemoryIsReported)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under ulimit -v";
+#endif
+    TempDir dir;
+    std::vector<uint8_t> head(32 + 24, 0);
+    const uint8_t magic[] = {0x33, 0x41, 0x4E, 0x1A};
+    std::copy(std::begin(magic), std::end(magic), head.begin());
+    head[16] = 32; // file table right after the header
+    const uint32_t records = 100000000;
+    for (int i = 0; i < 4; ++i)
+        head[32 + 12 + i] = uint8_t(records >> (8 * i));
+    const std::string path = dir.Write("sparse.dat", head);
+    std::filesystem::resize_file(path, 32 + uint64_t(records) * 24);
+    auto r = RunProcess("/bin/sh", {"-c", "ulimit -v 3000000 && exec \"$0\" info \"$1\"", VELLUMARK_CLI, path});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find("Error while opening \"" + path + "\": not enough memory for its file table of 99999999 entries"),
+        std::string::npos)
+        << r.err;
+}
+
 TEST_F(CliTest, MessagesGoToStandardErrorWithTheirTexts)
 {
     std::vector<uint8_t> junk(64, 0x41);
