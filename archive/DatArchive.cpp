@@ -68,7 +68,7 @@ DatArchive::~DatArchive() = default;
 size_t DatArchive::ReadReported(int64_t position, uint8_t* buffer, size_t n, bool bufferZeroed)
 {
     std::string error;
-    size_t got = file_.ReadAt(position, buffer, n, error);
+    size_t got = file_->ReadAt(position, buffer, n, error);
     if (got < n) {
         if (!bufferZeroed)
             std::memset(buffer + got, 0, n - got);
@@ -86,19 +86,26 @@ size_t DatArchive::ReadReported(int64_t position, uint8_t* buffer, size_t n, boo
 
 uint32_t DatArchive::Open(const std::string& path)
 {
+    auto file = std::make_unique<ArchiveFile>();
     std::string error;
-    if (!file_.Open(path, error)) {
+    if (!file->Open(path, error)) {
         if (messages_)
             messages_->ShowMessage("Error while opening \"" + path + "\": " + error, "Error", MessageIcon::Error);
         return 0;
     }
+    return Open(std::move(file), path);
+}
+
+uint32_t DatArchive::Open(std::unique_ptr<ArchiveSource> source, const std::string& path)
+{
+    file_ = std::move(source);
 
     ReadReported(0, header_.bytes.data(), header_.bytes.size());
     if (!header_.HasMagic()) {
         if (messages_)
             messages_->ShowMessage("The input file \"" + path + "\"is not a Rhunevale datafile!", "Error",
                 MessageIcon::Error);
-        file_.Close();
+        file_.reset();
         return 0;
     }
 
@@ -117,7 +124,7 @@ uint32_t DatArchive::Open(const std::string& path)
         EntryTable().swap(entries_);
         std::vector<AuxRecord>().swap(auxList_);
         std::vector<uint32_t>().swap(displayOrder_);
-        file_.Close();
+        file_.reset();
         if (messages_)
             messages_->ShowMessage("Error while opening \"" + path + "\": not enough memory for its file table of "
                     + std::to_string(recordCount > 1 ? recordCount - 1 : 0) + " entries",
@@ -136,8 +143,8 @@ void DatArchive::LoadFileTable(int64_t tablePosition, int32_t recordCount)
     // file: only records that lie wholly inside it are loaded.
     uint64_t firstRecord = uint64_t(tablePosition) + kFileTableRecordSize;
     uint64_t available = 0;
-    if (tablePosition >= 0 && firstRecord <= file_.Size())
-        available = (file_.Size() - firstRecord) / kFileTableRecordSize;
+    if (tablePosition >= 0 && firstRecord <= file_->Size())
+        available = (file_->Size() - firstRecord) / kFileTableRecordSize;
     uint64_t count = std::min(wanted, available);
     if (count < wanted) {
         char line[160];
@@ -173,8 +180,8 @@ void DatArchive::LoadAuxList()
     const int64_t position = int32_t(uint32_t(uint64_t(locator.offset)));
     uint64_t wanted = uint32_t(locator.size) / kAuxRecordSize;
     uint64_t available = 0;
-    if (position >= 0 && uint64_t(position) <= file_.Size())
-        available = (file_.Size() - uint64_t(position)) / kAuxRecordSize;
+    if (position >= 0 && uint64_t(position) <= file_->Size())
+        available = (file_->Size() - uint64_t(position)) / kAuxRecordSize;
     uint64_t count = std::min(wanted, available);
     if (count < wanted) {
         char line[160];
@@ -216,7 +223,7 @@ std::optional<ByteBuffer> DatArchive::ReadStored(const ArchiveEntry& entry, bool
         WriteDiagnostic(line);
         return std::nullopt;
     }
-    if (entry.size > 0 && (entry.offset < 0 || uint64_t(entry.offset) >= file_.Size())) {
+    if (entry.size > 0 && (entry.offset < 0 || uint64_t(entry.offset) >= file_->Size())) {
         char line[160];
         std::snprintf(line, sizeof line, "Entry %d lies outside the file (position %" PRId64 ")\n", entry.index,
             entry.offset);
@@ -230,11 +237,11 @@ std::optional<ByteBuffer> DatArchive::ReadStored(const ArchiveEntry& entry, bool
         WriteDiagnostic(line);
         return std::nullopt;
     }
+    // A positioned read shares no file position with other threads, so it
+    // needs no lock: the scan's readers and the interface thread read at once.
     size_t got = 0;
-    if (entry.size > 0) {
-        std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (entry.size > 0)
         got = ReadReported(entry.offset, buffer->data(), buffer->size(), true);
-    }
     if (complete)
         *complete = got == buffer->size();
     return buffer;

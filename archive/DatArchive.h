@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -74,6 +75,9 @@ public:
     // Opens and indexes the archive at `path` (UTF-8). Returns the entry
     // count, or 0 on failure after the user has been told why.
     uint32_t Open(const std::string& path);
+    // Indexes an archive from an already open source; `path` names it in
+    // messages. Tests bring sources that fail on cue.
+    uint32_t Open(std::unique_ptr<ArchiveSource> source, const std::string& path);
 
     uint32_t EntryCount() const { return uint32_t(entries_.size()); }
     ArchiveEntry& EntryAtRow(uint32_t row) { return entries_[displayOrder_[row]]; }
@@ -102,7 +106,7 @@ public:
     // extraction can refuse a zero-filled read.
     EntryContent ReadEntryAtIndex(uint32_t index);
 
-    bool IsOpen() const { return file_.IsOpen(); }
+    bool IsOpen() const { return file_ != nullptr; }
     const ArchiveHeader& header() const { return header_; }
     const std::array<uint8_t, kFileTableRecordSize>& tableHeaderRecord() const { return tableHeaderRecord_; }
     const std::vector<AuxRecord>& auxList() const { return auxList_; }
@@ -115,7 +119,7 @@ public:
     std::recursive_mutex& lock() { return lock_; }
 
     // The archive file's size; what the damage-tolerant reads are bounded by.
-    uint64_t FileSize() const { return file_.Size(); }
+    uint64_t FileSize() const { return file_ ? file_->Size() : 0; }
 
 private:
     EntryContent ReadAndClassify(ArchiveEntry& e, bool skipClassified);
@@ -135,7 +139,7 @@ private:
     size_t ReadReported(int64_t position, uint8_t* buffer, size_t n, bool bufferZeroed = false);
 
     MessageSink* messages_;
-    ArchiveFile file_;
+    std::unique_ptr<ArchiveSource> file_;
     ArchiveHeader header_;
     std::array<uint8_t, kFileTableRecordSize> tableHeaderRecord_ {};
     std::vector<AuxRecord> auxList_;
