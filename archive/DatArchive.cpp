@@ -52,6 +52,15 @@ void Bump(std::atomic<uint32_t>& counter)
 
 } // namespace
 
+ContentHead ContentHead::Of(std::span<const uint8_t> content)
+{
+    ContentHead head;
+    head.present = true;
+    head.size = uint8_t(std::min(content.size(), kClassifiedBytes));
+    std::copy_n(content.begin(), head.size, head.bytes.begin());
+    return head;
+}
+
 bool ArchiveHeader::HasMagic() const { return std::equal(kArchiveMagic.begin(), kArchiveMagic.end(), bytes.begin()); }
 int32_t ArchiveHeader::SectorSize() const { return int32_t(LoadLE32(bytes, 8)); }
 int64_t ArchiveHeader::FileTablePosition() const { return int64_t(LoadLE64(bytes, 16)); }
@@ -271,10 +280,7 @@ EntryContent DatArchive::ReadAndClassify(ArchiveEntry& e, bool skipClassified)
 
     if (e.contentFlag == 0) {
         std::lock_guard<std::recursive_mutex> guard(lock_);
-        if (LoadContentType(e) == NotRead) {
-            StoreContentType(e, MFTBase);
-            Bump(counters_.mftBaseCount);
-        }
+        MarkMftBase(e);
         return {};
     }
 
@@ -300,6 +306,28 @@ EntryContent DatArchive::ReadAndClassify(ArchiveEntry& e, bool skipClassified)
         ClassifyOnce(*content, e);
     }
     return result;
+}
+
+void DatArchive::ClassifyScanned(uint32_t index, const ContentHead& head)
+{
+    ArchiveEntry& e = entries_[index];
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (LoadContentType(e) != NotRead)
+        return;
+    CountRead(e);
+    if (e.contentFlag == 0)
+        MarkMftBase(e);
+    else if (head.present)
+        ClassifyOnce(head.span(), e);
+}
+
+void DatArchive::MarkMftBase(ArchiveEntry& e)
+{
+    // Such an entry is never read from the file.
+    if (LoadContentType(e) == NotRead) {
+        StoreContentType(e, MFTBase);
+        Bump(counters_.mftBaseCount);
+    }
 }
 
 void DatArchive::CountRead(ArchiveEntry& e)

@@ -55,6 +55,20 @@ struct ArchiveCounters {
     std::atomic<uint32_t> mftBaseCount {0};
 };
 
+// Classification looks at the first bytes of a content only.
+constexpr size_t kClassifiedBytes = 8;
+
+// What the scan keeps of an entry's content while the entries before it are
+// classified: whether there was one, and its first bytes.
+struct ContentHead {
+    bool present = false;
+    uint8_t size = 0;
+    std::array<uint8_t, kClassifiedBytes> bytes {};
+
+    static ContentHead Of(std::span<const uint8_t> content);
+    std::span<const uint8_t> span() const { return {bytes.data(), size}; }
+};
+
 // An entry's content and whether its stored bytes were read whole (false
 // when the file ended before them or a read failed: the missing bytes read
 // as zero).
@@ -101,6 +115,12 @@ public:
     // Entry `index`, skipped (nullopt, nothing counted) once it is classified:
     // what the background scan reads.
     std::optional<ByteBuffer> ReadEntryForScan(uint32_t index);
+    // The scan's ordered step for entry `index`, whose content was read on
+    // any thread and began with `head`: nothing when the entry is classified
+    // already (a selection got there first); otherwise counted and classified
+    // exactly as ReadEntryForScan would.
+    void ClassifyScanned(uint32_t index, const ContentHead& head);
+
     // Entry `index`, read whatever its type: what the command line reads.
     // It also tells whether the stored bytes were all there, so that an
     // extraction can refuse a zero-filled read.
@@ -126,6 +146,7 @@ private:
     // Under the lock: count the entry in filesRead, classify its content;
     // each at most once per entry.
     void CountRead(ArchiveEntry& e);
+    void MarkMftBase(ArchiveEntry& e);
     void ClassifyOnce(std::span<const uint8_t> content, ArchiveEntry& e);
     void Classify(std::span<const uint8_t> content, ArchiveEntry& entry);
     void LoadFileTable(int64_t tablePosition, int32_t recordCount);

@@ -371,6 +371,11 @@ private:
 
 } // namespace
 
+uint32_t DeclaredLength(std::span<const uint8_t> stored)
+{
+    return stored.size() < 8 ? 0 : LoadLE32(stored, stored.size() / 4 * 4 - 4);
+}
+
 uint64_t MaxDecodableLength(size_t storedBytes)
 {
     constexpr uint64_t kMaxBlockBytes = uint64_t(16 * 4096) * 271;
@@ -389,7 +394,7 @@ DecodeResult Decode(std::span<const uint8_t> stored)
         return result;
     // Whole 32-bit words only; 1 to 3 trailing bytes are not part of the stream.
     const std::span<const uint8_t> words = stored.first(stored.size() / 4 * 4);
-    result.declaredLength = LoadLE32(words, words.size() - 4);
+    result.declaredLength = DeclaredLength(words);
     if (result.declaredLength > kMaxDeclaredLength || result.declaredLength > MaxDecodableLength(words.size()))
         return result;
 

@@ -23,6 +23,10 @@ struct DecodeResult {
 // rather than allowed to take that much memory and time.
 constexpr uint32_t kMaxDeclaredLength = uint32_t(1) << 30;
 
+// The declared content length: the last whole 32-bit word of the stored
+// bytes; 0 when there are fewer than 8.
+uint32_t DeclaredLength(std::span<const uint8_t> stored);
+
 // Longest content that `storedBytes` bytes of stream can produce; a longer
 // declared length is refused like one above kMaxDeclaredLength.
 //

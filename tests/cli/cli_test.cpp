@@ -79,12 +79,17 @@ TEST_F(CliTest, ListPrintsTheSevenColumnsInSortOrder)
 
 TEST_F(CliTest, ScanEndsWithTheStatusLine)
 {
-    auto r = Cli({"scan", archive});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    auto lines = Lines(r.out);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(),
-        "Files read: 4 (100.00%) | Textures: 0 | Text: 1 | Sounds: 1 | FFNA: 1 | MFTBase: 1 | Unknown: 0");
+    for (std::vector<std::string> args : {std::vector<std::string> {"scan", archive},
+             {"scan", archive, "--jobs", "1"}, {"scan", archive, "--jobs", "3"}}) {
+        auto r = Cli(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        auto lines = Lines(r.out);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(),
+            "Files read: 4 (100.00%) | Textures: 0 | Text: 1 | Sounds: 1 | FFNA: 1 | MFTBase: 1 | Unknown: 0");
+    }
+    for (const char* jobs : {"0", "x", "-1"})
+        EXPECT_EQ(Cli({"scan", archive, "--jobs", jobs}).exitCode, 2) << jobs;
 }
 
 TEST_F(CliTest, ExtractWritesContentOrFailsClearly)

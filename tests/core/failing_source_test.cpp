@@ -25,21 +25,32 @@ namespace {
 
 enum class Fault { None, FailAt, ShortAt, ShrinkAfter };
 
+// Read calls made and calls that returned fewer bytes than asked for; kept
+// apart from the source, which the archive releases when Open fails.
+struct Tally {
+    std::mutex mutex;
+    int calls = 0;
+    int faulty = 0;
+};
+
 // The archive's bytes in memory, with one fault at read call k.
 class ScriptedSource : public ArchiveSource {
 public:
-    ScriptedSource(const std::vector<uint8_t>& bytes, Fault fault, int k) : bytes_(bytes), fault_(fault), k_(k) {}
+    ScriptedSource(const std::vector<uint8_t>& bytes, Fault fault, int k, std::shared_ptr<Tally> tally)
+        : bytes_(bytes), fault_(fault), k_(k), tally_(std::move(tally))
+    {
+    }
 
     uint64_t Size() const override { return bytes_.size(); }
 
     size_t ReadAt(int64_t position, uint8_t* buffer, size_t n, std::string& error) override
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(tally_->mutex);
         error.clear();
-        const int call = ++calls_;
+        const int call = ++tally_->calls;
         if (fault_ == Fault::FailAt && call == k_) {
             error = "Input/output error";
-            ++faulty_;
+            ++tally_->faulty;
             return 0;
         }
         uint64_t end = bytes_.size();
@@ -51,29 +62,15 @@ public:
         if (got > 0)
             std::memcpy(buffer, bytes_.data() + position, got);
         if (got < n)
-            ++faulty_;
+            ++tally_->faulty;
         return got;
-    }
-
-    int calls() const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return calls_;
-    }
-    // Calls that returned fewer bytes than asked for.
-    int faulty() const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return faulty_;
     }
 
 private:
     const std::vector<uint8_t>& bytes_;
     const Fault fault_;
     const int k_;
-    mutable std::mutex mutex_;
-    int calls_ = 0;
-    int faulty_ = 0;
+    std::shared_ptr<Tally> tally_;
 };
 
 struct RunResult {
@@ -91,21 +88,20 @@ RunResult OpenScanAndRead(const std::vector<uint8_t>& bytes, Fault fault, int k)
 {
     CapturedDiagnostics diagnostics;
     RunResult r;
-    auto owned = std::make_unique<ScriptedSource>(bytes, fault, k);
-    ScriptedSource* source = owned.get();
+    auto tally = std::make_shared<Tally>();
     {
         CapturingMessageSink messages;
         DatArchive archive(&messages);
-        r.count = archive.Open(std::move(owned), "scripted.dat");
-        r.openCalls = source->calls();
+        r.count = archive.Open(std::make_unique<ScriptedSource>(bytes, fault, k, tally), "scripted.dat");
+        r.openCalls = tally->calls;
         std::atomic<bool> stop {false};
         ScanThread(new ScanStartInfo {&archive, [&](uint32_t, uint32_t) { ++r.reports; }, &stop});
         for (uint32_t row = 0; row < r.count; row += 37)
             (void)archive.ReadEntryAtRow(row);
         for (const ArchiveEntry& e : archive.entries())
             r.types.push_back(LoadContentType(e));
-        r.calls = source->calls();
-        r.faulty = source->faulty();
+        r.calls = tally->calls;
+        r.faulty = tally->faulty;
     }
     r.lines = diagnostics.LineCount();
     return r;
