@@ -134,6 +134,23 @@ TEST(ArchiveOpen, RefusesSpecialFilesWithoutBlocking)
     }
 }
 
+// The magic bytes written out here, not taken from the reader's headers:
+// a file with exactly 33 41 4E 1A opens; any one byte changed is refused.
+TEST(ArchiveOpen, MagicBytesAsPublished)
+{
+    std::vector<uint8_t> bytes = BuildArchiveBytes(std::vector<WriterEntry> {Stored(Bytes("x")), Stored(Bytes("y"))});
+    bytes[0] = 0x33;
+    bytes[1] = 0x41;
+    bytes[2] = 0x4E;
+    bytes[3] = 0x1A;
+    EXPECT_EQ(OpenBytes(bytes)->count, 2u);
+    for (size_t i = 0; i < 4; ++i) {
+        std::vector<uint8_t> changed = bytes;
+        changed[i] ^= 0x20;
+        EXPECT_EQ(OpenBytes(changed)->count, 0u) << i;
+    }
+}
+
 TEST(ArchiveOpen, ReportsFilesThatCannotBeOpenedOrAreNotArchives)
 {
     TempDir dir;
