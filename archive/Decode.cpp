@@ -276,6 +276,16 @@ private:
                     *dst++ = uint8_t(entry >> 16);
                     in.Drop(BitsOf(entry)); // at most 11 of the 32
                     entry = litLenFast_[in.Buffer() >> (64 - kLitLenBits)];
+                    // A second literal before the refill: at least 21 bits
+                    // are still counted, and after a refill every bit of the
+                    // buffer is a stream bit (BitReader.h), so the look-up
+                    // after it sees true bits too.
+                    if ((entry & kLiteral) && budget > 1) {
+                        --budget;
+                        *dst++ = uint8_t(entry >> 16);
+                        in.Drop(BitsOf(entry));
+                        entry = litLenFast_[in.Buffer() >> (64 - kLitLenBits)];
+                    }
                     in.Refill();
                     continue;
                 }
