@@ -120,17 +120,17 @@ std::optional<OpenedEntry> OpenArchiveEntry(const char* command, const CliArgs& 
 
 std::optional<ByteBuffer> ReadEntryContent(const char* command, DatArchive& archive, uint32_t index)
 {
-    auto [content, complete] = archive.ReadEntryAtIndex(index);
-    if (!complete) {
+    EntryContent read = archive.ReadEntryAtIndex(index);
+    if (!read.storedComplete) {
         IncompleteEntry(command, index);
         return std::nullopt;
     }
-    if (!content) {
+    if (!read.content) {
         const ArchiveEntry& e = archive.entries()[index];
         std::cerr << "vellumark-cli " << command << ": entry " << index << " has no content"
                   << (e.contentFlag == 0 ? " (an MFTBase entry)" : " (it cannot be read or decoded)") << "\n";
     }
-    return content;
+    return std::move(read.content);
 }
 
 bool WriteStandardOutput(const char* command, std::span<const uint8_t> bytes)
