@@ -24,6 +24,8 @@
 #include <QTableView>
 #include <QtTest>
 
+#include <mutex>
+
 using namespace vm;
 
 namespace {
@@ -170,13 +172,17 @@ private slots:
 
     void selectionClassifiesAnEntryBeforeTheScanReachesIt()
     {
-        // An FFNA entry first, then texts. Without event processing the scan
-        // stops after the first entry, waiting for its report to be handled.
+        // An FFNA entry first, then texts. The test holds the archive's lock
+        // (the interface thread's own reads take it again), so the scan
+        // classifies nothing until the selection is done.
         std::vector<WriterEntry> entries;
         entries.push_back(Stored(Bytes("ffna....")));
         for (int i = 0; i < 40; ++i)
             entries.push_back(Stored(Bytes(";*** entry " + std::to_string(i))));
-        Open(entries);
+        const std::string path = dir.Write("RV.dat", BuildArchiveBytes(entries));
+        dlg = std::make_unique<CVellumarkDlg>(CVellumarkDlg::Options {QString::fromStdString(path), &boxes, {}});
+        std::unique_lock<std::recursive_mutex> holdScan(dlg->archive().lock());
+        dlg->OnInitDialog();
         const ArchiveCounters& counters = dlg->archive().counters();
 
         QCOMPARE(TypeCell(*dlg, 40), QString());
@@ -188,6 +194,7 @@ private slots:
         QCOMPARE(dlg->statusLabel()->labelText(), QString::fromStdString(FormatStatusText(counters, 41)));
 
         // The scan later skips it without counting it again.
+        holdScan.unlock();
         QTRY_VERIFY(dlg->ScanFinished());
         QCOMPARE(counters.filesRead.load(), 41u);
         QCOMPARE(counters.textCount.load(), 40u);
