@@ -26,7 +26,16 @@ struct ArchiveEntry {
     int32_t contentType = 18; // NotRead
     // Written by sorting on the interface thread, read by the scan thread.
     int32_t displayRow = 0;
+    // What the counters already hold of this entry (kCountedRead,
+    // kCountedKind); read and written only under the archive lock.
+    uint8_t counted = 0;
 };
+
+// The entry is in filesRead.
+constexpr uint8_t kCountedRead = 1;
+// Its content was classified once and counted in its kind's counter; an
+// unlisted texture tag leaves it NotRead, but counted.
+constexpr uint8_t kCountedKind = 2;
 
 // One aligned 32-bit access each, so that a reader on another thread sees the
 // old or the new value and the access is not a data race.

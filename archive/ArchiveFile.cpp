@@ -15,6 +15,10 @@
 
 namespace vm {
 
+namespace {
+constexpr const char* kNotARegularFile = "Not a regular file (a pipe, a device or a socket)";
+} // namespace
+
 #ifdef _WIN32
 
 namespace {
@@ -56,6 +60,12 @@ bool ArchiveFile::Open(const std::string& path, std::string& error)
         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         error = LastSystemErrorText();
+        return false;
+    }
+    // Pipes and devices have no size to index; only disk files are archives.
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        error = kNotARegularFile;
         return false;
     }
     LARGE_INTEGER size {};
@@ -112,19 +122,25 @@ ArchiveFile::~ArchiveFile() { Close(); }
 bool ArchiveFile::Open(const std::string& path, std::string& error)
 {
     Close();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking: opening a FIFO for reading would otherwise
+    // wait for a writer. Only regular files are archives.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = LastSystemErrorText();
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (S_ISDIR(st.st_mode))
             errno = EISDIR;
-        error = LastSystemErrorText();
+        const bool special = st.st_mode != 0 && !S_ISDIR(st.st_mode);
+        error = special ? std::string(kNotARegularFile) : LastSystemErrorText();
         ::close(fd);
         return false;
     }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     fd_ = fd;
     size_ = st.st_size > 0 ? uint64_t(st.st_size) : 0;
     return true;

@@ -2,16 +2,18 @@
 // The archive's read-only file: positioned reads and the system's error text.
 // POSIX underneath, or Win32 on Windows.
 
+#include "archive/ArchiveSource.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace vm {
 
-class ArchiveFile {
+class ArchiveFile : public ArchiveSource {
 public:
     ArchiveFile() = default;
-    ~ArchiveFile();
+    ~ArchiveFile() override;
     ArchiveFile(const ArchiveFile&) = delete;
     ArchiveFile& operator=(const ArchiveFile&) = delete;
 
@@ -21,13 +23,8 @@ public:
     void Close();
     bool IsOpen() const;
 
-    // Size of the file in bytes at open time.
-    uint64_t Size() const { return size_; }
-
-    // Reads up to n bytes at an absolute position. Returns the bytes read;
-    // fewer than n means the file ended or the read failed (then `error`
-    // holds the system's text; it stays empty when the file simply ended).
-    size_t ReadAt(int64_t position, uint8_t* buffer, size_t n, std::string& error);
+    uint64_t Size() const override { return size_; }
+    size_t ReadAt(int64_t position, uint8_t* buffer, size_t n, std::string& error) override;
 
 private:
 #ifdef _WIN32

@@ -10,57 +10,11 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <numeric>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace vm {
 
-namespace {
-constexpr size_t kLargeArrayBytes = size_t(4) << 20;
-constexpr size_t kHugePageBytes = size_t(2) << 20;
-
-size_t MappedBytes(size_t bytes) { return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes; }
-} // namespace
-
-void* AllocateLargeArray(size_t bytes)
-{
-#if defined(__linux__)
-    if (bytes >= kLargeArrayBytes && bytes <= SIZE_MAX - 2 * kHugePageBytes) {
-        // Mapped with one huge page to spare, then trimmed to a 2 MiB
-        // aligned range, so that every part of it can be a huge page.
-        const size_t mapped = MappedBytes(bytes);
-        void* raw = mmap(nullptr, mapped + kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                         -1, 0);
-        if (raw == MAP_FAILED)
-            throw std::bad_alloc();
-        const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-        const uintptr_t aligned = (start + kHugePageBytes - 1) & ~uintptr_t(kHugePageBytes - 1);
-        if (aligned > start)
-            munmap(raw, aligned - start);
-        if (const size_t tail = (start + mapped + kHugePageBytes) - (aligned + mapped))
-            munmap(reinterpret_cast<void*>(aligned + mapped), tail);
-        madvise(reinterpret_cast<void*>(aligned), mapped, MADV_HUGEPAGE);
-        return reinterpret_cast<void*>(aligned);
-    }
-#endif
-    return ::operator new(bytes);
-}
-
-void FreeLargeArray(void* p, size_t bytes) noexcept
-{
-    if (p == nullptr)
-        return;
-#if defined(__linux__)
-    if (bytes >= kLargeArrayBytes && bytes <= SIZE_MAX - 2 * kHugePageBytes) {
-        munmap(p, MappedBytes(bytes));
-        return;
-    }
-#endif
-    ::operator delete(p);
-}
 namespace {
 
 // The file table and the auxiliary list are read in slices of this many bytes:
@@ -98,6 +52,15 @@ void Bump(std::atomic<uint32_t>& counter)
 
 } // namespace
 
+ContentHead ContentHead::Of(std::span<const uint8_t> content)
+{
+    ContentHead head;
+    head.present = true;
+    head.size = uint8_t(std::min(content.size(), kClassifiedBytes));
+    std::copy_n(content.begin(), head.size, head.bytes.begin());
+    return head;
+}
+
 bool ArchiveHeader::HasMagic() const { return std::equal(kArchiveMagic.begin(), kArchiveMagic.end(), bytes.begin()); }
 int32_t ArchiveHeader::SectorSize() const { return int32_t(LoadLE32(bytes, 8)); }
 int64_t ArchiveHeader::FileTablePosition() const { return int64_t(LoadLE64(bytes, 16)); }
@@ -114,7 +77,7 @@ DatArchive::~DatArchive() = default;
 size_t DatArchive::ReadReported(int64_t position, uint8_t* buffer, size_t n, bool bufferZeroed)
 {
     std::string error;
-    size_t got = file_.ReadAt(position, buffer, n, error);
+    size_t got = file_->ReadAt(position, buffer, n, error);
     if (got < n) {
         if (!bufferZeroed)
             std::memset(buffer + got, 0, n - got);
@@ -132,30 +95,51 @@ size_t DatArchive::ReadReported(int64_t position, uint8_t* buffer, size_t n, boo
 
 uint32_t DatArchive::Open(const std::string& path)
 {
+    auto file = std::make_unique<ArchiveFile>();
     std::string error;
-    if (!file_.Open(path, error)) {
+    if (!file->Open(path, error)) {
         if (messages_)
             messages_->ShowMessage("Error while opening \"" + path + "\": " + error, "Error", MessageIcon::Error);
         return 0;
     }
+    return Open(std::move(file), path);
+}
+
+uint32_t DatArchive::Open(std::unique_ptr<ArchiveSource> source, const std::string& path)
+{
+    file_ = std::move(source);
 
     ReadReported(0, header_.bytes.data(), header_.bytes.size());
     if (!header_.HasMagic()) {
         if (messages_)
             messages_->ShowMessage("The input file \"" + path + "\"is not a Rhunevale datafile!", "Error",
                 MessageIcon::Error);
-        file_.Close();
+        file_.reset();
         return 0;
     }
 
     const int64_t tablePosition = header_.FileTablePosition();
     ReadReported(tablePosition, tableHeaderRecord_.data(), tableHeaderRecord_.size());
-    LoadFileTable(tablePosition, int32_t(LoadLE32(tableHeaderRecord_, 12)));
-    LoadAuxList();
-
-    // Rows start in table order (each entry's displayRow is its index).
-    displayOrder_.resize(entries_.size());
-    std::iota(displayOrder_.begin(), displayOrder_.end(), 0u);
+    const int32_t recordCount = int32_t(LoadLE32(tableHeaderRecord_, 12));
+    try {
+        LoadFileTable(tablePosition, recordCount);
+        LoadAuxList();
+        // Rows start in table order (each entry's displayRow is its index).
+        displayOrder_.resize(entries_.size());
+        std::iota(displayOrder_.begin(), displayOrder_.end(), 0u);
+    } catch (const std::bad_alloc&) {
+        // A table of millions of records (real, or claimed by a damaged
+        // count in a large sparse file) that this process cannot hold.
+        EntryTable().swap(entries_);
+        std::vector<AuxRecord>().swap(auxList_);
+        std::vector<uint32_t>().swap(displayOrder_);
+        file_.reset();
+        if (messages_)
+            messages_->ShowMessage("Error while opening \"" + path + "\": not enough memory for its file table of "
+                    + std::to_string(recordCount > 1 ? recordCount - 1 : 0) + " entries",
+                "Error", MessageIcon::Error);
+        return 0;
+    }
     return EntryCount();
 }
 
@@ -168,8 +152,8 @@ void DatArchive::LoadFileTable(int64_t tablePosition, int32_t recordCount)
     // file: only records that lie wholly inside it are loaded.
     uint64_t firstRecord = uint64_t(tablePosition) + kFileTableRecordSize;
     uint64_t available = 0;
-    if (tablePosition >= 0 && firstRecord <= file_.Size())
-        available = (file_.Size() - firstRecord) / kFileTableRecordSize;
+    if (tablePosition >= 0 && firstRecord <= file_->Size())
+        available = (file_->Size() - firstRecord) / kFileTableRecordSize;
     uint64_t count = std::min(wanted, available);
     if (count < wanted) {
         char line[160];
@@ -179,30 +163,19 @@ void DatArchive::LoadFileTable(int64_t tablePosition, int32_t recordCount)
     }
 
     entries_.reserve(size_t(count));
-    std::vector<uint8_t> slice(std::min<uint64_t>(count * kFileTableRecordSize, kTableSliceBytes));
-    uint64_t done = 0;
-    while (done < count) {
-        size_t records = size_t(std::min<uint64_t>(count - done, slice.size() / kFileTableRecordSize));
-        size_t bytes = records * kFileTableRecordSize;
-        ReadReported(int64_t(firstRecord + done * kFileTableRecordSize), slice.data(), bytes);
-        // The slice holds `records` whole records: parse them without
-        // per-field bounds checks.
-        for (size_t r = 0; r < records; ++r) {
-            const uint8_t* rec = slice.data() + r * kFileTableRecordSize;
-            ArchiveEntry& e = entries_.emplace_back();
-            e.offset = int64_t(LoadLE64At(rec));
-            e.size = int32_t(LoadLE32At(rec + 8));
-            e.compression = LoadLE16At(rec + 12);
-            e.contentFlag = rec[14];
-            e.subFlags = rec[15];
-            e.id = int32_t(LoadLE32At(rec + 16));
-            e.opaque = LoadLE32At(rec + 20);
-            e.index = int32_t(done + r);
-            e.contentType = NotRead;
-            e.displayRow = e.index;
-        }
-        done += records;
-    }
+    ReadRecordsInSlices(int64_t(firstRecord), count, kFileTableRecordSize, [&](const uint8_t* rec, uint64_t i) {
+        ArchiveEntry& e = entries_.emplace_back();
+        e.offset = int64_t(LoadLE64At(rec));
+        e.size = int32_t(LoadLE32At(rec + 8));
+        e.compression = LoadLE16At(rec + 12);
+        e.contentFlag = rec[14];
+        e.subFlags = rec[15];
+        e.id = int32_t(LoadLE32At(rec + 16));
+        e.opaque = LoadLE32At(rec + 20);
+        e.index = int32_t(i);
+        e.contentType = NotRead;
+        e.displayRow = e.index;
+    });
 }
 
 void DatArchive::LoadAuxList()
@@ -216,8 +189,8 @@ void DatArchive::LoadAuxList()
     const int64_t position = int32_t(uint32_t(uint64_t(locator.offset)));
     uint64_t wanted = uint32_t(locator.size) / kAuxRecordSize;
     uint64_t available = 0;
-    if (position >= 0 && uint64_t(position) <= file_.Size())
-        available = (file_.Size() - uint64_t(position)) / kAuxRecordSize;
+    if (position >= 0 && uint64_t(position) <= file_->Size())
+        available = (file_->Size() - uint64_t(position)) / kAuxRecordSize;
     uint64_t count = std::min(wanted, available);
     if (count < wanted) {
         char line[160];
@@ -227,26 +200,39 @@ void DatArchive::LoadAuxList()
         WriteDiagnostic(line);
     }
     auxList_.reserve(size_t(count));
-    std::vector<uint8_t> slice(std::min<uint64_t>(count * kAuxRecordSize, kTableSliceBytes));
+    ReadRecordsInSlices(position, count, kAuxRecordSize, [&](const uint8_t* rec, uint64_t) {
+        auxList_.push_back({LoadLE32At(rec), LoadLE32At(rec + 4)});
+    });
+}
+
+template <typename Parse>
+void DatArchive::ReadRecordsInSlices(int64_t position, uint64_t count, size_t recordSize, Parse parse)
+{
+    // One read per slice instead of one per record; the caller has checked
+    // that the records lie inside the file. Each slice holds whole records,
+    // parsed without per-field bounds checks.
+    std::vector<uint8_t> slice(size_t(std::min<uint64_t>(count * recordSize, kTableSliceBytes / recordSize * recordSize)));
     uint64_t done = 0;
     while (done < count) {
-        size_t records = size_t(std::min<uint64_t>(count - done, slice.size() / kAuxRecordSize));
-        ReadReported(position + int64_t(done * kAuxRecordSize), slice.data(), records * kAuxRecordSize);
+        const size_t records = size_t(std::min<uint64_t>(count - done, slice.size() / recordSize));
+        ReadReported(position + int64_t(done * recordSize), slice.data(), records * recordSize);
         for (size_t r = 0; r < records; ++r)
-            auxList_.push_back({LoadLE32(slice, r * 8), LoadLE32(slice, r * 8 + 4)});
+            parse(slice.data() + r * recordSize, done + r);
         done += records;
     }
 }
 
-std::optional<ByteBuffer> DatArchive::ReadStored(const ArchiveEntry& entry)
+std::optional<ByteBuffer> DatArchive::ReadStored(const ArchiveEntry& entry, bool* complete)
 {
+    if (complete)
+        *complete = false;
     if (entry.size < 0) {
         char line[120];
         std::snprintf(line, sizeof line, "Entry %d has a negative size (%d)\n", entry.index, entry.size);
         WriteDiagnostic(line);
         return std::nullopt;
     }
-    if (entry.size > 0 && (entry.offset < 0 || uint64_t(entry.offset) >= file_.Size())) {
+    if (entry.size > 0 && (entry.offset < 0 || uint64_t(entry.offset) >= file_->Size())) {
         char line[160];
         std::snprintf(line, sizeof line, "Entry %d lies outside the file (position %" PRId64 ")\n", entry.index,
             entry.offset);
@@ -260,63 +246,107 @@ std::optional<ByteBuffer> DatArchive::ReadStored(const ArchiveEntry& entry)
         WriteDiagnostic(line);
         return std::nullopt;
     }
-    if (entry.size > 0) {
-        std::lock_guard<std::recursive_mutex> guard(lock_);
-        ReadReported(entry.offset, buffer->data(), buffer->size(), true);
-    }
+    // A positioned read shares no file position with other threads, so it
+    // needs no lock: the scan's readers and the interface thread read at once.
+    size_t got = 0;
+    if (entry.size > 0)
+        got = ReadReported(entry.offset, buffer->data(), buffer->size(), true);
+    if (complete)
+        *complete = got == buffer->size();
     return buffer;
 }
 
-std::optional<ByteBuffer> DatArchive::ReadEntry(uint32_t index, bool byDisplayRow, uint32_t* contentSize)
+std::optional<ByteBuffer> DatArchive::ReadEntryAtRow(uint32_t row)
 {
-    if (byDisplayRow)
-        index = displayOrder_[index];
-    ArchiveEntry& e = entries_[index];
-    const DiagnosticEntryScope namesEntry(index);
+    return ReadAndClassify(entries_[displayOrder_[row]], false).content;
+}
 
+std::optional<ByteBuffer> DatArchive::ReadEntryForScan(uint32_t index)
+{
+    return ReadAndClassify(entries_[index], true).content;
+}
+
+EntryContent DatArchive::ReadEntryAtIndex(uint32_t index) { return ReadAndClassify(entries_[index], false); }
+
+EntryContent DatArchive::ReadAndClassify(ArchiveEntry& e, bool skipClassified)
+{
+    const DiagnosticEntryScope namesEntry(e.index);
     {
         std::lock_guard<std::recursive_mutex> guard(lock_);
-        if (LoadContentType(e) == NotRead)
-            Bump(counters_.filesRead);
+        if (LoadContentType(e) != NotRead && skipClassified)
+            return {};
+        CountRead(e);
     }
-    if (LoadContentType(e) != NotRead && !byDisplayRow)
-        return std::nullopt;
 
     if (e.contentFlag == 0) {
         std::lock_guard<std::recursive_mutex> guard(lock_);
-        if (LoadContentType(e) == NotRead) {
-            StoreContentType(e, MFTBase);
-            Bump(counters_.mftBaseCount);
-        }
-        return std::nullopt;
+        MarkMftBase(e);
+        return {};
     }
 
-    std::optional<ByteBuffer> stored = ReadStored(e);
+    EntryContent result;
+    std::optional<ByteBuffer> stored = ReadStored(e, &result.storedComplete);
     if (!stored)
-        return std::nullopt;
+        return {};
 
-    std::optional<ByteBuffer> content;
-    uint32_t length = 0;
+    // The content is exactly the declared length of a compressed entry and
+    // the stored bytes of an uncompressed one.
+    std::optional<ByteBuffer>& content = result.content;
     if (e.compression != 0) {
-        DecodeResult decoded = Decode(*stored);
-        length = decoded.declaredLength;
-        content = std::move(decoded.content);
+        content = std::move(Decode(*stored).content);
+        stored.reset();
     } else {
-        length = uint32_t(e.size);
         content = std::move(stored);
     }
-    stored.reset();
-    if (contentSize)
-        *contentSize = length;
     if (!content)
-        return std::nullopt;
+        return result;
 
     {
         std::lock_guard<std::recursive_mutex> guard(lock_);
-        if (LoadContentType(e) == NotRead)
-            Classify(*content, e);
+        ClassifyOnce(*content, e);
     }
-    return content;
+    return result;
+}
+
+void DatArchive::ClassifyScanned(uint32_t index, const ContentHead& head)
+{
+    ArchiveEntry& e = entries_[index];
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (LoadContentType(e) != NotRead)
+        return;
+    CountRead(e);
+    if (e.contentFlag == 0)
+        MarkMftBase(e);
+    else if (head.present)
+        ClassifyOnce(head.span(), e);
+}
+
+void DatArchive::MarkMftBase(ArchiveEntry& e)
+{
+    // Such an entry is never read from the file.
+    if (LoadContentType(e) == NotRead) {
+        StoreContentType(e, MFTBase);
+        Bump(counters_.mftBaseCount);
+    }
+}
+
+void DatArchive::CountRead(ArchiveEntry& e)
+{
+    // An entry that stays NotRead (its content cannot be decoded, or its
+    // texture tag is not listed) is read again on every selection; counting
+    // each of those reads would take "Files read" past the entry count.
+    if (LoadContentType(e) == NotRead && !(e.counted & kCountedRead)) {
+        e.counted |= kCountedRead;
+        Bump(counters_.filesRead);
+    }
+}
+
+void DatArchive::ClassifyOnce(std::span<const uint8_t> content, ArchiveEntry& e)
+{
+    if (LoadContentType(e) == NotRead && !(e.counted & kCountedKind)) {
+        e.counted |= kCountedKind;
+        Classify(content, e);
+    }
 }
 
 void DatArchive::Classify(std::span<const uint8_t> content, ArchiveEntry& entry)

@@ -6,13 +6,14 @@
 #include "archive/ArchiveEntry.h"
 #include "archive/ArchiveFile.h"
 #include "common/ByteBuffer.h"
+#include "common/LargeAllocation.h"
 
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,37 +21,6 @@
 namespace vm {
 
 class MessageSink;
-
-// Raw memory for arrays of millions of elements. From 4 MiB on it is mapped
-// straight from the system, aligned to 2 MiB, with transparent huge pages
-// requested: the first touch of each fresh 4 KiB page costs far more than
-// filling it, and huge pages cut the number of those touches by 512.
-// Smaller arrays come from operator new. Throws std::bad_alloc when the
-// memory cannot be had.
-void* AllocateLargeArray(size_t bytes);
-void FreeLargeArray(void* p, size_t bytes) noexcept;
-
-template <typename T>
-struct LargeArrayAllocator {
-    using value_type = T;
-    LargeArrayAllocator() = default;
-    template <typename U>
-    LargeArrayAllocator(const LargeArrayAllocator<U>&) noexcept
-    {
-    }
-    T* allocate(size_t n)
-    {
-        if (n > SIZE_MAX / sizeof(T))
-            throw std::bad_array_new_length();
-        return static_cast<T*>(AllocateLargeArray(n * sizeof(T)));
-    }
-    void deallocate(T* p, size_t n) noexcept { FreeLargeArray(p, n * sizeof(T)); }
-    template <typename U>
-    bool operator==(const LargeArrayAllocator<U>&) const noexcept
-    {
-        return true;
-    }
-};
 
 // The entry table, in file order.
 using EntryTable = std::vector<ArchiveEntry, LargeArrayAllocator<ArchiveEntry>>;
@@ -73,7 +43,8 @@ struct AuxRecord {
 };
 
 // Running totals of the classification; changed under the archive lock, read
-// by the interface thread without it.
+// by the interface thread without it. Each entry is counted at most once in
+// filesRead and once in its kind's counter, however often it is read.
 struct ArchiveCounters {
     std::atomic<uint32_t> filesRead {0};
     std::atomic<uint32_t> textureCount {0};
@@ -82,6 +53,28 @@ struct ArchiveCounters {
     std::atomic<uint32_t> unrecognizedCount {0};
     std::atomic<uint32_t> textCount {0};
     std::atomic<uint32_t> mftBaseCount {0};
+};
+
+// Classification looks at the first bytes of a content only.
+constexpr size_t kClassifiedBytes = 8;
+
+// What the scan keeps of an entry's content while the entries before it are
+// classified: whether there was one, and its first bytes.
+struct ContentHead {
+    bool present = false;
+    uint8_t size = 0;
+    std::array<uint8_t, kClassifiedBytes> bytes {};
+
+    static ContentHead Of(std::span<const uint8_t> content);
+    std::span<const uint8_t> span() const { return {bytes.data(), size}; }
+};
+
+// An entry's content and whether its stored bytes were read whole (false
+// when the file ended before them or a read failed: the missing bytes read
+// as zero).
+struct EntryContent {
+    std::optional<ByteBuffer> content;
+    bool storedComplete = true;
 };
 
 class DatArchive {
@@ -96,6 +89,9 @@ public:
     // Opens and indexes the archive at `path` (UTF-8). Returns the entry
     // count, or 0 on failure after the user has been told why.
     uint32_t Open(const std::string& path);
+    // Indexes an archive from an already open source; `path` names it in
+    // messages. Tests bring sources that fail on cue.
+    uint32_t Open(std::unique_ptr<ArchiveSource> source, const std::string& path);
 
     uint32_t EntryCount() const { return uint32_t(entries_.size()); }
     ArchiveEntry& EntryAtRow(uint32_t row) { return entries_[displayOrder_[row]]; }
@@ -105,15 +101,32 @@ public:
     // read did not fill are zero and the failure is reported as one line.
     // nullopt when the entry has no readable bytes at all: a negative size, a
     // position outside the file, or a buffer that cannot be allocated.
-    std::optional<ByteBuffer> ReadStored(const ArchiveEntry& entry);
+    // `complete`, when given, tells whether every stored byte was read.
+    std::optional<ByteBuffer> ReadStored(const ArchiveEntry& entry, bool* complete = nullptr);
 
-    // The entry's content, decoded when compressed, classified on its first
-    // read. byDisplayRow: `index` is a list row and the entry is read whatever
-    // its type; otherwise an entry index, and classified entries are skipped.
-    // contentSize receives the content length whenever a read was made.
-    std::optional<ByteBuffer> ReadEntry(uint32_t index, bool byDisplayRow, uint32_t* contentSize);
+    // An entry's content, decoded when compressed, classified on its first
+    // read. Each returns a buffer whose size is the content's length, or
+    // nullopt when the entry has no content (an MFTBase entry, bytes that
+    // cannot be read or decoded, an entry the scan skips).
+    //
+    // The entry shown in list row `row` (through displayOrder), read whatever
+    // its type: what a selection in the list reads.
+    std::optional<ByteBuffer> ReadEntryAtRow(uint32_t row);
+    // Entry `index`, skipped (nullopt, nothing counted) once it is classified:
+    // what the background scan reads.
+    std::optional<ByteBuffer> ReadEntryForScan(uint32_t index);
+    // The scan's ordered step for entry `index`, whose content was read on
+    // any thread and began with `head`: nothing when the entry is classified
+    // already (a selection got there first); otherwise counted and classified
+    // exactly as ReadEntryForScan would.
+    void ClassifyScanned(uint32_t index, const ContentHead& head);
 
-    bool IsOpen() const { return file_.IsOpen(); }
+    // Entry `index`, read whatever its type: what the command line reads.
+    // It also tells whether the stored bytes were all there, so that an
+    // extraction can refuse a zero-filled read.
+    EntryContent ReadEntryAtIndex(uint32_t index);
+
+    bool IsOpen() const { return file_ != nullptr; }
     const ArchiveHeader& header() const { return header_; }
     const std::array<uint8_t, kFileTableRecordSize>& tableHeaderRecord() const { return tableHeaderRecord_; }
     const std::vector<AuxRecord>& auxList() const { return auxList_; }
@@ -126,12 +139,20 @@ public:
     std::recursive_mutex& lock() { return lock_; }
 
     // The archive file's size; what the damage-tolerant reads are bounded by.
-    uint64_t FileSize() const { return file_.Size(); }
+    uint64_t FileSize() const { return file_ ? file_->Size() : 0; }
 
 private:
+    EntryContent ReadAndClassify(ArchiveEntry& e, bool skipClassified);
+    // Under the lock: count the entry in filesRead, classify its content;
+    // each at most once per entry.
+    void CountRead(ArchiveEntry& e);
+    void MarkMftBase(ArchiveEntry& e);
+    void ClassifyOnce(std::span<const uint8_t> content, ArchiveEntry& e);
     void Classify(std::span<const uint8_t> content, ArchiveEntry& entry);
     void LoadFileTable(int64_t tablePosition, int32_t recordCount);
     void LoadAuxList();
+    template <typename Parse>
+    void ReadRecordsInSlices(int64_t position, uint64_t count, size_t recordSize, Parse parse);
     // Reads n bytes at `position` into `buffer`; zero-fills what was not read
     // (unless the buffer is known to be zero already: a damaged size may ask
     // for gigabytes past the end of the file, which then stay untouched) and
@@ -139,7 +160,7 @@ private:
     size_t ReadReported(int64_t position, uint8_t* buffer, size_t n, bool bufferZeroed = false);
 
     MessageSink* messages_;
-    ArchiveFile file_;
+    std::unique_ptr<ArchiveSource> file_;
     ArchiveHeader header_;
     std::array<uint8_t, kFileTableRecordSize> tableHeaderRecord_ {};
     std::vector<AuxRecord> auxList_;

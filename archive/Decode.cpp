@@ -276,6 +276,16 @@ private:
                     *dst++ = uint8_t(entry >> 16);
                     in.Drop(BitsOf(entry)); // at most 11 of the 32
                     entry = litLenFast_[in.Buffer() >> (64 - kLitLenBits)];
+                    // A second literal before the refill: at least 21 bits
+                    // are still counted, and after a refill every bit of the
+                    // buffer is a stream bit (BitReader.h), so the look-up
+                    // after it sees true bits too.
+                    if ((entry & kLiteral) && budget > 1) {
+                        --budget;
+                        *dst++ = uint8_t(entry >> 16);
+                        in.Drop(BitsOf(entry));
+                        entry = litLenFast_[in.Buffer() >> (64 - kLitLenBits)];
+                    }
                     in.Refill();
                     continue;
                 }
@@ -371,6 +381,22 @@ private:
 
 } // namespace
 
+uint32_t DeclaredLength(std::span<const uint8_t> stored)
+{
+    return stored.size() < 8 ? 0 : LoadLE32(stored, stored.size() / 4 * 4 - 4);
+}
+
+uint64_t MaxDecodableLength(size_t storedBytes)
+{
+    constexpr uint64_t kMaxBlockBytes = uint64_t(16 * 4096) * 271;
+    constexpr uint64_t kMinZeroBitMatchBlockBits = 200;
+    const uint64_t bits = uint64_t(storedBytes / 4) * 32;
+    if (bits <= 8)
+        return kMaxBlockBytes;
+    // (bits - 8) < 2^35, so the product stays far below 2^64.
+    return kMaxBlockBytes * (bits - 8) / kMinZeroBitMatchBlockBits + kMaxBlockBytes;
+}
+
 DecodeResult Decode(std::span<const uint8_t> stored)
 {
     DecodeResult result;
@@ -378,8 +404,8 @@ DecodeResult Decode(std::span<const uint8_t> stored)
         return result;
     // Whole 32-bit words only; 1 to 3 trailing bytes are not part of the stream.
     const std::span<const uint8_t> words = stored.first(stored.size() / 4 * 4);
-    result.declaredLength = LoadLE32(words, words.size() - 4);
-    if (result.declaredLength > kMaxDeclaredLength)
+    result.declaredLength = DeclaredLength(words);
+    if (result.declaredLength > kMaxDeclaredLength || result.declaredLength > MaxDecodableLength(words.size()))
         return result;
 
     std::optional<ByteBuffer> content = ByteBuffer::Zeroed(result.declaredLength);

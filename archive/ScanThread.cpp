@@ -1,6 +1,7 @@
 #include "archive/ScanThread.h"
 
 #include "archive/DatArchive.h"
+#include "archive/ScanPipeline.h"
 
 namespace vm {
 
@@ -12,26 +13,19 @@ int ScanThread(ScanStartInfo* info)
     DatArchive& archive = *owned->archive;
     ScanProgress progress = std::move(owned->progress);
     std::atomic<bool>& stop = *owned->stop;
+    const unsigned decoders = owned->decoders;
     owned.reset();
 
-    const uint32_t count = archive.EntryCount();
-    for (uint32_t i = 0; i < count; ++i) {
-        // The content is released at once: the scan only classifies.
-        archive.ReadEntry(i, false, nullptr);
-        if (stop.load(std::memory_order_acquire))
-            return 0;
-        if (progress)
-            progress(uint32_t(LoadDisplayRow(archive.entries()[i])), i);
-    }
+    ScanPipeline(archive, std::move(progress), stop, decoders).Run();
     return 0;
 }
 
 BackgroundScan::~BackgroundScan() { Join(); }
 
 void BackgroundScan::Start(DatArchive& archive, ScanProgress progress, std::atomic<bool>* stop,
-    std::function<void()> finished)
+    std::function<void()> finished, unsigned decoders)
 {
-    auto info = new ScanStartInfo {&archive, std::move(progress), stop};
+    auto info = new ScanStartInfo {&archive, std::move(progress), stop, decoders};
     finished_->store(false);
     thread_ = std::thread([info, done = finished_, finished = std::move(finished)] {
         ScanThread(info);

@@ -1,6 +1,8 @@
 #pragma once
 // The background scan: reads and classifies every entry once, in file-table
-// order, reporting after each entry through a synchronous callback.
+// order, reporting after each entry. Entries are read and decoded ahead on
+// worker threads (ScanPipeline); classification, counting and reports stay
+// in file-table order on the scan thread.
 
 #include <atomic>
 #include <cstdint>
@@ -15,9 +17,10 @@ class DatArchive;
 // Set (never cleared) when the main window is asked to close.
 extern std::atomic<bool> stopScan;
 
-// Called on the scan thread after each entry, with the entry's list row (read
-// when the report is made) and its index. It must not wait for another
-// thread: the scan goes on as soon as it returns.
+// Called on the scan thread after each entry is classified, in file-table
+// order, with the entry's list row (read when the report is made) and its
+// index. It must not wait for another thread: the classification of the
+// next entry waits for it.
 using ScanProgress = std::function<void(uint32_t displayRow, uint32_t index)>;
 
 struct ScanStartInfo {
@@ -26,6 +29,9 @@ struct ScanStartInfo {
     // The flag that ends the scan; the process-wide one unless a caller (a
     // test, a second scan in one process) brings its own.
     std::atomic<bool>* stop = &stopScan;
+    // Threads that read and decode, the scan thread included; 0: every
+    // hardware thread, and at least two.
+    unsigned decoders = 0;
 };
 
 // The thread procedure. Takes ownership of `info` and releases it first.
@@ -41,9 +47,10 @@ public:
     BackgroundScan& operator=(const BackgroundScan&) = delete;
 
     // `finished`, when given, is called on the scan thread after the scan's
-    // last report, whether it ran to the end or was stopped.
+    // last report, whether it ran to the end or was stopped. `decoders`:
+    // threads that read and decode (see ScanStartInfo).
     void Start(DatArchive& archive, ScanProgress progress, std::atomic<bool>* stop = &stopScan,
-        std::function<void()> finished = {});
+        std::function<void()> finished = {}, unsigned decoders = 0);
     bool Started() const { return thread_.joinable(); }
     // True once ScanThread has returned (the archive is no longer used).
     bool Finished() const { return finished_->load(std::memory_order_acquire); }

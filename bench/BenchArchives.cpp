@@ -116,6 +116,27 @@ std::string SmallEntryArchive(uint32_t entries)
     });
 }
 
+std::string RepeatedStreamArchive(uint32_t records)
+{
+    const ArchiveWriterOptions options {.sectorSize = 512, .alignEntriesToSector = false};
+    return CachedArchive("repeated-" + std::to_string(records) + ".dat", options, [&](ArchiveWriter& writer) {
+        std::string error;
+        std::vector<uint8_t> zeros(size_t(1) << 30, 0);
+        WriterEntry stream;
+        stream.stored = EncodeStream(zeros, {.minMatchAddend = 15, .level = 1});
+        stream.compression = 8;
+        const int32_t size = int32_t(stream.stored.size());
+        writer.Add(stream, error);
+        // Without alignment the first entry lies right after the header.
+        WriterEntry repeat;
+        repeat.compression = 8;
+        repeat.offsetOverride = 32;
+        repeat.sizeOverride = size;
+        for (uint32_t i = 1; i < records; ++i)
+            writer.Add(repeat, error);
+    });
+}
+
 std::string ContentArchive(uint64_t totalBytes)
 {
     const std::string name = "content-" + std::to_string(totalBytes >> 20) + "M.dat";

@@ -18,6 +18,10 @@ std::string SmallEntryArchive(uint32_t entries);
 // a mix of text-like and binary-like content, of about `totalBytes` of content.
 std::string ContentArchive(uint64_t totalBytes);
 
+// An archive of `records` records that all point at one compressed stream
+// declaring 1 GiB of content (zeros).
+std::string RepeatedStreamArchive(uint32_t records);
+
 // Deterministic payloads of about `bytes`: text-like (words, lines) and
 // binary-like (structured records with noise).
 std::string TextPayload(size_t bytes);

@@ -3,7 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <map>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,35 @@ std::string Describe(const Figure& f)
     return text;
 }
 
+// "Scaling/<operation>/<entries>": nanoseconds per entry at each size, and
+// the largest over the smallest of them.
+void PrintScalingTable(const std::map<std::string, Figure>& figures)
+{
+    std::map<std::string, std::map<uint64_t, double>> perEntry;
+    for (const auto& [name, f] : figures) {
+        if (name.rfind("Scaling/", 0) != 0 || f.itemsPerSecond <= 0)
+            continue;
+        const auto slash = name.rfind('/');
+        perEntry[name.substr(8, slash - 8)][std::stoull(name.substr(slash + 1))] = 1e9 / f.itemsPerSecond;
+    }
+    if (perEntry.empty())
+        return;
+    std::printf("\n%-10s", "ns/entry");
+    for (uint64_t n : perEntry.begin()->second | std::views::keys)
+        std::printf(" %12llu", static_cast<unsigned long long>(n));
+    std::printf(" %12s\n", "max/min");
+    for (const auto& [operation, sizes] : perEntry) {
+        std::printf("%-10s", operation.c_str());
+        double lo = 0, hi = 0;
+        for (double ns : sizes | std::views::values) {
+            std::printf(" %12.1f", ns);
+            lo = lo == 0 ? ns : std::min(lo, ns);
+            hi = std::max(hi, ns);
+        }
+        std::printf(" %12.2f\n", hi / lo);
+    }
+}
+
 } // namespace
 
 int RunAndReport(int argc, char** argv)
@@ -98,6 +129,7 @@ int RunAndReport(int argc, char** argv)
         if (!any)
             std::printf("%-50s %-14s %-26s\n", group.c_str(), Describe(ours).c_str(), "(none)");
     }
+    PrintScalingTable(reporter.figures);
     return 0;
 }
 

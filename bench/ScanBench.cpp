@@ -1,5 +1,7 @@
-// The full scan of a large archive from the page cache against the sum of
-// pure Decode time for the same entries: the scan's overhead.
+// The full scan of a large archive from the page cache: on one thread against
+// the sum of pure Decode time for the same entries (the scan's overhead), and
+// on every core against one thread. A tiny archive whose 1,000 records all
+// point at one stream declaring 1 GiB, against an archive holding it once.
 
 #include "archive/DatArchive.h"
 #include "archive/Decode.h"
@@ -15,17 +17,21 @@ namespace {
 
 constexpr uint64_t kContentBytes = uint64_t(1) << 30;
 
-void Scan_ours(benchmark::State& state)
+uint32_t ScanOnce(const std::string& path, unsigned decoders)
 {
-    const std::string path = ContentArchive(kContentBytes);
+    DatArchive archive;
+    const uint32_t entries = archive.Open(path);
+    std::atomic<bool> stop {false};
+    ScanThread(new ScanStartInfo {&archive, [](uint32_t, uint32_t) {}, &stop, decoders});
+    benchmark::DoNotOptimize(archive.counters().filesRead.load());
+    return entries;
+}
+
+void Scan(benchmark::State& state, const std::string& path, unsigned decoders)
+{
     uint32_t entries = 0;
-    for (auto _ : state) {
-        DatArchive archive;
-        entries = archive.Open(path);
-        std::atomic<bool> stop {false};
-        ScanThread(new ScanStartInfo {&archive, [](uint32_t, uint32_t) {}, &stop});
-        benchmark::DoNotOptimize(archive.counters().filesRead.load());
-    }
+    for (auto _ : state)
+        entries = ScanOnce(path, decoders);
     state.SetItemsProcessed(int64_t(state.iterations()) * entries);
 }
 
@@ -47,8 +53,38 @@ void Scan_decodeOnly(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * entries);
 }
 
-BENCHMARK(Scan_ours)->Name("Scan/1 GB archive/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(Scan_decodeOnly)->Name("Scan/1 GB archive/ref:Decode alone")->Unit(benchmark::kMillisecond);
+void Scan_repeatedRecords(benchmark::State& state)
+{
+    const std::string path = RepeatedStreamArchive(1000);
+    for (auto _ : state)
+        ScanOnce(path, 0);
+}
+
+// The reference: the same scan of an archive that holds the stream once.
+void Scan_oneRecordOfTheStream(benchmark::State& state)
+{
+    const std::string path = RepeatedStreamArchive(1);
+    for (auto _ : state)
+        ScanOnce(path, 0);
+}
+
+[[maybe_unused]] const bool kRegistered = [] {
+    const auto content = [] { return ContentArchive(kContentBytes); };
+    benchmark::RegisterBenchmark("Scan/1 GB archive/ours", [content](benchmark::State& s) { Scan(s, content(), 1); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Scan/1 GB archive/ref:Decode alone", Scan_decodeOnly)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        "Scan/1 GB archive, all cores/ours", [content](benchmark::State& s) { Scan(s, content(), 0); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        "Scan/1 GB archive, all cores/ref:one thread", [content](benchmark::State& s) { Scan(s, content(), 1); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Scan/1,000 records of one 1 GiB stream/ours", Scan_repeatedRecords)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Scan/1,000 records of one 1 GiB stream/ref:one record", Scan_oneRecordOfTheStream)
+        ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 } // namespace
 } // namespace vm::bench

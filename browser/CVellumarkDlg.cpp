@@ -384,8 +384,7 @@ void CVellumarkDlg::OnListItemChanged(int row)
     if (row < 0 || uint32_t(row) >= archive_->EntryCount())
         return;
     // Read again even when shown before; a first read classifies the entry.
-    uint32_t contentSize = 0;
-    std::optional<ByteBuffer> content = archive_->ReadEntry(uint32_t(row), true, &contentSize);
+    std::optional<ByteBuffer> content = archive_->ReadEntryAtRow(uint32_t(row));
     if (preview_) {
         // Taken after the read, so that a classification just made counts.
         const ArchiveEntry& entry = archive_->EntryAtRow(uint32_t(row));

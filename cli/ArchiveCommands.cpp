@@ -16,12 +16,13 @@ namespace {
 
 // Runs the scan to its end on its own thread, as the main window does,
 // drawing the progress bar from its reports.
-void RunFullScan(DatArchive& archive)
+void RunFullScan(DatArchive& archive, unsigned decoders = 0)
 {
     ProgressBar bar("Scanning", archive.EntryCount());
     std::atomic<bool> stop {false};
     BackgroundScan scan;
-    scan.Start(archive, [&](uint32_t, uint32_t) { bar.Update(archive.counters().filesRead.load()); }, &stop);
+    scan.Start(
+        archive, [&](uint32_t, uint32_t) { bar.Update(archive.counters().filesRead.load()); }, &stop, {}, decoders);
     scan.Join();
     bar.Finish();
 }
@@ -104,15 +105,22 @@ int RunList(const std::vector<std::string>& raw)
 int RunScan(const std::vector<std::string>& raw)
 {
     int exitCode = 0;
-    auto args = ParseCommandArgs("scan", raw, {}, exitCode);
+    auto args = ParseCommandArgs("scan", raw, {{"--jobs", ""}}, exitCode);
     if (!args)
         return exitCode;
     if (args->positional().size() != 1)
         return UsageError("scan", "expected one ARCHIVE");
+    unsigned decoders = 0;
+    if (auto text = args->Value("--jobs")) {
+        auto jobs = CliArgs::ParseUnsigned(*text);
+        if (!jobs || *jobs == 0 || *jobs > 256)
+            return UsageError("scan", "--jobs takes a number from 1 to 256, not '" + *text + "'");
+        decoders = unsigned(*jobs);
+    }
     auto archive = OpenArchiveOrReport(args->positional()[0]);
     if (!archive)
         return kExitFailure;
-    RunFullScan(*archive);
+    RunFullScan(*archive, decoders);
     std::printf("%s\n", FormatStatusText(archive->counters(), archive->EntryCount()).c_str());
     return kExitOk;
 }

@@ -70,6 +70,13 @@ std::unique_ptr<DatArchive> OpenArchiveOrReport(const std::string& path)
     return archive;
 }
 
+int IncompleteEntry(const char* command, uint32_t index)
+{
+    std::cerr << "vellumark-cli " << command << ": entry " << index
+              << ": its stored bytes run past the end of the file or cannot be read\n";
+    return kExitFailure;
+}
+
 std::optional<uint32_t> EntryIndexOption(const char* command, const CliArgs& args, const DatArchive& archive,
     int& exitCode)
 {
@@ -113,15 +120,17 @@ std::optional<OpenedEntry> OpenArchiveEntry(const char* command, const CliArgs& 
 
 std::optional<ByteBuffer> ReadEntryContent(const char* command, DatArchive& archive, uint32_t index)
 {
-    // The list starts in entry order, so row N shows entry N.
-    uint32_t size = 0;
-    auto content = archive.ReadEntry(index, true, &size);
-    if (!content) {
+    EntryContent read = archive.ReadEntryAtIndex(index);
+    if (!read.storedComplete) {
+        IncompleteEntry(command, index);
+        return std::nullopt;
+    }
+    if (!read.content) {
         const ArchiveEntry& e = archive.entries()[index];
         std::cerr << "vellumark-cli " << command << ": entry " << index << " has no content"
                   << (e.contentFlag == 0 ? " (an MFTBase entry)" : " (it cannot be read or decoded)") << "\n";
     }
-    return content;
+    return std::move(read.content);
 }
 
 bool WriteStandardOutput(const char* command, std::span<const uint8_t> bytes)

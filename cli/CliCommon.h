@@ -33,6 +33,11 @@ std::optional<CliArgs> ParseCommandArgs(const char* command, const std::vector<s
 std::unique_ptr<DatArchive> OpenArchiveOrReport(const std::string& path);
 
 // Reads an --index option that must name an entry of the archive.
+// Reports on standard error that entry `index` is cut short by the end of
+// the file (its missing bytes would read as zeros) and returns kExitFailure:
+// extractions write no such file.
+int IncompleteEntry(const char* command, uint32_t index);
+
 std::optional<uint32_t> EntryIndexOption(const char* command, const CliArgs& args, const DatArchive& archive,
     int& exitCode);
 

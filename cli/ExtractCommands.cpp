@@ -113,8 +113,13 @@ int RunExtractAll(const std::vector<std::string>& raw)
     ProgressBar bar("Extracting", count);
     for (uint32_t i = 0; i < count && !totals.stopped; ++i) {
         bar.Update(i);
-        uint32_t size = 0;
-        auto content = archive->ReadEntry(i, true, &size);
+        auto [content, complete] = archive->ReadEntryAtIndex(i);
+        if (!complete) {
+            ++totals.failed;
+            bar.Finish();
+            IncompleteEntry("extract-all", i);
+            continue;
+        }
         if (!content) {
             ++totals.noContent;
             continue;

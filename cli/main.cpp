@@ -30,10 +30,13 @@ const std::vector<Command>& AllCommands()
             "  --desc         end in descending order\n",
             RunList},
         {"scan", "classify every entry and print the status line",
-            "Usage: vellumark-cli scan ARCHIVE\n"
+            "Usage: vellumark-cli scan ARCHIVE [--jobs N]\n"
             "Reads and classifies every entry in the background scan's order, with a\n"
             "progress bar on standard error when it is a terminal, and prints the\n"
-            "main window's final status line as the last line.\n",
+            "main window's final status line as the last line.\n"
+            "  --jobs N       threads that read and decode entries (default: all\n"
+            "                 cores); entries are still classified in table order,\n"
+            "                 so the result does not depend on N\n",
             RunScan},
         {"extract", "one entry's content bytes",
             "Usage: vellumark-cli extract ARCHIVE --index N [-o FILE]\n"

@@ -1,11 +1,8 @@
 #pragma once
 // An owned, zero-initialised byte buffer whose allocation may fail without
-// throwing. Small buffers come from calloc; large ones are mapped straight
-// from the system, zeroed lazily, with transparent huge pages requested where
-// the system has them: first touches of fresh memory are what a large buffer
-// costs most (far more than decoding into it), and huge pages cut their
-// number by 512. A large buffer that is only partly written costs only the
-// pages that are touched.
+// throwing. Small buffers come from calloc; large ones are mapped (see
+// LargeAllocation.h), so a large buffer that is only partly written costs
+// only the pages that are touched.
 
 #include <cstddef>
 #include <cstdint>
@@ -40,7 +37,7 @@ private:
         Releaser() noexcept : mappedBytes(0) {}
         explicit Releaser(size_t mapped) noexcept : mappedBytes(mapped) {}
         void operator()(uint8_t* p) const;
-        size_t mappedBytes; // 0: the memory came from calloc
+        size_t mappedBytes; // 0: the memory came from calloc; else the size given to MapLarge
     };
     std::unique_ptr<uint8_t[], Releaser> data_;
     size_t size_ = 0;

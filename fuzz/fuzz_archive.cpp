@@ -62,15 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (uint32_t i = 0; i < count; ++i) {
             if (TooCostlyUnderSanitizers(archive, archive.entries()[i]))
                 continue;
-            uint32_t contentSize = 0;
-            auto byIndex = archive.ReadEntry(i, false, &contentSize);
-            if (byIndex && byIndex->size() != contentSize)
-                __builtin_trap();
+            (void)archive.ReadEntryForScan(i);
             if (TooCostlyUnderSanitizers(archive, archive.EntryAtRow(i)))
                 continue;
-            auto byRow = archive.ReadEntry(i, true, &contentSize);
-            if (byRow && byRow->size() != contentSize)
-                __builtin_trap();
+            auto byRow = archive.ReadEntryAtRow(i);
             const int32_t type = vm::LoadContentType(archive.EntryAtRow(i));
             if (byRow && type >= 1 && type <= 14) {
                 // Images above 2^18 pixels: see fuzz_texture.cpp.

@@ -42,7 +42,14 @@ class TextureBitReader {
 public:
     // `area` may end in a partial word; those trailing bytes are not read.
     explicit TextureBitReader(std::span<const uint8_t> area)
-        : area_(area.first(area.size() / 4 * 4))
+        : TextureBitReader(area, area.size() / 4)
+    {
+    }
+    // The first `words` words of a stream area that the entry may cut
+    // short: a word the entry ends inside keeps its bytes that are there,
+    // the rest read as zero.
+    TextureBitReader(std::span<const uint8_t> area, uint64_t words)
+        : area_(area), end_(words * 4)
     {
         Refill();
     }
@@ -82,7 +89,7 @@ private:
     void Refill()
     {
         while (count_ <= 32) {
-            const uint32_t word = next_ < area_.size() ? LoadLE32(area_, next_) : 0;
+            const uint32_t word = next_ < end_ ? LoadLE32(area_, next_) : 0;
             next_ += 4;
             held_ |= uint64_t(word) << (32 - count_);
             count_ += 32;
@@ -90,6 +97,7 @@ private:
     }
 
     std::span<const uint8_t> area_;
+    uint64_t end_ = 0;       // bytes of the whole words of the stream area
     uint64_t next_ = 0;      // byte offset of the next word to load
     uint64_t held_ = 0;      // unread bits, most significant first
     int count_ = 0;          // number of valid bits in held_

@@ -253,7 +253,10 @@ bool DecodeBlockStream(std::span<const uint8_t> entry, BlockLayout layout, uint1
 
     uint64_t rawOffset = kTextureHeaderSize;
     if (flags != 0) {
-        TextureBitReader reader(StreamArea(entry, header.streamSize));
+        // The area's words are those the header declares, whether or not
+        // the entry holds all of their bytes.
+        const uint64_t areaWords = header.streamSize > 8 ? (uint64_t(header.streamSize) - 8) / 4 : 0;
+        TextureBitReader reader(StreamArea(entry, header.streamSize), areaWords);
         if (mirrored) {
             // One flag word is one row of 64 blocks.
             for (uint32_t row = 0; row < blockCount / kMirroredBlocksPerRow; ++row) {

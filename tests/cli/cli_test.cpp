@@ -79,12 +79,17 @@ TEST_F(CliTest, ListPrintsTheSevenColumnsInSortOrder)
 
 TEST_F(CliTest, ScanEndsWithTheStatusLine)
 {
-    auto r = Cli({"scan", archive});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    auto lines = Lines(r.out);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(),
-        "Files read: 4 (100.00%) | Textures: 0 | Text: 1 | Sounds: 1 | FFNA: 1 | MFTBase: 1 | Unknown: 0");
+    for (std::vector<std::string> args : {std::vector<std::string> {"scan", archive},
+             {"scan", archive, "--jobs", "1"}, {"scan", archive, "--jobs", "3"}}) {
+        auto r = Cli(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        auto lines = Lines(r.out);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(),
+            "Files read: 4 (100.00%) | Textures: 0 | Text: 1 | Sounds: 1 | FFNA: 1 | MFTBase: 1 | Unknown: 0");
+    }
+    for (const char* jobs : {"0", "x", "-1"})
+        EXPECT_EQ(Cli({"scan", archive, "--jobs", jobs}).exitCode, 2) << jobs;
 }
 
 TEST_F(CliTest, ExtractWritesContentOrFailsClearly)
@@ -126,6 +131,65 @@ TEST_F(CliTest, ExtractAllNamesFilesByIndexAndKindAndKeepsExistingOnes)
     EXPECT_NE(forced.out.find("Extracted 3 of 4"), std::string::npos) << forced.out;
 }
 
+// Regression: raw entries that claimed gigabytes past the end of the file
+// were extracted as zeros and reported as success.
+TEST(CliDamaged, EntryCutShortByTheEndOfTheFileFailsItsExtraction)
+{
+    TempDir dir;
+    std::vector<WriterEntry> entries = {Entry(";*** whole", 1), Entry("ffna cut short", 2)};
+    entries[1].sizeOverride = 100 << 20;
+    const std::string archive = dir.Write("cut.dat", BuildArchiveBytes(entries));
+    const std::string file = (dir.path() / "one.bin").string();
+    const std::vector<std::vector<std::string>> commands = {
+        {"extract", archive, "--index", "1"},
+        {"extract", archive, "--index", "1", "-o", file},
+        {"export", archive, "--index", "1", "-o", (dir.path() / "one.png").string()},
+        {"dump", archive, "--index", "1"},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[0]);
+        auto r = Cli(command);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_NE(r.err.find("entry 1: its stored bytes run past the end of the file"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "one.png"));
+
+    const auto out = dir.path() / "all";
+    auto all = Cli({"extract-all", archive, "-o", out.string()});
+    EXPECT_EQ(all.exitCode, 1);
+    EXPECT_NE(all.err.find("entry 1:"), std::string::npos) << all.err;
+    EXPECT_TRUE(std::filesystem::exists(out / "0_Text.txt"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 1);
+    EXPECT_NE(all.out.find("1 failed"), std::string::npos) << all.out;
+}
+
+// Regression: a sparse file whose table claims 100 million records ended in
+// an uncaught std::bad_alloc when memory was limited.
+TEST(CliDamaged, TableTooLargeForMemoryIsReported)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under ulimit -v";
+#endif
+    TempDir dir;
+    std::vector<uint8_t> head(32 + 24, 0);
+    const uint8_t magic[] = {0x33, 0x41, 0x4E, 0x1A};
+    std::copy(std::begin(magic), std::end(magic), head.begin());
+    head[16] = 32; // file table right after the header
+    const uint32_t records = 100000000;
+    for (int i = 0; i < 4; ++i)
+        head[32 + 12 + i] = uint8_t(records >> (8 * i));
+    const std::string path = dir.Write("sparse.dat", head);
+    std::filesystem::resize_file(path, 32 + uint64_t(records) * 24);
+    auto r = RunProcess("/bin/sh", {"-c", "ulimit -v 3000000 && exec \"$0\" info \"$1\"", VELLUMARK_CLI, path});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find("Error while opening \"" + path + "\": not enough memory for its file table of 99999999 entries"),
+        std::string::npos)
+        << r.err;
+}
+
 TEST_F(CliTest, MessagesGoToStandardErrorWithTheirTexts)
 {
     std::vector<uint8_t> junk(64, 0x41);
@@ -139,17 +203,18 @@ TEST_F(CliTest, MessagesGoToStandardErrorWithTheirTexts)
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("Error while opening"), std::string::npos);
 
-    // An entry that runs past the end of the file: its bytes are read as far
-    // as they go, the rest is zero, and the short read is reported on stderr.
+    // An entry that runs past the end of the file: the short read is
+    // reported on stderr and the extraction fails, naming the entry.
     std::vector<WriterEntry> entries = {Entry("abc", 1)};
     const int64_t fileSize = int64_t(BuildArchiveBytes(entries).size());
     entries[0].offsetOverride = fileSize - 3;
     entries[0].sizeOverride = 8;
     const std::string cut = dir.Write("cut.dat", BuildArchiveBytes(entries));
     auto extracted = Cli({"extract", cut, "--index", "0"});
-    EXPECT_EQ(extracted.exitCode, 0);
-    ASSERT_EQ(extracted.out.size(), 8u);
-    EXPECT_FALSE(extracted.err.empty());
+    EXPECT_EQ(extracted.exitCode, 1);
+    EXPECT_TRUE(extracted.out.empty());
+    EXPECT_NE(extracted.err.find("Read past the end of the file: 3 of 8 bytes"), std::string::npos) << extracted.err;
+    EXPECT_NE(extracted.err.find("entry 0:"), std::string::npos) << extracted.err;
 }
 
 TEST(CliHelp, EveryCommandHasHelp)

@@ -8,7 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vm;
 using namespace vm::test;
@@ -94,6 +103,52 @@ TEST(ArchiveOpen, AuxiliaryListPositionUsesOnlyTheLow32BitsButContentUsesAll64)
     CapturedDiagnostics diagnostics;
     EXPECT_FALSE(a->archive.ReadStored(a->archive.entries()[1]).has_value());
     EXPECT_EQ(diagnostics.LineCount(), 1);
+}
+
+// Regression: a FIFO given as the archive hung Open until a writer came.
+TEST(ArchiveOpen, RefusesSpecialFilesWithoutBlocking)
+{
+    TempDir dir;
+    const std::string fifo = (dir.path() / "pipe.dat").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {fifo, "Not a regular file (a pipe, a device or a socket)"},
+        {"/dev/null", "Not a regular file (a pipe, a device or a socket)"},
+        {dir.path().string(), "Is a directory"},
+    };
+    for (const auto& [path, reason] : cases) {
+        SCOPED_TRACE(path);
+        CapturingMessageSink messages;
+        DatArchive archive(&messages);
+        auto opened = std::async(std::launch::async, [&] { return archive.Open(path); });
+        if (opened.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Release the blocked open so that the test can end.
+            ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+            ::close(::open(fifo.c_str(), O_RDWR));
+            ADD_FAILURE() << "Open blocked";
+        }
+        EXPECT_EQ(opened.get(), 0u);
+        EXPECT_FALSE(archive.IsOpen());
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].text, "Error while opening \"" + path + "\": " + reason);
+    }
+}
+
+// The magic bytes written out here, not taken from the reader's headers:
+// a file with exactly 33 41 4E 1A opens; any one byte changed is refused.
+TEST(ArchiveOpen, MagicBytesAsPublished)
+{
+    std::vector<uint8_t> bytes = BuildArchiveBytes(std::vector<WriterEntry> {Stored(Bytes("x")), Stored(Bytes("y"))});
+    bytes[0] = 0x33;
+    bytes[1] = 0x41;
+    bytes[2] = 0x4E;
+    bytes[3] = 0x1A;
+    EXPECT_EQ(OpenBytes(bytes)->count, 2u);
+    for (size_t i = 0; i < 4; ++i) {
+        std::vector<uint8_t> changed = bytes;
+        changed[i] ^= 0x20;
+        EXPECT_EQ(OpenBytes(changed)->count, 0u) << i;
+    }
 }
 
 TEST(ArchiveOpen, ReportsFilesThatCannotBeOpenedOrAreNotArchives)
@@ -231,10 +286,9 @@ TEST(ArchiveClassify, ContentPrefixesGiveTypesAndCounters)
         SCOPED_TRACE(std::string(c.content.begin(), c.content.end()));
         auto a = OpenEntries({Stored(c.content)});
         ASSERT_EQ(a->count, 1u);
-        uint32_t size = 12345;
-        auto content = a->archive.ReadEntry(0, false, &size);
+        auto content = a->archive.ReadEntryForScan(0);
         ASSERT_TRUE(content);
-        EXPECT_EQ(size, c.content.size());
+        EXPECT_EQ(content->size(), c.content.size());
         EXPECT_EQ(a->archive.entries()[0].contentType, c.type);
         const ArchiveCounters& n = a->archive.counters();
         EXPECT_EQ(n.filesRead.load(), 1u);
@@ -259,37 +313,92 @@ TEST(ArchiveReadEntry, ReadRulesForTheScanAndForTheList)
     const ArchiveCounters& n = ar.counters();
 
     // Scan reads entry 0, then skips it; the list reads it again without counting.
-    EXPECT_TRUE(ar.ReadEntry(0, false, nullptr));
-    EXPECT_FALSE(ar.ReadEntry(0, false, nullptr));
-    uint32_t size = 0;
-    EXPECT_TRUE(ar.ReadEntry(0, true, &size));
-    EXPECT_EQ(size, 9u);
+    EXPECT_TRUE(ar.ReadEntryForScan(0));
+    EXPECT_FALSE(ar.ReadEntryForScan(0));
+    auto again = ar.ReadEntryAtRow(0);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->size(), 9u);
     EXPECT_EQ(n.filesRead.load(), 1u);
     EXPECT_EQ(n.textCount.load(), 1u);
 
     // contentFlag 0: MFTBase on the first read, without touching the file; nothing afterwards.
-    size = 777;
-    EXPECT_FALSE(ar.ReadEntry(3, true, &size));
-    EXPECT_EQ(size, 777u);
+    EXPECT_FALSE(ar.ReadEntryAtRow(3));
     EXPECT_EQ(ar.entries()[3].contentType, MFTBase);
     EXPECT_EQ(n.mftBaseCount.load(), 1u);
     EXPECT_EQ(n.filesRead.load(), 2u);
-    EXPECT_FALSE(ar.ReadEntry(3, true, &size));
+    EXPECT_FALSE(ar.ReadEntryAtRow(3));
     EXPECT_EQ(n.mftBaseCount.load(), 1u);
     EXPECT_EQ(n.filesRead.load(), 2u);
 
-    // An undecodable entry stays NotRead and is counted on every read.
-    EXPECT_FALSE(ar.ReadEntry(1, false, &size));
-    EXPECT_FALSE(ar.ReadEntry(1, false, &size));
+    // An undecodable entry stays NotRead, is read again each time, and is
+    // counted once.
+    EXPECT_FALSE(ar.ReadEntryForScan(1));
+    EXPECT_FALSE(ar.ReadEntryAtRow(1));
+    EXPECT_FALSE(ar.ReadEntryForScan(1));
     EXPECT_EQ(ar.entries()[1].contentType, NotRead);
-    EXPECT_EQ(n.filesRead.load(), 4u);
+    EXPECT_EQ(n.filesRead.load(), 3u);
 
-    // An unlisted container tag: counted as a texture each time, type stays NotRead.
-    EXPECT_TRUE(ar.ReadEntry(2, false, nullptr));
-    EXPECT_TRUE(ar.ReadEntry(2, false, nullptr));
+    // An unlisted container tag: type stays NotRead, content returned each
+    // time, counted once as a file and once as a texture.
+    EXPECT_TRUE(ar.ReadEntryForScan(2));
+    EXPECT_TRUE(ar.ReadEntryAtRow(2));
+    EXPECT_TRUE(ar.ReadEntryForScan(2));
     EXPECT_EQ(ar.entries()[2].contentType, NotRead);
-    EXPECT_EQ(n.textureCount.load(), 2u);
-    EXPECT_EQ(n.filesRead.load(), 6u);
+    EXPECT_EQ(n.textureCount.load(), 1u);
+    EXPECT_EQ(n.filesRead.load(), 4u);
+}
+
+// Regression: selecting an entry that cannot be decoded (or an unlisted
+// texture tag) again and again took "Files read" past 100 %.
+TEST(ArchiveReadEntry, FilesReadNeverExceedsTheEntryCount)
+{
+    std::vector<WriterEntry> entries = {Stored({}), Stored(Bytes("ATTXDXT2 tag")), Stored(Bytes(";*** ok"))};
+    entries[0].compression = 8; // too short to decode
+    auto a = OpenEntries(entries);
+    DatArchive& ar = a->archive;
+    const ArchiveCounters& n = ar.counters();
+    for (int round = 0; round < 5; ++round)
+        for (uint32_t row = 0; row < 3; ++row) {
+            (void)ar.ReadEntryAtRow(row);
+            (void)ar.ReadEntryAtIndex(row);
+            (void)ar.ReadEntryForScan(row);
+            EXPECT_LE(n.filesRead.load(), 3u);
+        }
+    EXPECT_EQ(n.filesRead.load(), 3u);
+    EXPECT_EQ(n.textureCount.load(), 1u);
+    EXPECT_EQ(n.textCount.load(), 1u);
+}
+
+// Two threads that begin reading the same new entry at once count it once,
+// whichever of them classifies it.
+TEST(ArchiveReadEntry, SimultaneousFirstReadsCountOnce)
+{
+    std::vector<WriterEntry> entries;
+    for (int i = 0; i < 200; ++i)
+        entries.push_back(Stored(Bytes(i % 3 == 0 ? "ATEXDXT7 unlisted" : i % 3 == 1 ? ";*** text" : "")));
+    entries[5].compression = 8; // undecodable
+    auto a = OpenEntries(entries);
+    DatArchive& ar = a->archive;
+    for (uint32_t i = 0; i < 200; ++i) {
+        std::atomic<int> ready {0};
+        auto reader = [&](bool byRow) {
+            ++ready;
+            while (ready.load() < 2) {
+            }
+            if (byRow)
+                (void)ar.ReadEntryAtRow(i);
+            else
+                (void)ar.ReadEntryForScan(i);
+        };
+        std::thread other(reader, false);
+        reader(true);
+        other.join();
+    }
+    const ArchiveCounters& n = ar.counters();
+    EXPECT_EQ(n.filesRead.load(), 200u);
+    EXPECT_EQ(n.textureCount.load(), 67u);
+    EXPECT_EQ(n.textCount.load(), 67u);
+    EXPECT_EQ(n.unrecognizedCount.load(), 65u); // the empty contents, less the undecodable one
 }
 
 TEST(ArchiveReadEntry, ByDisplayRowFollowsTheListOrder)
@@ -299,7 +408,7 @@ TEST(ArchiveReadEntry, ByDisplayRowFollowsTheListOrder)
     ar.displayOrder() = {2, 0, 1};
     for (uint32_t r = 0; r < 3; ++r)
         ar.entries()[ar.displayOrder()[r]].displayRow = int32_t(r);
-    auto content = ar.ReadEntry(0, true, nullptr);
+    auto content = ar.ReadEntryAtRow(0);
     ASSERT_TRUE(content);
     EXPECT_EQ(ar.entries()[2].contentType, FFNA);
     EXPECT_EQ(ar.EntryAtRow(0).index, 2);

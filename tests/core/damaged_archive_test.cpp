@@ -80,7 +80,7 @@ const Sample& TheSample()
         const uint32_t count = archive.Open(path);
         EXPECT_EQ(count, records - 1);
         for (uint32_t i = 0; i < count; ++i) {
-            auto content = archive.ReadEntry(i, true, nullptr);
+            auto content = archive.ReadEntryAtIndex(i).content;
             s.contents.push_back(content ? std::optional(std::vector<uint8_t>(content->data(),
                                                content->data() + content->size()))
                                          : std::nullopt);
@@ -140,14 +140,12 @@ Outcome OpenScanPreview(const std::vector<uint8_t>& bytes)
     std::map<int32_t, uint32_t> types;
     for (uint32_t row = 0; row < out.entries; ++row) {
         const ArchiveEntry& e = archive.EntryAtRow(row);
-        uint32_t contentSize = 0;
-        auto content = archive.ReadEntry(row, true, &contentSize);
+        auto content = archive.ReadEntryAtRow(row);
         const int32_t type = LoadContentType(e);
         EXPECT_TRUE((type >= 0 && type <= Unknown)) << type;
         ++types[type];
         if (!content)
             continue;
-        EXPECT_EQ(content->size(), contentSize);
         Preview(content->span(), type);
         const uint32_t i = uint32_t(e.index);
         if (i < sample.contents.size() && sample.contents[i] && content->size() == sample.contents[i]->size()

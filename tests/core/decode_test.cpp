@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 
@@ -355,9 +356,10 @@ TEST(Decode, InputThatRunsOutFillsALongContentWithZeros)
 {
     // One block of 4096 zero literals from an empty alphabet, then nothing
     // but the length word: every later block is read from zero bits, except
-    // for the length word's one set bit, which makes block 2's distance
-    // alphabet 16 symbols of 31-bit codes. All of it yields zero bytes.
-    const uint32_t total = 1u << 26;
+    // for the length word's one set bit, which gives block 2 a distance
+    // alphabet of long codes. All of it yields zero bytes. (16 MiB: about
+    // the most that three words of stream may declare.)
+    const uint32_t total = 1u << 24;
     BitStreamBuilder b;
     b.Header(2).Block(TestCode::Empty(), TestCode::Empty(), 0);
     DecodeResult r = Decode(b.Finish(total));
@@ -518,6 +520,112 @@ TEST(Decode, DamagedStreamsStayInBoundsAndEnd)
             ASSERT_EQ(r.content->size(), r.declaredLength);
         }
     }
+}
+
+// The format's constants written out here, not taken from the decoder's
+// headers: the lengths of the code-length code, and the base and extra bits
+// of every length and distance symbol.
+TEST(FormatConstants, CodeLengthCodeLengthsAsPublished)
+{
+    std::array<uint8_t, 256> expected;
+    expected.fill(16);
+    const std::vector<std::pair<uint8_t, std::vector<uint8_t>>> groups = {
+        {3, {8, 9, 10}},
+        {4, {0, 7, 11, 12}},
+        {5, {6, 41, 42, 224}},
+        {6, {4, 5, 32, 40, 43, 44, 64, 74}},
+        {7, {3, 13, 37, 38, 39, 72, 73}},
+        {8, {36, 71, 75, 76, 105, 106}},
+        {9, {35, 70, 96, 99, 103, 104, 136, 137, 160, 232}},
+        {10, {1, 2, 45, 67, 68, 69, 101, 102, 128, 135, 138, 168, 169, 192, 201, 233}},
+        {11, {14, 77, 100, 107, 108, 132, 133, 139, 164, 165, 170, 200, 229}},
+        {12, {131, 134, 166, 167, 199, 202, 231}},
+        {13, {34, 46, 140, 196, 228, 230}},
+        {14, {78, 109, 198, 236}},
+        {15, {15, 16, 17, 141, 171, 172, 204, 234}},
+    };
+    for (const auto& [length, values] : groups)
+        for (uint8_t v : values)
+            expected[v] = length;
+    for (int v = 0; v < 256; ++v)
+        EXPECT_EQ(CodeLengthCodeLengths()[size_t(v)], expected[size_t(v)]) << v;
+}
+
+// A stream written bit by bit by hand. Lengths arrive from symbol N - 1 down:
+// symbol 1 gets 7 (byte 7, code 1000), symbol 0 gets 8 (byte 8, code 111).
+// Canonical codes 0000000 (symbol 1) and 00000010 (symbol 0), complemented:
+// symbol 1 is 1111111 and symbol 0 is 11111101.
+TEST(FormatConstants, CodeLengthsArriveFromTheLastSymbolDown)
+{
+    const std::string bits = "0000 0010"    // unused, M = 2
+                             "0000000000000010" // literal/length N = 2
+                             "1000 111"      // symbol 1: length 7; symbol 0: length 8
+                             "0000000000000000" // distance N = 0
+                             "0000"          // c = 0
+                             "1111111 11111101 1111111"; // literals 1, 0, 1
+    std::vector<uint8_t> stream;
+    uint32_t word = 0;
+    int used = 0;
+    for (char c : bits) {
+        if (c == ' ')
+            continue;
+        word = word << 1 | uint32_t(c == '1');
+        if (++used == 32) {
+            for (int i = 0; i < 4; ++i)
+                stream.push_back(uint8_t(word >> (8 * i)));
+            word = 0;
+            used = 0;
+        }
+    }
+    word <<= 32 - used;
+    for (int i = 0; i < 4; ++i)
+        stream.push_back(uint8_t(word >> (8 * i)));
+    for (uint8_t b : {3, 0, 0, 0}) // declared length 3
+        stream.push_back(b);
+    EXPECT_EQ(Content(Decode(stream)), (std::vector<uint8_t> {1, 0, 1}));
+}
+
+TEST(FormatConstants, EveryLengthAndDistanceSymbolAsPublished)
+{
+    // RFC 1951 length codes 257..285 (our symbols 256..284) and distance
+    // codes 0..29: base and extra bits.
+    const uint16_t lengthBase[29] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31, 35, 43, 51, 59, 67,
+        83, 99, 115, 131, 163, 195, 227, 258};
+    const uint8_t lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5,
+        5, 5, 0};
+    const uint16_t distanceBase[30] = {1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193, 257, 385, 513,
+        769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+    const uint8_t distanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10,
+        11, 11, 12, 12, 13, 13};
+
+    // 32768 distinct-ish bytes, then one match per (symbol, extra value):
+    // every length symbol with distance 1, every distance symbol with
+    // length 3 (M = 2), each with its extra bits all 0 and all 1.
+    std::mt19937 rng(9);
+    std::vector<uint8_t> expected(32768);
+    for (auto& b : expected)
+        b = uint8_t(rng());
+    const TestCode lit = FullLitLenCode();
+    const TestCode dist = FullDistanceCode();
+    BitStreamBuilder b;
+    b.Header(2).Block(lit, dist, 15).Literals(lit, expected);
+    auto copy = [&](uint32_t length, uint32_t distance) {
+        for (uint32_t i = 0; i < length; ++i)
+            expected.push_back(expected[expected.size() - distance]);
+    };
+    for (uint32_t k = 0; k < 29; ++k) {
+        for (uint32_t extra : {0u, (1u << lengthExtra[k]) - 1}) {
+            b.Symbol(lit, 256 + k).Bits(extra, lengthExtra[k]).Symbol(dist, 0);
+            copy(lengthBase[k] + extra, 1);
+        }
+    }
+    for (uint32_t d = 0; d < 30; ++d) {
+        for (uint32_t extra : {0u, (1u << distanceExtra[d]) - 1}) {
+            b.Symbol(lit, 256).Symbol(dist, d).Bits(extra, distanceExtra[d]);
+            copy(3, distanceBase[d] + extra);
+        }
+    }
+    EXPECT_EQ(Content(Decode(b.Finish(uint32_t(expected.size())))), expected);
 }
 
 } // namespace

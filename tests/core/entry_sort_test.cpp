@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <numeric>
+#include <random>
 
 using namespace vm;
 using namespace vm::test;
@@ -166,5 +169,119 @@ TEST(EntrySort, ColumnOutsideTheListLeavesTheOrder)
         SortState odd {column, false};
         SortDisplayOrder(f.archive, odd);
         EXPECT_EQ(f.Order(), before);
+    }
+}
+
+// An archive of n entries whose fields the test then sets in memory.
+struct Blank {
+    TempDir dir;
+    DatArchive archive;
+    explicit Blank(size_t n)
+    {
+        std::vector<WriterEntry> entries(n);
+        EXPECT_EQ(archive.Open(dir.Write("a.dat", BuildArchiveBytes(entries, {.alignEntriesToSector = false}))),
+            uint32_t(n));
+    }
+    void Sort(int column, bool descending)
+    {
+        SortState s {column, descending};
+        SortDisplayOrder(archive, s);
+    }
+    std::vector<int32_t> Indexes() const
+    {
+        std::vector<int32_t> out;
+        for (uint32_t r = 0; r < archive.EntryCount(); ++r)
+            out.push_back(archive.EntryAtRow(r).index);
+        return out;
+    }
+};
+
+TEST(EntrySort, PositionsNegativeAndAboveFourGigabytesAndFlagsAndLargeCompression)
+{
+    Blank b(6);
+    auto& e = b.archive.entries();
+    // Position: an order unlike the index order, signed 64-bit.
+    const int64_t offsets[] = {int64_t(1) << 33, -5, 4096, (int64_t(1) << 32) + 1, INT64_MIN, 7};
+    for (size_t i = 0; i < 6; ++i)
+        e[i].offset = offsets[i];
+    b.Sort(2, false);
+    EXPECT_EQ(b.Indexes(), (std::vector<int32_t> {4, 1, 5, 2, 3, 0}));
+    b.Sort(3, true); // Section sorts by the same key
+    EXPECT_EQ(b.Indexes(), (std::vector<int32_t> {0, 3, 2, 5, 1, 4}));
+
+    // Flags: compression, then contentFlag, then subFlags, each unsigned;
+    // (1, 0, 5) before (1, 1, 0), and compression 0x8000 above 0x7FFF.
+    struct Flags {
+        uint16_t compression;
+        uint8_t contentFlag, subFlags;
+    };
+    const Flags flags[] = {{1, 1, 0}, {0x8000, 0, 0}, {1, 0, 5}, {0x7FFF, 255, 255}, {0xFFFF, 0, 1}, {0, 200, 0}};
+    for (size_t i = 0; i < 6; ++i) {
+        e[i].compression = flags[i].compression;
+        e[i].contentFlag = flags[i].contentFlag;
+        e[i].subFlags = flags[i].subFlags;
+    }
+    b.Sort(5, false);
+    EXPECT_EQ(b.Indexes(), (std::vector<int32_t> {5, 2, 0, 3, 1, 4}));
+    b.Sort(5, true);
+    EXPECT_EQ(b.Indexes(), (std::vector<int32_t> {4, 1, 3, 0, 2, 5}));
+}
+
+// 10,000 random entries, every column and direction, against std::stable_sort
+// by a key written here from the column's rule. Equal keys may end in any
+// order, so the rows' keys are compared, and the rows must be a permutation
+// whose entries know their rows.
+TEST(EntrySort, RandomTableAgreesWithAStableSortByAnIndependentKey)
+{
+    const size_t n = 10000;
+    Blank b(n);
+    std::mt19937_64 rng(2024);
+    for (ArchiveEntry& e : b.archive.entries()) {
+        // Narrow ranges now and then, so that equal keys occur.
+        const bool narrow = rng() % 2;
+        e.offset = narrow ? int64_t(rng() % 8) - 4 : int64_t(rng());
+        e.size = narrow ? int32_t(rng() % 5) - 2 : int32_t(uint32_t(rng()));
+        e.id = narrow ? int32_t(rng() % 3) : int32_t(uint32_t(rng()));
+        e.compression = uint16_t(narrow ? rng() % 3 : rng());
+        e.contentFlag = uint8_t(rng() % 3);
+        e.subFlags = uint8_t(narrow ? rng() % 2 : rng());
+        StoreContentType(e, int32_t(rng() % 23));
+    }
+    // The key of each column as a signed 64-bit number (Flags packed so that
+    // its three unsigned fields compare in order).
+    auto key = [](const ArchiveEntry& e, int column) -> int64_t {
+        switch (column) {
+        case 0: return e.index;
+        case 1: return e.id;
+        case 2:
+        case 3: return e.offset;
+        case 4: return e.size;
+        case 5: return (int64_t(e.compression) << 16) + (int64_t(e.contentFlag) << 8) + e.subFlags;
+        default: return e.contentType;
+        }
+    };
+    for (int column = 0; column < 7; ++column) {
+        for (bool descending : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "column " << column << (descending ? " descending" : " ascending"));
+            // Start from a shuffled order, as after other sorts.
+            std::shuffle(b.archive.displayOrder().begin(), b.archive.displayOrder().end(), rng);
+            std::vector<uint32_t> expected = b.archive.displayOrder();
+            const auto& entries = b.archive.entries();
+            std::stable_sort(expected.begin(), expected.end(), [&](uint32_t x, uint32_t y) {
+                return descending ? key(entries[x], column) > key(entries[y], column)
+                                  : key(entries[x], column) < key(entries[y], column);
+            });
+            b.Sort(column, descending);
+            const std::vector<uint32_t>& got = b.archive.displayOrder();
+            for (size_t r = 0; r < n; ++r) {
+                ASSERT_EQ(key(entries[got[r]], column), key(entries[expected[r]], column)) << r;
+                ASSERT_EQ(LoadDisplayRow(entries[got[r]]), int32_t(r));
+            }
+            std::vector<uint32_t> sorted = got;
+            std::sort(sorted.begin(), sorted.end());
+            std::vector<uint32_t> all(n);
+            std::iota(all.begin(), all.end(), 0u);
+            ASSERT_EQ(sorted, all);
+        }
     }
 }

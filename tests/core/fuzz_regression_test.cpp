@@ -96,10 +96,7 @@ TEST(FuzzRegression, ArchivesOpenScanAndReadByRow)
         ScanThread(new ScanStartInfo {&archive, [&](uint32_t, uint32_t) { ++reports; }, &stop});
         EXPECT_EQ(reports, count);
         for (uint32_t row = 0; row < count; ++row) {
-            uint32_t contentSize = 0;
-            if (auto content = archive.ReadEntry(row, true, &contentSize)) {
-                EXPECT_EQ(content->size(), contentSize);
-            }
+            (void)archive.ReadEntryAtRow(row);
         }
         if (before >= 0) {
             EXPECT_LT(ResidentKiB() - before, kAllowedGrowthKiB);

@@ -102,10 +102,9 @@ TEST(ResourceLimits, HugeEntrySizeTouchesOnlyTheBytesInTheFile)
 
         // The whole read: a stored entry hands the buffer on; a compressed
         // one declares 0 bytes (its last word lies past the end of the file).
-        uint32_t contentSize = 1;
-        auto content = archive.ReadEntry(3, true, &contentSize);
+        auto content = archive.ReadEntryAtRow(3);
         ASSERT_TRUE(content);
-        EXPECT_EQ(contentSize, compression ? 0u : uint32_t(std::numeric_limits<int32_t>::max()));
+        EXPECT_EQ(content->size(), compression ? 0u : uint32_t(std::numeric_limits<int32_t>::max()));
         if (before >= 0) {
             EXPECT_LT(ResidentKiB() - before, kAllowedGrowthKiB);
         }
@@ -134,20 +133,58 @@ TEST(ResourceLimits, StreamThatRunsOutCompletesTheDeclaredLengthWithoutTouchingI
     const TestCode litLen({2, 2, 2, 2});
     BitStreamBuilder b;
     b.Header(2).Block(litLen, TestCode::Empty(), 0).Literals(litLen, {1, 2, 3, 1});
+    const size_t declared = MaxDecodableLength(b.Finish(0).size());
+    ASSERT_GT(declared, size_t(16) << 20);
     const long before = ResidentKiB();
-    const DecodeResult r = Decode(b.Finish(kMaxDeclaredLength));
+    const DecodeResult r = Decode(b.Finish(uint32_t(declared)));
     ASSERT_TRUE(r.content);
-    ASSERT_EQ(r.content->size(), size_t(kMaxDeclaredLength));
+    ASSERT_EQ(r.content->size(), declared);
     // The rest of that first block of 4096 symbols decodes from the padding
     // and the length word; every later block only writes zeros.
     EXPECT_EQ((*r.content)[0], 1);
     EXPECT_EQ((*r.content)[3], 1);
     EXPECT_EQ((*r.content)[4096], 0);
     EXPECT_EQ((*r.content)[size_t(1) << 20], 0);
-    EXPECT_EQ((*r.content)[size_t(kMaxDeclaredLength) - 1], 0);
+    EXPECT_EQ((*r.content)[declared - 1], 0);
     if (before >= 0) {
         EXPECT_LT(ResidentKiB() - before, kAllowedGrowthKiB);
     }
+}
+
+// A stream cannot write more than its bits allow; the most it can write per
+// bit comes from blocks whose only literal/length code is a match of length 0
+// (no bits per symbol). A declared length beyond that bound is refused.
+TEST(ResourceLimits, DeclaredLengthBeyondWhatTheBitsCanEncodeIsRefused)
+{
+    // M = 15: symbol 284 is a match of 258 - 2 + 15 = 271 bytes.
+    // Block 1: symbol 7 alone, a length-0 code: 4096 literals 7 for no bits.
+    // Block 2: symbol 284 alone (285 lengths sent as 0), distance symbol 0
+    // alone (N = 0, distance 1), c = 15: 65536 matches of 271 bytes.
+    BitStreamBuilder b;
+    b.Header(15).Block(TestCode::Single(7), TestCode::Empty(), 0);
+    b.Block(TestCode::Single(284), TestCode::Empty(), 15);
+    const uint32_t produced = 4096 + 65536 * 271;
+    const size_t streamBytes = b.Finish(0).size();
+    ASSERT_LE(streamBytes, 64u);
+
+    // The whole expansion decodes.
+    DecodeResult r = Decode(b.Finish(produced));
+    ASSERT_TRUE(r.content);
+    ASSERT_EQ(r.content->size(), produced);
+    for (size_t at : {size_t(0), size_t(4095), size_t(4096), size_t(produced) / 2, size_t(produced) - 1})
+        EXPECT_EQ((*r.content)[at], 7) << at;
+    r = {};
+
+    // The bound leaves room for it and refuses one byte more.
+    const uint64_t limit = MaxDecodableLength(streamBytes);
+    EXPECT_GE(limit, produced);
+    EXPECT_LT(limit, uint64_t(produced) * 4); // and is not far above what the bits can do
+    r = Decode(b.Finish(uint32_t(limit)));
+    ASSERT_TRUE(r.content);
+    EXPECT_EQ(r.content->size(), limit);
+    r = Decode(b.Finish(uint32_t(limit + 1)));
+    EXPECT_FALSE(r.content);
+    EXPECT_EQ(r.declaredLength, uint32_t(limit + 1));
 }
 
 } // namespace

@@ -150,6 +150,13 @@ TEST(DxtBlockTest, SolidColorExamples)
         {255, 255, 255, false, 0xFFFF, 0xFFFE, 0},
         {255, 255, 255, true, 0xFFFF, 0xFFFF, 2},
         {255, 0, 0, false, 0xF801, 0xF800, 1},
+        // Rounding: 2 of 255 is nearer to 5-bit level 0 than to 1, but a
+        // third of the way from 0 towards 1 rounds up.
+        {2, 0, 0, false, 0x0800, 0x0000, 3},
+        {2, 0, 0, true, 0x0800, 0x0000, 3},
+        // 128 lies between levels 16 and 15 (of 31) and 32 and 31 (of 63).
+        {128, 128, 128, false, 0x8410, 0x7BEF, 3},
+        {128, 128, 128, true, 0x7BEF, 0x8410, 2},
     };
     for (const Case& c : cases) {
         const ColorPart part = SynthesizeSolidColorBlock(c.r, c.g, c.b, c.threeColorAllowed);

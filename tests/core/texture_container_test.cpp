@@ -494,6 +494,36 @@ TEST(TextureDecoderTest, TruncatedEntriesDecodeWithZeroesForMissingData)
         }
         ASSERT_TRUE(t);
         EXPECT_EQ(t->pixels.size(), size_t(t->width) * t->height * 4);
+        // Pixel for pixel what the same bytes decode to with the missing
+        // ones present as zeros.
+        std::vector<uint8_t> zeroFilled = prefix;
+        zeroFilled.resize(full.size(), 0);
+        const auto filled = DecodeTexture(zeroFilled);
+        ASSERT_TRUE(filled) << length;
+        ASSERT_EQ(t->width, filled->width);
+        ASSERT_EQ(t->height, filled->height);
+        for (uint32_t y = 0; y < t->height; ++y)
+            for (uint32_t x = 0; x < t->width; ++x)
+                ASSERT_EQ(PixelAt(*t, x, y), PixelAt(*filled, x, y)) << length << " at " << x << "," << y;
+    }
+}
+
+// A solid colour run in a container of 16-byte blocks writes the colour part
+// of each block it covers (always a four-colour block there), and the alpha
+// parts still come from the raw data.
+TEST(TextureDecoderTest, SolidRunInSixteenByteBlocks)
+{
+    for (char variant : {'3', '5'}) {
+        SCOPED_TRACE(variant);
+        const BlockLayout layout = *LayoutForVariant(variant);
+        // Two blocks, one run of 18 over both, grey 128.
+        const std::string bits = Binary(0x808080, 24) + "01 1";
+        const std::vector<uint8_t> raw = Words({0x11111111, 0x22222222, 0x33333333, 0x44444444});
+        const std::vector<uint8_t> blocks = Blocks(Container(variant, 8, 4, SolidColorRuns, bits, raw), layout);
+        ASSERT_EQ(blocks.size(), 32u);
+        const std::vector<uint8_t> expected = Words({0x11111111, 0x22222222, 0x7BEF8410, 0xFFFFFFFF,
+            0x33333333, 0x44444444, 0x7BEF8410, 0xFFFFFFFF});
+        EXPECT_EQ(blocks, expected);
     }
 }
 

@@ -81,8 +81,7 @@ protected:
     void InterfaceStep(uint32_t step)
     {
         const uint32_t row = (step * 37) % count_;
-        uint32_t contentSize = 0;
-        (void)archive_.ReadEntry(row, true, &contentSize);
+        (void)archive_.ReadEntryAtRow(row);
         for (uint32_t r = row; r < std::min(count_, row + 20); ++r)
             for (int column = 0; column < kEntryColumnCount; ++column)
                 (void)EntryCellText(archive_.EntryAtRow(r), column, archive_.header().SectorSize());
@@ -145,7 +144,7 @@ TEST_F(ScanMeetsInterface, ReadsSortsAndCellsWhileTheScanRuns)
     // classifications.
     // Each entry was classified once, by whichever thread read it first.
     const ArchiveCounters& c = archive_.counters();
-    EXPECT_GE(c.filesRead.load(), count_);
+    EXPECT_EQ(c.filesRead.load(), count_);
     std::map<int32_t, uint32_t> types;
     for (const ArchiveEntry& e : archive_.entries())
         ++types[LoadContentType(e)];
@@ -176,7 +175,7 @@ TEST_F(ScanMeetsInterface, ClosingDuringTheScanServesReportsUntilTheThreadEnds)
                 relay.Serve([&](uint32_t, uint32_t) { ++reports; });
                 if (reports >= closeAfter)
                     stop = true;
-                (void)archive.ReadEntry(reports % count_, true, nullptr);
+                (void)archive.ReadEntryAtRow(reports % count_);
             }
             scan.Join();
         }

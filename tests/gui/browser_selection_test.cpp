@@ -24,6 +24,8 @@
 #include <QTableView>
 #include <QtTest>
 
+#include <mutex>
+
 using namespace vm;
 
 namespace {
@@ -170,34 +172,33 @@ private slots:
 
     void selectionClassifiesAnEntryBeforeTheScanReachesIt()
     {
-        // An FFNA entry first, then many texts: the last one is selected long
-        // before the scan (which never waits for the window) gets there.
-        constexpr int kTexts = 100000;
+        // An FFNA entry first, then texts. The test holds the archive's lock
+        // (the interface thread's own reads take it again), so the scan
+        // classifies nothing until the selection is done.
         std::vector<WriterEntry> entries;
         entries.push_back(Stored(Bytes("ffna....")));
-        for (int i = 0; i < kTexts; ++i)
+        for (int i = 0; i < 40; ++i)
             entries.push_back(Stored(Bytes(";*** entry " + std::to_string(i))));
-        ArchiveWriterOptions packed;
-        packed.alignEntriesToSector = false;
-        const std::string path = dir.Write("RV.dat", BuildArchiveBytes(entries, packed));
+        const std::string path = dir.Write("RV.dat", BuildArchiveBytes(entries));
         dlg = std::make_unique<CVellumarkDlg>(CVellumarkDlg::Options {QString::fromStdString(path), &boxes, {}});
+        std::unique_lock<std::recursive_mutex> holdScan(dlg->archive().lock());
         dlg->OnInitDialog();
         const ArchiveCounters& counters = dlg->archive().counters();
 
-        dlg->entryList()->selectRow(kTexts);
-        QCOMPARE(TypeCell(*dlg, kTexts), QString("Text"));
-        QVERIFY(counters.textCount.load() >= 1);
-        QVERIFY(dlg->statusLabel()->labelText().startsWith("Files read: "));
+        QCOMPARE(TypeCell(*dlg, 40), QString());
+        dlg->entryList()->selectRow(40);
+        QCOMPARE(TypeCell(*dlg, 40), QString("Text"));
+        QCOMPARE(TypeCell(*dlg, 39), QString());
+        QCOMPARE(counters.textCount.load(), 1u);
+        QVERIFY(dlg->statusLabel()->labelText().contains("| Text: 1 |"));
+        QCOMPARE(dlg->statusLabel()->labelText(), QString::fromStdString(FormatStatusText(counters, 41)));
 
-        // Counted once, whoever read it first; the final status line is the
-        // one a scan alone would show.
-        QTRY_VERIFY_WITH_TIMEOUT(dlg->ScanFinished(), 60000);
-        QCOMPARE(counters.filesRead.load(), uint32_t(kTexts + 1));
-        QCOMPARE(counters.textCount.load(), uint32_t(kTexts));
+        // The scan later skips it without counting it again.
+        holdScan.unlock();
+        QTRY_VERIFY(dlg->ScanFinished());
+        QCOMPARE(counters.filesRead.load(), 41u);
+        QCOMPARE(counters.textCount.load(), 40u);
         QCOMPARE(counters.ffnaCount.load(), 1u);
-        QCOMPARE(dlg->statusLabel()->labelText(),
-            QString("Files read: 100001 (100.00%) | Textures: 0 | Text: 100000 | Sounds: 0 | FFNA: 1 | MFTBase: 0 | "
-                    "Unknown: 0"));
     }
 
     void listMenuOffersExportsByEntryType()

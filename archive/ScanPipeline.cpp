@@ -1,0 +1,217 @@
+#include "archive/ScanPipeline.h"
+
+#include "archive/ContentType.h"
+#include "archive/Decode.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace vm {
+
+namespace {
+
+// Contents from this size on are decoded once per distinct record: below it,
+// decoding a repeat costs about what looking it up would.
+constexpr uint64_t kSharedContentBytes = uint64_t(64) << 10;
+// At most this many distinct large records are remembered (about 64 MB).
+constexpr size_t kMaxSharedRecords = size_t(1) << 20;
+
+} // namespace
+
+size_t ScanPipeline::RecordKeyHash::operator()(const RecordKey& k) const noexcept
+{
+    uint64_t h = uint64_t(k.offset) * 0x9E3779B97F4A7C15ull;
+    h ^= (uint64_t(uint32_t(k.size)) << 16 | k.compression) * 0xC2B2AE3D27D4EB4Full;
+    return size_t(h ^ (h >> 29));
+}
+
+unsigned ScanPipeline::DecoderCount(unsigned decoders)
+{
+    if (decoders > 0)
+        return decoders;
+    // Every hardware thread but one for workers, and at least one worker.
+    return std::max(2u, std::thread::hardware_concurrency());
+}
+
+ScanPipeline::ScanPipeline(DatArchive& archive, ScanReport report, std::atomic<bool>& stop, unsigned decoders)
+    : archive_(archive)
+    , report_(std::move(report))
+    , stop_(stop)
+    , count_(archive.EntryCount())
+    , decoders_(DecoderCount(decoders))
+    , slots_(new Slot[kScanWindow])
+{
+}
+
+ScanPipeline::~ScanPipeline()
+{
+    quit_.store(true);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        changed_.notify_all();
+    }
+    for (std::thread& t : workers_)
+        if (t.joinable())
+            t.join();
+}
+
+void ScanPipeline::Run()
+{
+    if (count_ == 0)
+        return;
+    for (unsigned w = 1; w < decoders_ && w < count_; ++w) {
+        try {
+            workers_.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            break; // fewer threads: the scan still completes
+        }
+    }
+
+    for (uint32_t i = 0; i < count_; ++i) {
+        Slot& slot = slots_[i % kScanWindow];
+        while (slot.filled.load(std::memory_order_acquire) != i + 1) {
+            // Rather than wait, read an entry that is not taken yet.
+            uint32_t index = 0;
+            if (TryTake(i + kScanWindow, index))
+                Process(index);
+            else
+                WaitForSlot(slot, i);
+        }
+        archive_.ClassifyScanned(i, slot.head);
+        next_.store(i + 1);
+        if (workersWaiting_.load() > 0) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            changed_.notify_all();
+        }
+        if (stop_.load(std::memory_order_acquire))
+            break;
+        if (report_)
+            report_(uint32_t(LoadDisplayRow(archive_.entries()[i])), i);
+    }
+
+    quit_.store(true);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        changed_.notify_all();
+    }
+    for (std::thread& t : workers_)
+        t.join();
+    workers_.clear();
+}
+
+bool ScanPipeline::TryTake(uint32_t limit, uint32_t& index)
+{
+    uint32_t next = taken_.load(std::memory_order_relaxed);
+    do {
+        if (next >= count_ || next >= limit)
+            return false;
+    } while (!taken_.compare_exchange_weak(next, next + 1, std::memory_order_relaxed));
+    index = next;
+    return true;
+}
+
+void ScanPipeline::Work()
+{
+    while (!quit_.load(std::memory_order_relaxed) && !stop_.load(std::memory_order_acquire)) {
+        uint32_t index = 0;
+        if (!TryTake(count_, index))
+            return;
+        // The slot is free once the entry a window before this one is classified.
+        if (index >= next_.load() + kScanWindow) {
+            WaitForWindow(index);
+            if (quit_.load())
+                return;
+        }
+        Process(index);
+    }
+}
+
+void ScanPipeline::Process(uint32_t index)
+{
+    Slot& slot = slots_[index % kScanWindow];
+    slot.head = ReadHead(archive_.entries()[index]);
+    slot.filled.store(index + 1);
+    if (classifierWaiting_.load()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        changed_.notify_all();
+    }
+}
+
+ContentHead ScanPipeline::ReadHead(const ArchiveEntry& e)
+{
+    // An entry with no readable content, or one a selection has classified
+    // already: the ordered step needs nothing of its content.
+    if (e.contentFlag == 0 || LoadContentType(e) != NotRead)
+        return {};
+
+    const RecordKey key {e.offset, e.size, e.compression};
+    Shared* mine = nullptr;
+    if (uint64_t(std::max(e.size, 0)) >= kSharedContentBytes) {
+        if (auto head = SharedResult(key, mine))
+            return *head;
+    }
+    ContentHead head;
+    std::optional<ByteBuffer> stored = archive_.ReadStored(e);
+    if (stored && e.compression == 0) {
+        head = ContentHead::Of(stored->span());
+    } else if (stored) {
+        if (!mine && DeclaredLength(stored->span()) >= kSharedContentBytes) {
+            if (auto shared = SharedResult(key, mine))
+                return *shared;
+        }
+        std::optional<ByteBuffer> content = Decode(stored->span()).content;
+        stored.reset();
+        if (content)
+            head = ContentHead::Of(content->span());
+    }
+    Publish(mine, head);
+    return head;
+}
+
+std::optional<ContentHead> ScanPipeline::SharedResult(const RecordKey& key, Shared*& mine)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto it = shared_.find(key);
+    if (it == shared_.end()) {
+        if (shared_.size() < kMaxSharedRecords) {
+            try {
+                mine = &shared_[key]; // nodes keep their address
+            } catch (const std::bad_alloc&) {
+                mine = nullptr;
+            }
+        }
+        return std::nullopt;
+    }
+    // The thread decoding it publishes without waiting on anything.
+    Shared& shared = it->second;
+    changed_.wait(lock, [&] { return shared.done; });
+    return shared.head;
+}
+
+void ScanPipeline::Publish(Shared* mine, const ContentHead& head)
+{
+    if (!mine)
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    mine->head = head;
+    mine->done = true;
+    changed_.notify_all();
+}
+
+void ScanPipeline::WaitForSlot(const Slot& slot, uint32_t index)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    classifierWaiting_.store(true);
+    changed_.wait(lock, [&] { return slot.filled.load() == index + 1; });
+    classifierWaiting_.store(false);
+}
+
+void ScanPipeline::WaitForWindow(uint32_t index)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    workersWaiting_.fetch_add(1);
+    changed_.wait(lock, [&] { return quit_.load() || index < next_.load() + kScanWindow; });
+    workersWaiting_.fetch_sub(1);
+}
+
+} // namespace vm
