@@ -84,10 +84,10 @@ std::u16string DumpModel::BuildTooltipText(int64_t index) const
 
 int DumpModel::GetCurrentItem() const
 {
-    const bool hoveringCell = !hotCell.IsEmpty() && hoverArea >= 16;
+    const bool hoveringCell = !hotCell.IsEmpty() && IsColumnArea(hoverArea);
     if (!editorOpen)
         return hoveringCell ? hoverItem : selStart;
-    if (editorArea >= AREA_COL_ADDR)
+    if (IsColumnArea(editorArea))
         return hoveringCell ? hoverItem : editorItem;
     return editorItem;
 }
@@ -113,9 +113,8 @@ void DumpModel::SetDisabledColors(const DumpSystemColors& system)
     SetColor(DumpColor::DisabledBackground, system.buttonFace);
 }
 
-void DumpModel::Layout(const DumpRect& clientRect, int cw, int rh, int scrollBarWidth)
+void DumpModel::Layout(const DumpRect& client, int cw, int rh, int scrollBarWidth)
 {
-    client = clientRect;
     charWidth = cw;
     rowHeight = rh;
     dataArea = client;
@@ -199,9 +198,9 @@ DumpHit DumpModel::HitTest(int x, int y) const
 
 DumpRect DumpModel::GetCellRect(int64_t item, int area) const
 {
-    if (area >= AREA_HDR_ADDR && area <= AREA_HDR_ASCII)
+    if (IsHeaderArea(area))
         return headerCells[area - AREA_HDR_ADDR];
-    if (area < AREA_COL_ADDR || area > AREA_COL_ASCII || itemsPerRow <= 0)
+    if (!IsColumnArea(area) || itemsPerRow <= 0)
         return {};
     const int f = area - AREA_COL_ADDR;
     const int cw = charWidth;
@@ -395,7 +394,7 @@ TooltipAction DumpModel::UpdateTooltipState(bool tooltipExists)
         tipItem = -1;
         return TooltipAction::None;
     }
-    if (hoverItem >= 0 && hoverArea >= AREA_COL_HEX && hoverArea <= AREA_COL_ASCII) {
+    if (hoverItem >= 0 && IsValueColumn(hoverArea)) {
         if (hoverItem != tipItem) {
             tipItem = hoverItem;
             return TooltipAction::SetText;
@@ -404,6 +403,158 @@ TooltipAction DumpModel::UpdateTooltipState(bool tooltipExists)
     }
     tipItem = -1;
     return TooltipAction::Clear;
+}
+
+DumpHover DumpModel::HoverAt(int x, int y)
+{
+    DumpHover out;
+    out.previousHot = hotCell;
+    // The hit test's fallback item is found with no cell hot.
+    hotCell = {};
+    const DumpHit hit = HitTest(x, y);
+    hoverArea = hit.area;
+    hoverItem = hit.item;
+    hotCell = GetCellRect(hit.item, hit.area);
+
+    // Dragging selects from the anchor to the hovered value cell.
+    if (dragging_ && !hotCell.IsEmpty() && IsValueColumn(hoverArea)) {
+        const int lo = std::min(hoverItem, selAnchor);
+        const int hi = std::max(hoverItem, selAnchor);
+        if (lo != selStart || hi != selEnd) {
+            selStart = lo;
+            selEnd = hi;
+            out.selectionChanged = true;
+        }
+    }
+    // The band shows the item under the mouse (the caret when none), but
+    // not while the mouse is over the band itself.
+    out.bandFollows = !IsHeaderArea(hoverArea) && (style_ & DUMP_HDR_MASK) != 0;
+    return out;
+}
+
+DumpClick DumpModel::LeftButtonDown()
+{
+    DumpClick out;
+    if (hotCell.IsEmpty() || !IsValueColumn(hoverArea))
+        return out;
+    out.onValueCell = true;
+    out.caretMoved = SelectItem(std::max(hoverItem, 0));
+    dragging_ = (style_ & DUMP_DRAG_SELECT) != 0;
+    return out;
+}
+
+DumpDoubleClick DumpModel::DoubleClickHovered(bool editorClosed)
+{
+    DumpDoubleClick out;
+    const bool allowed = !hotCell.IsEmpty() && (!(style_ & DUMP_READONLY) || IsAddressArea(hoverArea));
+    if (IsValueColumn(hoverArea))
+        out.caretMoved = SelectItem(std::max(hoverItem, 0));
+    if (!allowed)
+        return out;
+    out.open = true;
+    out.area = hoverArea;
+    if (hoverArea == AREA_COL_ADDR)
+        out.item = hoverItem;
+    else
+        // Back into the header cell just closed: it keeps its item.
+        out.item = editorClosed && IsHeaderArea(hoverArea) ? -1 : selStart;
+    return out;
+}
+
+DumpScroll DumpModel::ScrollBy(int code, const DumpScrollBar& bar)
+{
+    const int perRow = std::max(itemsPerRow, 1);
+    const int pageRows = itemsPerPage / perRow;
+    int64_t pos = bar.position;
+    switch (code) {
+    case SB_LINEUP:
+        pos -= 1;
+        break;
+    case SB_LINEDOWN:
+        pos += 1;
+        break;
+    case SB_PAGEUP:
+        pos -= pageRows;
+        break;
+    case SB_PAGEDOWN:
+        pos += pageRows;
+        break;
+    case SB_THUMBTRACK:
+        pos = bar.trackPosition;
+        break;
+    case SB_TOP:
+        pos = bar.minimum;
+        break;
+    case SB_BOTTOM:
+        pos = std::max(bar.maximum, bar.minimum);
+        break;
+    default:
+        break;
+    }
+    DumpScroll out;
+    out.position = static_cast<int>(std::clamp<int64_t>(pos, bar.minimum, std::max(bar.minimum, bar.maximum)));
+    const int64_t newTop = static_cast<int64_t>(out.position) * perRow;
+    if (newTop != topItem) {
+        topItem = ClampToInt(newTop);
+        out.topChanged = true;
+    }
+    return out;
+}
+
+bool DumpModel::SelectItem(int64_t item)
+{
+    if (item < 0 || item >= itemCount_)
+        return false;
+    selStart = selEnd = selAnchor = static_cast<int>(item);
+    EnsureVisible(item);
+    return true;
+}
+
+std::optional<DumpEditorPlace> DumpModel::PlaceEditor(int area, int item)
+{
+    if (area >= 0)
+        editorArea = area;
+    if (item >= 0)
+        editorItem = item;
+    const int a = editorArea;
+    if (!IsHeaderArea(a) && !IsColumnArea(a))
+        return std::nullopt;
+    if ((style_ & DUMP_READONLY) && !IsAddressArea(a))
+        return std::nullopt;
+    if (IsColumnArea(a))
+        EnsureVisible(editorItem);
+    return DumpEditorPlace{GetCellRect(editorItem, a), EditorSetupFor(a, editorItem)};
+}
+
+void DumpModel::TargetEnterEditor()
+{
+    editorArea = NextEditArea(AREA_COL_ADDR);
+    editorItem = selStart;
+}
+
+void DumpModel::TargetHeaderEditor(int area, int item)
+{
+    editorArea = area;
+    editorItem = item;
+}
+
+DumpMove DumpModel::MoveEditor(int action)
+{
+    const DumpEditorMove move = EditorMoveTarget(action);
+    editorArea = move.area;
+    const DumpMove result = ApplyMove(move.target);
+    editorItem = selStart;
+    return result;
+}
+
+int DumpModel::SwitchTarget(int action, bool fromEditor) const
+{
+    const int area = SwitchHeaderArea(action);
+    if (area == AREA_NONE || !IsAreaShown(area))
+        return AREA_NONE;
+    if (fromEditor && area == editorArea)
+        return AREA_NONE;
+    return area;
 }
 
 } // namespace vm

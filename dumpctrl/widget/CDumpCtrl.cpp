@@ -439,7 +439,7 @@ void CDumpCtrl::PaintPartial(QPainter& painter)
 void CDumpCtrl::RefreshHeader(int index)
 {
     if (index < 0) {
-        if (model_.editorOpen && model_.editorArea < 16)
+        if (model_.IsEditorInHeader())
             return;
         index = model_.GetCurrentItem();
     }
@@ -454,10 +454,10 @@ void CDumpCtrl::DrawHotFrame()
         QueuePartial({PartialOp::Frame, 0, ToQRect(model_.hotCell), Color(DumpColor::HotFrame)});
 }
 
-void CDumpCtrl::EraseHotFrame()
+void CDumpCtrl::EraseFrame(const DumpRect& cell)
 {
-    if ((model_.GetDumpStyle() & DUMP_HOT_TRACK) && !model_.hotCell.IsEmpty())
-        QueuePartial({PartialOp::Frame, 0, ToQRect(model_.hotCell), Color(DumpColor::Background)});
+    if ((model_.GetDumpStyle() & DUMP_HOT_TRACK) && !cell.IsEmpty())
+        QueuePartial({PartialOp::Frame, 0, ToQRect(cell), Color(DumpColor::Background)});
 }
 
 // ---------------------------------------------------------------------------
@@ -483,7 +483,7 @@ void CDumpCtrl::SetTipActive(bool active)
 void CDumpCtrl::ForgetTip()
 {
     SetTipActive(false);
-    model_.tipItem = -1;
+    model_.ForgetTipItem();
 }
 
 void CDumpCtrl::UpdateTooltip()
@@ -605,65 +605,40 @@ void CDumpCtrl::changeEvent(QEvent* event)
 void CDumpCtrl::OnMouseMove(const QPoint& pos)
 {
     lastMove_ = pos;
-    EraseHotFrame();
-    model_.hotCell = {};
-
-    const DumpHit hit = model_.HitTest(pos.x(), pos.y());
-    model_.hoverArea = hit.area;
-    model_.hoverItem = hit.item;
-    model_.hotCell = model_.GetCellRect(hit.item, hit.area);
-
-    // Dragging selects from the anchor to the hovered value cell.
-    if (model_.dragging && !model_.hotCell.IsEmpty() && model_.hoverArea > AREA_COL_ADDR) {
-        const int lo = std::min(model_.hoverItem, model_.selAnchor);
-        const int hi = std::max(model_.hoverItem, model_.selAnchor);
-        if (lo != model_.selStart || hi != model_.selEnd) {
-            model_.selStart = lo;
-            model_.selEnd = hi;
-            Invalidate();
-        }
-    }
+    const DumpHover hover = model_.HoverAt(pos.x(), pos.y());
+    EraseFrame(hover.previousHot);
+    if (hover.selectionChanged)
+        Invalidate();
     DrawHotFrame();
-
-    // The band shows the item under the mouse (the caret when none), but
-    // not while the mouse is over the band itself.
-    if ((model_.hoverArea < 0 || model_.hoverArea > 16) && (model_.GetDumpStyle() & DUMP_HDR_MASK))
+    if (hover.bandFollows)
         RefreshHeader(-1);
-
-    model_.leaveTracking = rect().contains(pos);
     UpdateTooltip();
 }
 
 void CDumpCtrl::OnMouseLeave()
 {
-    model_.leaveTracking = false;
     lastMove_ = QPoint(-1, -1);
     EraseHotFrame();
-    model_.hotCell = {};
+    model_.Unhover();
 }
 
 void CDumpCtrl::OnLButtonDown()
 {
-    if (model_.hotCell.IsEmpty() || model_.hoverArea <= AREA_COL_ADDR)
-        return;
-    CloseEditor();
-    const int i = std::max(model_.hoverItem, 0);
-    if (i < model_.ItemCount()) {
-        model_.selStart = model_.selEnd = model_.selAnchor = i;
-        model_.EnsureVisible(i);
+    const DumpClick click = model_.LeftButtonDown();
+    if (click.onValueCell)
+        CloseEditor();
+    if (click.caretMoved)
         Invalidate();
-    }
-    model_.dragging = (model_.GetDumpStyle() & DUMP_DRAG_SELECT) != 0;
 }
 
 void CDumpCtrl::OnLButtonUp()
 {
-    model_.dragging = false;
+    model_.LeftButtonUp();
 }
 
 void CDumpCtrl::OnMouseWheel(int delta)
 {
-    OnVScroll(delta < 0 ? SB_LINEDOWN : SB_LINEUP);
+    OnVScroll(WheelScrollCode(delta));
 }
 
 void CDumpCtrl::OnScrollAction(int action)
@@ -698,53 +673,26 @@ void CDumpCtrl::OnScrollAction(int action)
 
 void CDumpCtrl::OnVScroll(int code, bool fromBar)
 {
-    if (editor_ && model_.editorArea > 16)
+    if (model_.IsEditorInColumns())
         CloseEditor();
 
-    const int perRow = std::max(model_.itemsPerRow, 1);
-    const int pageRows = model_.itemsPerPage / perRow;
-    const int lo = scrollBar_->minimum();
-    const int hi = scrollBar_->maximum();
-    int64_t pos = scrollBar_->value();
-    switch (code) {
-    case SB_LINEUP:
-        pos -= 1;
-        break;
-    case SB_LINEDOWN:
-        pos += 1;
-        break;
-    case SB_PAGEUP:
-        pos -= pageRows;
-        break;
-    case SB_PAGEDOWN:
-        pos += pageRows;
-        break;
-    case SB_THUMBTRACK:
-        // While the thumb is dragged the bar's value still holds the old
-        // position; the slider position is where the thumb is now.
-        pos = scrollBar_->sliderPosition();
-        break;
-    case SB_TOP:
-        pos = lo;
-        break;
-    case SB_BOTTOM:
-        pos = std::max(hi, lo);
-        break;
-    default:
-        break;
-    }
-    const int clamped = static_cast<int>(std::clamp<int64_t>(pos, lo, std::max(lo, hi)));
+    DumpScrollBar bar;
+    bar.position = scrollBar_->value();
+    bar.minimum = scrollBar_->minimum();
+    bar.maximum = scrollBar_->maximum();
+    // While the thumb is dragged the bar's value still holds the old
+    // position; the slider position is where the thumb is now.
+    bar.trackPosition = scrollBar_->sliderPosition();
+    const DumpScroll scroll = model_.ScrollBy(code, bar);
     if (fromBar) {
         // Inside the bar's action: the bar takes this position when the
         // action completes.
-        scrollBar_->setSliderPosition(clamped);
+        scrollBar_->setSliderPosition(scroll.position);
     } else {
-        scrollBar_->setValue(clamped);
+        scrollBar_->setValue(scroll.position);
     }
 
-    const int64_t newTop = static_cast<int64_t>(clamped) * perRow;
-    if (newTop != model_.topItem) {
-        model_.topItem = static_cast<int>(std::min<int64_t>(newTop, INT32_MAX));
+    if (scroll.topChanged) {
         Invalidate();
         // The content moved under the mouse: hot cell, band and tooltip
         // follow it.
@@ -786,16 +734,14 @@ void CDumpCtrl::PreTranslateKey(const QKeyEvent* key)
         // belongs to it; here it is only kept from the dialog.
         if (editor_)
             return;
-        model_.editorArea = model_.NextEditArea(AREA_COL_ADDR);
-        model_.editorItem = model_.selStart;
+        model_.TargetEnterEditor();
         OpenEditor();
         return;
     }
     const int area = CtrlLetterHeaderArea(static_cast<char>(key->key()));
     if (readOnly || !model_.IsAreaShown(area))
         return;
-    model_.editorItem = model_.selStart;
-    model_.editorArea = area;
+    model_.TargetHeaderEditor(area, model_.selStart);
     RefreshHeader(model_.selStart);
     OpenEditor();
 }
@@ -899,14 +845,14 @@ void CDumpCtrl::keyPressEvent(QKeyEvent* event)
 
 void CDumpCtrl::focusInEvent(QFocusEvent* /*event*/)
 {
-    model_.hasFocus = true;
+    model_.SetFocus(true);
     Invalidate();
 }
 
 void CDumpCtrl::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
-    model_.hasFocus = false;
+    model_.SetFocus(false);
     Invalidate();
 }
 
@@ -922,23 +868,14 @@ void CDumpCtrl::resizeEvent(QResizeEvent* event)
 void CDumpCtrl::OpenEditor(int area, int item)
 {
     CloseEditor();
-    if (area >= 0)
-        model_.editorArea = area;
-    if (item >= 0)
-        model_.editorItem = item;
-    const int a = model_.editorArea;
-    const bool known = (a >= AREA_HDR_ADDR && a <= AREA_HDR_ASCII) || (a >= AREA_COL_ADDR && a <= AREA_COL_ASCII);
-    if (!known)
+    const std::optional<DumpEditorPlace> place = model_.PlaceEditor(area, item);
+    if (!place)
         return;
-    if ((model_.GetDumpStyle() & DUMP_READONLY) && !IsAddressArea(a))
-        return;
-    if (a > 16) {
-        model_.EnsureVisible(model_.editorItem);
+    if (IsColumnArea(model_.editorArea))
         Invalidate();
-    }
 
     auto* editor = new CNumEdit(this);
-    editor->setGeometry(ToQRect(model_.GetCellRect(model_.editorItem, a)));
+    editor->setGeometry(ToQRect(place->cell));
     editor->setFont(font_);
     editor->SetTextColor(model_.Color(DumpColor::EditorText));
     editor->SetBackgroundColor(model_.Color(DumpColor::EditorBackground));
@@ -947,9 +884,9 @@ void CDumpCtrl::OpenEditor(int area, int item)
     editor->installEventFilter(this);
     connect(editor, &CNumEdit::Notify, this, &CDumpCtrl::OnEditorNotify, Qt::DirectConnection);
     editor_ = editor;
-    model_.editorOpen = true;
+    model_.SetEditorOpen(true);
 
-    const DumpEditorSetup setup = model_.EditorSetupFor(a, model_.editorItem);
+    const DumpEditorSetup& setup = place->setup;
     editor->SetValue(setup.value, setup.mode, setup.limit, setup.low, setup.high);
     editor->show();
     editor->setFocus(Qt::OtherFocusReason);
@@ -963,7 +900,7 @@ void CDumpCtrl::CloseEditor()
 
 void CDumpCtrl::DestroyEditor(bool keepFocus)
 {
-    model_.editorOpen = false;
+    model_.SetEditorOpen(false);
     CNumEdit* editor = std::exchange(editor_, nullptr);
     if (!editor)
         return;
@@ -989,14 +926,10 @@ bool CDumpCtrl::CommitEdit(uint32_t value, bool close)
         return false;
     if (!editor_->numModel().InRange(editor_->GetValue()))
         return false;
-    if (editor_->IsChanged() && IsAddressArea(model_.editorArea)) {
-        // A typed address moves the caret; a changed value is not written.
-        if (static_cast<int64_t>(value) < model_.ItemCount()) {
-            CloseEditor();
-            model_.selStart = model_.selEnd = model_.selAnchor = static_cast<int>(value);
-            model_.EnsureVisible(value);
-            Invalidate();
-        }
+    // A typed address moves the caret; a changed value is not written.
+    if (editor_->IsChanged() && IsAddressArea(model_.editorArea) && model_.GoToAddress(value)) {
+        CloseEditor();
+        Invalidate();
     }
     if (close) {
         CloseEditor();
@@ -1008,28 +941,20 @@ bool CDumpCtrl::CommitEdit(uint32_t value, bool close)
 void CDumpCtrl::MoveFromEditor(uint32_t value, int action)
 {
     CommitEdit(value, true);
-    const DumpEditorMove move = model_.EditorMoveTarget(action);
-    model_.editorArea = move.area;
-    if (model_.ApplyMove(move.target).selectionMoved)
+    if (model_.MoveEditor(action).selectionMoved)
         CloseEditor();
     Invalidate();
-    model_.editorItem = model_.selStart;
     OpenEditor();
 }
 
 bool CDumpCtrl::SwitchEditColumn(int action, bool fromEditor)
 {
-    const int area = SwitchHeaderArea(action);
-    if (area == AREA_NONE || !model_.IsAreaShown(area))
+    const int area = model_.SwitchTarget(action, fromEditor);
+    if (area == AREA_NONE)
         return false;
-    if (fromEditor) {
-        if (area == model_.editorArea)
-            return false;
+    if (fromEditor)
         CloseEditor();
-    } else {
-        model_.editorItem = model_.selStart;
-    }
-    model_.editorArea = area;
+    model_.TargetHeaderEditor(area, fromEditor ? model_.editorItem : model_.selStart);
     RefreshHeader(model_.editorItem);
     OpenEditor();
     return true;
@@ -1076,24 +1001,11 @@ void CDumpCtrl::OnLButtonDblClk()
         if (IsAddressArea(area))
             Invalidate();
     }
-    const bool hot = !model_.hotCell.IsEmpty();
-    const bool allowed = hot && (!(model_.GetDumpStyle() & DUMP_READONLY) || IsAddressArea(model_.hoverArea));
-    if (model_.hoverArea > AREA_COL_ADDR) {
-        const int i = std::max(model_.hoverItem, 0);
-        if (i < model_.ItemCount()) {
-            model_.selStart = model_.selEnd = model_.selAnchor = i;
-            model_.EnsureVisible(i);
-            Invalidate();
-        }
-    }
-    if (!allowed)
-        return;
-    if (model_.hoverArea == AREA_COL_ADDR) {
-        OpenEditor(AREA_COL_ADDR, model_.hoverItem);
-    } else {
-        const bool header = model_.hoverArea >= AREA_HDR_ADDR && model_.hoverArea <= AREA_HDR_ASCII;
-        OpenEditor(model_.hoverArea, closed && header ? -1 : model_.selStart);
-    }
+    const DumpDoubleClick click = model_.DoubleClickHovered(closed);
+    if (click.caretMoved)
+        Invalidate();
+    if (click.open)
+        OpenEditor(click.area, click.item);
 }
 
 } // namespace vm

@@ -43,19 +43,6 @@ public:
     static constexpr int kScrollBarId = 100;
     static constexpr int kEditorId = 1;
 
-    // Scroll requests, from the scroll bar's actions and the wheel.
-    enum ScrollCode {
-        SB_LINEUP = 0,
-        SB_LINEDOWN = 1,
-        SB_PAGEUP = 2,
-        SB_PAGEDOWN = 3,
-        SB_THUMBPOSITION = 4,
-        SB_THUMBTRACK = 5,
-        SB_TOP = 6,
-        SB_BOTTOM = 7,
-        SB_ENDSCROLL = 8,
-    };
-
     // A new control: no data (one item of value 0), the default style, the
     // "Courier" 8 pt font and the default colours.
     explicit CDumpCtrl(QWidget* parent = nullptr);
@@ -120,7 +107,7 @@ public:
     // Draws or erases the frame around the model's hot cell (DUMP_HOT_TRACK
     // only) without repainting the rows.
     void DrawHotFrame();
-    void EraseHotFrame();
+    void EraseHotFrame() { EraseFrame(model_.hotCell); }
     // Follows the hover state with the tooltip: a different item sets the
     // new text and deactivates the tip, the same item again activates it.
     void UpdateTooltip();
@@ -176,6 +163,7 @@ private:
     static bool IsPreTranslatedKey(const QKeyEvent* key);
     void PreTranslateKey(const QKeyEvent* key);
     void OnScrollAction(int action);
+    void EraseFrame(const DumpRect& cell);
     void DestroyEditor(bool keepFocus);
 
     void PaintAll(QPaintEvent* event);
