@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "dumpctrl/widget/CNumEdit.h"
+#include "dumpctrl/widget/DumpTextBatch.h"
 #include "platform/COffscreenDC.h"
 
 namespace vm {
@@ -277,12 +278,13 @@ void CDumpCtrl::PaintHeaderBand(QPainter& p, bool disabled)
 
 void CDumpCtrl::DrawHeaderValues(QPainter& p, int item, bool disabled)
 {
+    DumpTextBatch batch(p, GlyphCache(p));
     const uint32_t style = model_.GetDumpStyle();
     for (int f = 0; f < kFormatCount; ++f) {
         const DumpRect& cell = model_.headerCells[f];
         if (!(style & HeaderBit(f)) || cell.IsEmpty())
             continue;
-        DrawCell(p, ToQString(model_.CellText(static_cast<ValueFormat>(f), item)), true, false, disabled, cell.left,
+        DrawCell(batch, p, model_.CellText(static_cast<ValueFormat>(f), item), true, false, disabled, cell.left,
             cell.top, cell.bottom, f == FMT_ASCII);
     }
 }
@@ -328,40 +330,46 @@ void CDumpCtrl::PaintColumn(QPainter& p, int format, bool disabled)
     const int perRow = model_.itemsPerRow;
     const bool charCell = format == FMT_ASCII;
     int item = model_.topItem;
-    for (int y = column.top + rh / 4; item < count && y <= column.bottom - rh; y += rh) {
-        if (format == FMT_ADDRESS) {
-            DrawCell(p, ToQString(model_.CellText(FMT_ADDRESS, item)), false, false, disabled, column.left, y, 0,
-                false);
-            item += perRow;
-            continue;
-        }
-        // The next cell starts where the previous text ends, less the
-        // framing space they share (two for characters).
-        int x = column.left;
-        for (int k = 0; k < perRow; ++k) {
-            const bool selected = model_.selStart <= item && item <= model_.selEnd;
-            const int right = DrawCell(p, ToQString(model_.CellText(static_cast<ValueFormat>(format), item)), false,
-                selected, disabled, x, y, 0, charCell);
-            x = right - (charCell ? 2 * cw : cw);
-            if (++item >= count)
-                break;
+    {
+        DumpTextBatch batch(p, GlyphCache(p));
+        for (int y = column.top + rh / 4; item < count && y <= column.bottom - rh; y += rh) {
+            if (format == FMT_ADDRESS) {
+                DrawCell(batch, p, model_.CellText(FMT_ADDRESS, item), false, false, disabled, column.left, y, 0,
+                    false);
+                item += perRow;
+                continue;
+            }
+            // The next cell starts where the previous text ends, less the
+            // framing space they share (two for characters).
+            int x = column.left;
+            for (int k = 0; k < perRow; ++k) {
+                const bool selected = model_.selStart <= item && item <= model_.selEnd;
+                const int right = DrawCell(batch, p, model_.CellText(static_cast<ValueFormat>(format), item), false,
+                    selected, disabled, x, y, 0, charCell);
+                x = right - (charCell ? 2 * cw : cw);
+                if (++item >= count)
+                    break;
+            }
         }
     }
     p.restore();
 }
 
-int CDumpCtrl::DrawCell(QPainter& p, const QString& text, bool header, bool selected, bool disabled, int x, int y,
-    int eraseBottom, bool charCell)
+int CDumpCtrl::DrawCell(DumpTextBatch& batch, QPainter& p, std::u16string_view text, bool header, bool selected,
+    bool disabled, int x, int y, int eraseBottom, bool charCell)
 {
     const int cw = model_.charWidth;
     const int rh = model_.rowHeight;
-    const QFontMetrics fm = p.fontMetrics();
-    const int cx = fm.horizontalAdvance(text);
+    const int cx = batch.Width(text);
     const int right = x + cx + (charCell ? 1 : 0);
     if (!disabled) {
-        if (header)
+        // A fill covers what was drawn before it, so queued texts go first.
+        if (header) {
+            batch.Flush();
             FillRect(p, x, y, right, eraseBottom, Color(DumpColor::Background));
+        }
         if (selected) {
+            batch.Flush();
             const QColor fill = Color(DumpColor::Selection);
             if (charCell)
                 FillRect(p, x + cw, y + 1, right - cw - 1, y + rh - 1, fill);
@@ -369,8 +377,15 @@ int CDumpCtrl::DrawCell(QPainter& p, const QString& text, bool header, bool sele
                 FillRect(p, x + cw / 2 + 1, y + 1, right - cw / 2 - 2, y + rh - 1, fill);
         }
     }
-    p.drawText(x, y + fm.ascent(), text); // placed by its top-left corner
+    batch.Add(x, y, text); // placed by its top-left corner
     return right;
+}
+
+DumpGlyphCache& CDumpCtrl::GlyphCache(const QPainter& p)
+{
+    if (!glyphCache_ || glyphCache_->font() != p.font())
+        glyphCache_ = std::make_unique<DumpGlyphCache>(p.font(), p);
+    return *glyphCache_;
 }
 
 void CDumpCtrl::TextOut(QPainter& p, int x, int y, const QString& text)

@@ -13,6 +13,8 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "dumpctrl/model/DumpModel.h"
@@ -24,6 +26,8 @@ class QScrollBar;
 namespace vm {
 
 class CNumEdit;
+class DumpGlyphCache;
+class DumpTextBatch;
 struct NMNUMEDIT;
 
 // 0x00BBGGRR colour values <-> QColor.
@@ -173,8 +177,12 @@ private:
     void PaintColumn(QPainter& p, int format, bool disabled);
     void PlaceScrollBar();
     void DrawHeaderValues(QPainter& p, int item, bool disabled);
-    int DrawCell(QPainter& p, const QString& text, bool header, bool selected, bool disabled, int x, int y,
-        int eraseBottom, bool charCell);
+    // Draws one cell text through `batch` (after its erase or selection
+    // fill) and returns its right edge.
+    int DrawCell(DumpTextBatch& batch, QPainter& p, std::u16string_view text, bool header, bool selected,
+        bool disabled, int x, int y, int eraseBottom, bool charCell);
+    // The glyph cache for the painter's font, rebuilt when the font changes.
+    DumpGlyphCache& GlyphCache(const QPainter& p);
     void TextOut(QPainter& p, int x, int y, const QString& text);
     void QueuePartial(PartialOp op);
     void EnsureTooltip();
@@ -185,6 +193,7 @@ private:
 
     DumpModel model_;
     QFont font_;
+    std::unique_ptr<DumpGlyphCache> glyphCache_;
     QScrollBar* scrollBar_ = nullptr;
     CNumEdit* editor_ = nullptr;
     // Where the last mouse move was handled; a click elsewhere first
