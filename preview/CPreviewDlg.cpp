@@ -85,11 +85,13 @@ bool CPreviewDlg::OnInitDialog()
 
     imageCtrl_ = new CImagePreviewStatic(this);
     imageCtrl_->Create(r, this, IDC_PREVIEW_CONTROL);
+    imageCtrl_->SetBorder(true);
     imageCtrl_->SetBackground(background_);
 
     dumpCtrl_ = new CDumpCtrl(this);
     dumpCtrl_->setGeometry(r);
     dumpCtrl_->setProperty("controlId", IDC_PREVIEW_CONTROL);
+    dumpCtrl_->SetBorder(true);
     dumpCtrl_->show();
     dumpCtrl_->SetNonPrintableChar(kPreviewNonPrintableChar);
     dumpCtrl_->SetDumpStyle(PreviewDumpStyle(dumpCtrl_->GetDumpStyle()), false);

@@ -136,12 +136,26 @@ void CDumpCtrl::SetTooltipFormat(const QString& format, bool activate)
     if (format.isEmpty())
         activate = false;
     if (!toolAdded_) {
-        // The tool covers the client area of this moment.
+        // The tool covers the client area, whatever size it takes later.
         toolAdded_ = true;
-        toolRect_ = rect();
         tipText_.clear();
     }
     SetTipActive(activate);
+}
+
+void CDumpCtrl::SetBorder(bool border)
+{
+    if (border_ == border)
+        return;
+    border_ = border;
+    CloseEditor();
+    Invalidate();
+}
+
+QRect CDumpCtrl::ClientRect() const
+{
+    const int b = border_ ? 1 : 0;
+    return rect().adjusted(b, b, -b, -b);
 }
 
 void CDumpCtrl::SetDefaultFont()
@@ -221,6 +235,13 @@ void CDumpCtrl::PaintAll(QPaintEvent* event)
     const QColor background = Color(disabled ? DumpColor::DisabledBackground : DumpColor::Background);
     COffscreenDC dc(target, event->rect(), background);
     QPainter& p = dc.painter();
+    if (border_) {
+        // The frame, then everything else inside it in client coordinates.
+        p.setPen(palette().color(QPalette::Active, QPalette::WindowText));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        p.translate(ClientOrigin());
+        p.setClipRect(QRect(QPoint(0, 0), ClientRect().size()));
+    }
     p.setFont(font_);
     p.setPen(Color(disabled ? DumpColor::DisabledText : DumpColor::Text));
 
@@ -228,7 +249,7 @@ void CDumpCtrl::PaintAll(QPaintEvent* event)
     const QFontMetrics fm = p.fontMetrics();
     const int cw = fm.averageCharWidth();
     const int rh = static_cast<int>(fm.height() * 1.2);
-    const DumpRect client{0, 0, width(), height()};
+    const DumpRect client{0, 0, ClientRect().width(), ClientRect().height()};
     const int scrollBarWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     model_.Layout(client, cw, rh, scrollBarWidth);
 
@@ -405,7 +426,8 @@ void CDumpCtrl::PlaceScrollBar()
     }
     if (range.maximum > 0) {
         const int w = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-        const QRect geometry(QPoint(width() - w, model_.contentTop), QPoint(width() - 1, height() - 1));
+        const QRect client = ClientRect();
+        const QRect geometry(QPoint(client.right() + 1 - w, client.top() + model_.contentTop), client.bottomRight());
         if (scrollBar_->geometry() != geometry)
             scrollBar_->setGeometry(geometry);
         if (!scrollBar_->isVisible())
@@ -432,12 +454,14 @@ void CDumpCtrl::QueuePartial(PartialOp op)
         pending_.back() = op;
     else
         pending_.push_back(op);
-    pendingRegion_ += op.rect;
-    update(op.rect);
+    const QRect onWidget = op.rect.translated(ClientOrigin());
+    pendingRegion_ += onWidget;
+    update(onWidget);
 }
 
 void CDumpCtrl::PaintPartial(QPainter& painter)
 {
+    painter.translate(ClientOrigin());
     painter.setFont(font_);
     for (const PartialOp& op : pending_) {
         if (op.kind == PartialOp::Frame) {
@@ -532,8 +556,8 @@ bool CDumpCtrl::event(QEvent* event)
         // with text, inside the tool's rectangle.
         EnsureTooltip();
         const auto* help = static_cast<QHelpEvent*>(event);
-        if (toolAdded_ && tipActive_ && !tipText_.isEmpty() && toolRect_.contains(help->pos())) {
-            QToolTip::showText(help->globalPos(), tipText_, this, toolRect_);
+        if (toolAdded_ && tipActive_ && !tipText_.isEmpty() && ClientRect().contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), tipText_, this, ClientRect());
             tipShown_ = true;
         } else {
             if (tipShown_)
@@ -620,7 +644,8 @@ void CDumpCtrl::changeEvent(QEvent* event)
 void CDumpCtrl::OnMouseMove(const QPoint& pos)
 {
     lastMove_ = pos;
-    const DumpHover hover = model_.HoverAt(pos.x(), pos.y());
+    const QPoint at = pos - ClientOrigin();
+    const DumpHover hover = model_.HoverAt(at.x(), at.y());
     EraseFrame(hover.previousHot);
     if (hover.selectionChanged)
         Invalidate();
@@ -890,7 +915,7 @@ void CDumpCtrl::OpenEditor(int area, int item)
         Invalidate();
 
     auto* editor = new CNumEdit(this);
-    editor->setGeometry(ToQRect(place->cell));
+    editor->setGeometry(ToQRect(place->cell).translated(ClientOrigin()));
     editor->setFont(font_);
     editor->SetTextColor(model_.Color(DumpColor::EditorText));
     editor->SetBackgroundColor(model_.Color(DumpColor::EditorBackground));

@@ -64,8 +64,17 @@ public:
     // paint on.
     void SetNonPrintableChar(char16_t ch) { model_.SetNonPrintableChar(ch); }
     // Format of the tooltip text (directives as in BuildTooltipText). An
-    // empty format keeps the tooltip inactive.
+    // empty format keeps the tooltip inactive. Tips show anywhere over the
+    // client area, at whatever size the control has.
     void SetTooltipFormat(const QString& format, bool activate);
+    // A one-pixel frame around the client area (off for a new control). The
+    // control lays itself out, paints and hit-tests inside the frame; mouse
+    // positions and child geometry are in widget coordinates as usual.
+    void SetBorder(bool border);
+    bool HasBorder() const { return border_; }
+    // The client area in widget coordinates: the whole widget, or the part
+    // inside the frame.
+    QRect ClientRect() const;
 
     // --- Used by the control's own input handling and editor ---
     DumpModel& model() { return model_; }
@@ -120,7 +129,7 @@ public:
     bool tooltipActive() const { return tipActive_; }
 
     // --- Input ---
-    // Hover tracking at client point `pos`: hot cell and its frame, drag
+    // Hover tracking at widget point `pos`: hot cell and its frame, drag
     // selection, the header band following the hovered item, the tooltip.
     void OnMouseMove(const QPoint& pos);
     void OnMouseLeave();
@@ -158,7 +167,7 @@ private:
     struct PartialOp {
         enum Kind { Header, Frame } kind;
         int item = 0;    // Header: the item whose values are drawn
-        QRect rect;      // area it covers
+        QRect rect;      // area it covers, in client coordinates
         QColor color;    // Frame: its colour
     };
 
@@ -189,10 +198,13 @@ private:
     void SetTipActive(bool active);
     void ForgetTip();
     QColor Color(DumpColor c) const { return ToQColor(model_.Color(c)); }
+    // Where client coordinates start in the widget.
+    QPoint ClientOrigin() const { return border_ ? QPoint(1, 1) : QPoint(); }
     DumpSystemColors SystemColors() const;
 
     DumpModel model_;
     QFont font_;
+    bool border_ = false;
     std::unique_ptr<DumpGlyphCache> glyphCache_;
     QScrollBar* scrollBar_ = nullptr;
     CNumEdit* editor_ = nullptr;
@@ -208,7 +220,6 @@ private:
     bool toolAdded_ = false;
     bool tipActive_ = false;
     bool tipShown_ = false;
-    QRect toolRect_;
     QString tipText_;
 };
 

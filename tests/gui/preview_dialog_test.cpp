@@ -17,6 +17,8 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QMenu>
+#include <QScrollBar>
+#include <QStyle>
 #include <QtTest>
 
 using namespace vm;
@@ -133,6 +135,59 @@ private slots:
         QCOMPARE(dump->geometry(), QRect(0, 0, 400, 310));
         preview->resize(100, 100);
         QCOMPARE(preview->size(), QSize(258, 258));
+    }
+
+    void bothControlsFrameA256PixelClientArea()
+    {
+        preview->show();
+        QVERIFY(QTest::qWaitForWindowExposed(preview.get()));
+        CDumpCtrl* dump = preview->dumpCtrl();
+        CImagePreviewStatic* view = preview->imageCtrl();
+        QVERIFY(dump->HasBorder());
+        QVERIFY(view->HasBorder());
+        QCOMPARE(dump->ClientRect(), QRect(1, 1, 256, 256));
+        QCOMPARE(view->ClientRect(), QRect(1, 1, 256, 256));
+        const QRgb frame = preview->palette().color(QPalette::Active, QPalette::WindowText).rgb();
+
+        // The dump lays itself out in the client area.
+        const std::vector<uint8_t> bytes(4000, 0x41);
+        preview->ShowData(Entry(1, Unknown, 4000), Bytes(bytes), 4000);
+        const QImage dumpPicture = dump->grab().toImage();
+        QCOMPARE(dumpPicture.pixel(0, 0), frame);
+        QCOMPARE(dumpPicture.pixel(257, 128), frame);
+        QCOMPARE(dump->model().dataArea.right, 256);
+        QCOMPARE(dump->model().dataArea.bottom, 256);
+
+        // The image view: a 256 x 256 image fits the client area; one pixel
+        // wider needs the horizontal bar, inside the frame.
+        const int sh = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view->horizontalBar());
+        QImage fits(256, 256, QImage::Format_ARGB32);
+        fits.fill(Qt::red);
+        QImage wide(257, 16, QImage::Format_ARGB32);
+        wide.fill(Qt::red);
+        dump->hide();
+        view->show();
+        view->SetImage(&fits);
+        QImage picture = view->grab().toImage();
+        QVERIFY(view->horizontalBar()->isHidden());
+        QVERIFY(view->verticalBar()->isHidden());
+        QCOMPARE(view->viewWidth(), 256);
+        QCOMPARE(view->viewHeight(), 256);
+        QCOMPARE(picture.pixel(0, 0), frame);
+        QCOMPARE(picture.pixel(257, 257), frame);
+        QCOMPARE(picture.pixel(1, 1), QColor(Qt::red).rgb());
+        QCOMPARE(picture.pixel(256, 256), QColor(Qt::red).rgb());
+
+        view->SetImage(&wide);
+        picture = view->grab().toImage();
+        QVERIFY(!view->horizontalBar()->isHidden());
+        QVERIFY(view->verticalBar()->isHidden());
+        QCOMPARE(view->horizontalBar()->geometry(), QRect(1, 257 - sh, 256, sh));
+        QCOMPARE(view->viewWidth(), 256);
+        QCOMPARE(view->viewHeight(), 256 - sh);
+        QCOMPARE(picture.pixel(1, 16), QColor(Qt::red).rgb());
+        QCOMPARE(picture.pixel(1, 17), view->palette().color(QPalette::Button).rgb());
+        view->SetImage(nullptr);
     }
 
     void showImageAndShowDataSwitchControlsAndTitle()
