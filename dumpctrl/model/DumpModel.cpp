@@ -35,11 +35,12 @@ void DumpModel::SetData(const uint8_t* data, int32_t length)
     length_ = std::max<int32_t>(length, 0);
     data_ = data ? std::span<const uint8_t>(data, static_cast<size_t>(length_)) : std::span<const uint8_t>();
     dataSet_ = true;
+    lastHit_ = {};
     topItem = 0;
     itemCount_ = ItemCountFor(style_);
     digits_ = ComputeDigits(itemCount_, (style_ & DUMP_WORDS) != 0);
     if (itemCount_ > 0)
-        selStart = selEnd = selAnchor = 0;
+        selStart = selEnd = selAnchor = focus_ = 0;
 }
 
 void DumpModel::SetDumpStyle(uint32_t style)
@@ -53,7 +54,7 @@ void DumpModel::SetDumpStyle(uint32_t style)
         topItem = 0;
     const int top = std::max(topItem, 0);
     if (top < itemCount_)
-        selStart = selEnd = selAnchor = top;
+        selStart = selEnd = selAnchor = focus_ = top;
 }
 
 uint32_t DumpModel::ReadValue(int64_t index, int count, int order) const
@@ -118,7 +119,8 @@ void DumpModel::Layout(const DumpRect& client, int cw, int rh, int scrollBarWidt
     charWidth = cw;
     rowHeight = rh;
     dataArea = client;
-    itemsPerRow = LayoutColumns(client, cw, scrollBarWidth, style_, digits_, columns);
+    const int maxPerRow = rowWidthBytes_ > 0 ? std::max(1, rowWidthBytes_ / vm::UnitSize(style_)) : 0;
+    itemsPerRow = LayoutColumns(client, cw, scrollBarWidth, style_, digits_, columns, maxPerRow);
     if (style_ & DUMP_HDR_MASK) {
         const HeaderLayout header = LayoutHeader(client, cw, rh, style_, digits_);
         headerCells = header.cells;
@@ -239,9 +241,9 @@ bool DumpModel::EnsureVisible(int64_t item)
     return topItem != old;
 }
 
-int64_t DumpModel::KeyTarget(DumpKey key) const
+int64_t DumpModel::KeyTargetFrom(DumpKey key, int64_t from) const
 {
-    const int64_t b = selStart;
+    const int64_t b = from;
     const int64_t n = std::max(itemsPerRow, 1);
     switch (key) {
     case DumpKey::Left:
@@ -280,11 +282,89 @@ DumpMove DumpModel::ApplyMove(int64_t target)
         const int64_t nextRowStart = n * (selStart / n + 1);
         move.topChanged = EnsureVisible(nextRowStart < itemCount_ ? itemCount_ - 1 : selStart);
     } else {
-        selStart = selEnd = selAnchor = static_cast<int>(target);
+        selStart = selEnd = selAnchor = focus_ = static_cast<int>(target);
         move.selectionMoved = true;
         move.topChanged = EnsureVisible(target);
     }
     return move;
+}
+
+int DumpModel::SelectionFocus() const
+{
+    return focus_ == selStart || focus_ == selEnd ? focus_ : selStart;
+}
+
+DumpMove DumpModel::ExtendSelection(int64_t target)
+{
+    DumpMove move;
+    const int64_t b = SelectionFocus();
+    if (target < 0) {
+        move.topChanged = EnsureVisible(0);
+    } else if (target >= itemCount_) {
+        const int64_t n = std::max(itemsPerRow, 1);
+        move.topChanged = EnsureVisible(n * (b / n + 1) < itemCount_ ? itemCount_ - 1 : b);
+    } else {
+        const int anchor = std::clamp(selAnchor, 0, itemCount_ - 1);
+        const int t = static_cast<int>(target);
+        selStart = std::min(anchor, t);
+        selEnd = std::max(anchor, t);
+        focus_ = t;
+        move.selectionMoved = true;
+        move.topChanged = EnsureVisible(target);
+    }
+    return move;
+}
+
+DumpItemRange DumpModel::SelectedItems() const
+{
+    DumpItemRange r;
+    if (itemCount_ <= 0 || !dataSet_)
+        return r;
+    r.first = std::clamp(selStart, 0, itemCount_ - 1);
+    r.last = std::clamp(selEnd, 0, itemCount_ - 1);
+    if (r.last < r.first)
+        r.last = r.first;
+    return r;
+}
+
+bool DumpModel::SelectBytes(int64_t offset, int64_t length)
+{
+    const int unit = vm::UnitSize(style_);
+    const int64_t first = offset / unit;
+    const int64_t last = (offset + std::max<int64_t>(length, 1) - 1) / unit;
+    if (offset < 0 || first >= itemCount_)
+        return false;
+    selStart = selAnchor = static_cast<int>(first);
+    selEnd = focus_ = static_cast<int>(std::min<int64_t>(last, itemCount_ - 1));
+    EnsureVisible(selEnd);
+    EnsureVisible(selStart);
+    return true;
+}
+
+std::optional<FindHit> DumpModel::Find(std::span<const uint8_t> pattern, FindFrom from)
+{
+    const bool onLastHit = lastHit_.offset >= 0 && lastHit_.selStart == selStart && lastHit_.selEnd == selEnd;
+    const int64_t caretByte = static_cast<int64_t>(std::max(selStart, 0)) * vm::UnitSize(style_);
+    int64_t start = caretByte;
+    bool forward = true;
+    switch (from) {
+    case FindFrom::Caret:
+        break;
+    case FindFrom::Next:
+        start = onLastHit ? lastHit_.offset + 1 : caretByte;
+        break;
+    case FindFrom::Previous:
+        start = (onLastHit ? lastHit_.offset : caretByte) - 1;
+        forward = false;
+        break;
+    }
+    // Only the bytes that belong to items are searched.
+    const std::span<const uint8_t> bytes
+        = data_.first(std::min(data_.size(), static_cast<size_t>(itemCount_) * vm::UnitSize(style_)));
+    const std::optional<FindHit> hit = FindBytes(bytes, pattern, start, forward);
+    if (hit && SelectBytes(hit->offset, static_cast<int64_t>(pattern.size())))
+        lastHit_ = {hit->offset, selStart, selEnd};
+    return hit;
 }
 
 int DumpModel::NextEditArea(int area) const
@@ -420,6 +500,7 @@ DumpHover DumpModel::HoverAt(int x, int y)
     if (dragging_ && !hotCell.IsEmpty() && IsValueColumn(hoverArea)) {
         const int lo = std::min(hoverItem, selAnchor);
         const int hi = std::max(hoverItem, selAnchor);
+        focus_ = hoverItem;
         if (lo != selStart || hi != selEnd) {
             selStart = lo;
             selEnd = hi;
@@ -432,14 +513,18 @@ DumpHover DumpModel::HoverAt(int x, int y)
     return out;
 }
 
-DumpClick DumpModel::LeftButtonDown()
+DumpClick DumpModel::LeftButtonDown(bool extend)
 {
     DumpClick out;
     if (hotCell.IsEmpty() || !IsValueColumn(hoverArea))
         return out;
     out.onValueCell = true;
-    out.caretMoved = SelectItem(std::max(hoverItem, 0));
-    dragging_ = (style_ & DUMP_DRAG_SELECT) != 0;
+    const bool range = (style_ & DUMP_DRAG_SELECT) != 0;
+    if (extend && range)
+        out.caretMoved = ExtendSelection(std::max(hoverItem, 0)).selectionMoved;
+    else
+        out.caretMoved = SelectItem(std::max(hoverItem, 0));
+    dragging_ = range;
     return out;
 }
 
@@ -505,7 +590,7 @@ bool DumpModel::SelectItem(int64_t item)
 {
     if (item < 0 || item >= itemCount_)
         return false;
-    selStart = selEnd = selAnchor = static_cast<int>(item);
+    selStart = selEnd = selAnchor = focus_ = static_cast<int>(item);
     EnsureVisible(item);
     return true;
 }

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 
+#include "dumpctrl/model/DumpFind.h"
 #include "dumpctrl/model/DumpFormat.h"
 #include "dumpctrl/model/DumpLayout.h"
 #include "dumpctrl/model/DumpTypes.h"
@@ -151,6 +152,17 @@ struct DumpScroll {
     bool topChanged = false;
 };
 
+// The selected items, first to last.
+struct DumpItemRange {
+    int64_t first = 0;
+    int64_t last = -1;
+    int64_t Count() const { return last >= first ? last - first + 1 : 0; }
+};
+
+// Where a search starts: at the caret (a new pattern), after the last
+// match, or before it.
+enum class FindFrom { Caret, Next, Previous };
+
 // One wheel event scrolls one row, whatever its delta.
 inline constexpr int WheelScrollCode(int delta) { return delta < 0 ? SB_LINEDOWN : SB_LINEUP; }
 
@@ -222,10 +234,34 @@ public:
     // item changed.
     bool EnsureVisible(int64_t item);
     // Target of a navigation key from the caret.
-    int64_t KeyTarget(DumpKey key) const;
+    int64_t KeyTarget(DumpKey key) const { return KeyTargetFrom(key, selStart); }
+    int64_t KeyTargetFrom(DumpKey key, int64_t from) const;
     // The movement rule: a target before the first item scrolls to the top,
     // one past the last scrolls to the end, anything else becomes the caret.
     DumpMove ApplyMove(int64_t target);
+
+    // --- Range selection (with DUMP_DRAG_SELECT) ---
+    // The end of the selection that Shift+keys move: the item a drag or an
+    // extension last reached, else the caret.
+    int SelectionFocus() const;
+    // Target of a navigation key from the selection's moving end.
+    int64_t ExtendTarget(DumpKey key) const { return KeyTargetFrom(key, SelectionFocus()); }
+    // Selects from the anchor to `target` (the anchor stays); a target
+    // outside the items scrolls as the movement rule does and selects
+    // nothing new.
+    DumpMove ExtendSelection(int64_t target);
+    DumpItemRange SelectedItems() const;
+    // Selects the items that hold bytes [offset, offset + length) and scrolls
+    // the first of them into view; false when no byte of it exists.
+    bool SelectBytes(int64_t offset, int64_t length);
+    // Looks for `pattern` from the caret's first byte (a new search), after
+    // the last match or before it, wrapping around; selects the match.
+    std::optional<FindHit> Find(std::span<const uint8_t> pattern, FindFrom from);
+
+    // --- Row width ---
+    // At most `bytes` bytes per row (0: as many as fit, the default).
+    void SetRowWidth(int bytes) { rowWidthBytes_ = bytes > 0 ? bytes : 0; }
+    int RowWidth() const { return rowWidthBytes_; }
     // Next and previous shown value area in the same group (header band or
     // columns), wrapping around; `area` itself when none is shown.
     int NextEditArea(int area) const;
@@ -253,8 +289,10 @@ public:
     // The mouse left the control: no hot cell; the hover area and item stay.
     void Unhover() { hotCell = {}; }
     // Left button down on the hovered cell: on a value cell the caret moves
-    // there and, with DUMP_DRAG_SELECT, a drag selection starts.
-    DumpClick LeftButtonDown();
+    // there and, with DUMP_DRAG_SELECT, a drag selection starts. With
+    // `extend` (Shift held) and DUMP_DRAG_SELECT the selection runs from the
+    // anchor to the cell instead, and dragging goes on from there.
+    DumpClick LeftButtonDown(bool extend = false);
     void LeftButtonUp() { dragging_ = false; }
     bool IsDragging() const { return dragging_; }
     // A double click after any open editor was closed (`editorClosed`): on a
@@ -338,6 +376,14 @@ private:
     std::u16string tooltipFormat_;
     std::array<uint32_t, kDumpColorCount> colors_{};
     bool dragging_ = false;
+    int focus_ = 0;          // the selection's moving end
+    int rowWidthBytes_ = 0;  // 0: automatic
+    // The last match, while the selection is still the one it made.
+    struct LastHit {
+        int64_t offset = -1;
+        int selStart = -1;
+        int selEnd = -1;
+    } lastHit_;
 };
 
 } // namespace vm
