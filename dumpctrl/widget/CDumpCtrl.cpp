@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "dumpctrl/model/DumpCopy.h"
 #include "dumpctrl/widget/CNumEdit.h"
 #include "dumpctrl/widget/DumpTextBatch.h"
 #include "platform/COffscreenDC.h"
@@ -662,9 +663,9 @@ void CDumpCtrl::OnMouseLeave()
     model_.Unhover();
 }
 
-void CDumpCtrl::OnLButtonDown()
+void CDumpCtrl::OnLButtonDown(bool extend)
 {
-    const DumpClick click = model_.LeftButtonDown();
+    const DumpClick click = model_.LeftButtonDown(extend);
     if (click.onValueCell)
         CloseEditor();
     if (click.caretMoved)
@@ -740,11 +741,61 @@ void CDumpCtrl::OnVScroll(int code, bool fromBar)
     }
 }
 
-void CDumpCtrl::OnKeyDown(DumpKey key)
+void CDumpCtrl::OnKeyDown(DumpKey key, bool extend)
 {
     CloseEditor();
-    model_.ApplyMove(model_.KeyTarget(key));
+    if (extend && (model_.GetDumpStyle() & DUMP_DRAG_SELECT))
+        model_.ExtendSelection(model_.ExtendTarget(key));
+    else
+        model_.ApplyMove(model_.KeyTarget(key));
     Invalidate();
+}
+
+void CDumpCtrl::SetRowWidth(int bytes)
+{
+    CloseEditor();
+    model_.SetRowWidth(bytes);
+    Invalidate();
+}
+
+int CDumpCtrl::WidthForRowWidth(int bytes) const
+{
+    const uint32_t style = model_.GetDumpStyle();
+    const int items = std::max(1, bytes / model_.UnitSize());
+    const int cw = QFontMetrics(font_).averageCharWidth();
+    const int scrollBarWidth = this->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int client = ClientWidthFor(items, cw, scrollBarWidth, style, model_.Digits());
+    return client > 0 ? client + width() - ClientRect().width() : 0;
+}
+
+std::optional<QString> CDumpCtrl::SelectionHexText() const
+{
+    const DumpItemRange r = model_.SelectedItems();
+    if (r.Count() > kMaxCopyItems)
+        return std::nullopt;
+    return QString::fromStdString(CopyHexText(model_.Data(), model_.GetDumpStyle(), r.first, r.last));
+}
+
+std::optional<QString> CDumpCtrl::SelectionCharText() const
+{
+    const DumpItemRange r = model_.SelectedItems();
+    if (r.Count() > kMaxCopyItems)
+        return std::nullopt;
+    return ToQString(
+        CopyCharText(model_.Data(), model_.GetDumpStyle(), r.first, r.last, model_.NonPrintableChar()));
+}
+
+std::optional<FindHit> CDumpCtrl::Find(std::span<const uint8_t> pattern, FindFrom from)
+{
+    CloseEditor();
+    const std::optional<FindHit> hit = model_.Find(pattern, from);
+    Invalidate();
+    return hit;
+}
+
+void CDumpCtrl::OpenGoToAddress()
+{
+    OpenEditor(AREA_COL_ADDR, model_.selStart);
 }
 
 bool CDumpCtrl::IsPreTranslatedKey(const QKeyEvent* key)
@@ -801,7 +852,7 @@ void CDumpCtrl::leaveEvent(QEvent* event)
 void CDumpCtrl::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
-        OnLButtonDown();
+        OnLButtonDown((event->modifiers() & Qt::ShiftModifier) != 0);
         event->accept();
         return;
     }
@@ -879,7 +930,7 @@ void CDumpCtrl::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
         return;
     }
-    OnKeyDown(key);
+    OnKeyDown(key, (event->modifiers() & Qt::ShiftModifier) != 0);
     event->accept();
 }
 

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -76,6 +78,23 @@ public:
     // inside the frame.
     QRect ClientRect() const;
 
+    // --- Additions for a host that offers them ---
+    // At most `bytes` bytes per row (0: as many as fit, the default).
+    void SetRowWidth(int bytes);
+    int RowWidth() const { return model_.RowWidth(); }
+    // The widget width at which rows of `bytes` bytes fit with the present
+    // style and font; 0 when no value column is shown.
+    int WidthForRowWidth(int bytes) const;
+    // The selected items as hexadecimal text ("3B 3D 0A") or as their
+    // characters; nullopt when the selection is larger than a copy takes.
+    std::optional<QString> SelectionHexText() const;
+    std::optional<QString> SelectionCharText() const;
+    // Looks for `pattern` and selects the match (see DumpModel::Find).
+    std::optional<FindHit> Find(std::span<const uint8_t> pattern, FindFrom from);
+    // Opens the go-to-address field on the caret: over its address cell, or
+    // where that cell would be when the address column is hidden.
+    void OpenGoToAddress();
+
     // --- Used by the control's own input handling and editor ---
     DumpModel& model() { return model_; }
     const DumpModel& model() const { return model_; }
@@ -133,7 +152,7 @@ public:
     // selection, the header band following the hovered item, the tooltip.
     void OnMouseMove(const QPoint& pos);
     void OnMouseLeave();
-    void OnLButtonDown();
+    void OnLButtonDown(bool extend = false);
     void OnLButtonUp();
     void OnLButtonDblClk();
     // One row up or down per wheel event, whatever its delta.
@@ -141,8 +160,9 @@ public:
     // Scrolls by a scroll request. From the scroll bar's own action
     // (`fromBar`) the bar takes the position when the action completes.
     void OnVScroll(int code, bool fromBar = false);
-    // Navigation key: closes the editor and moves the caret.
-    void OnKeyDown(DumpKey key);
+    // Navigation key: closes the editor and moves the caret; with `extend`
+    // (Shift held) and DUMP_DRAG_SELECT it extends the selection instead.
+    void OnKeyDown(DumpKey key, bool extend = false);
     // The editor's notifications.
     void OnEditorNotify(const NMNUMEDIT& nm);
 

@@ -256,11 +256,18 @@ private slots:
         PopupMenu m = preview->CreateContextMenu();
         QVERIFY(m.popup);
         QCOMPARE(m.popup->title(), QString("Hex"));
-        QCOMPARE(Describe(m.popup),
+        // The specified items first, then the additions with their own ids.
+        const QStringList described = Describe(m.popup);
+        QCOMPARE(described.mid(0, 17),
             QStringList({"Export Raw Data... 32780", "---", "Columns:", "  Show Address 32782 *", "  Show Hex 32783 *",
                 "  Show Decimal 32784", "  Show Binary 32786", "  Show Octal 32785", "  Show Ascii 32787 *",
                 "  Show Header  32788", "Header:", "  Show Address 32790 *", "  Show Hex 32791 *",
                 "  Show Decimal 32792", "  Show Binary 32794", "  Show Octal 32795", "  Show Ascii 32796"}));
+        QCOMPARE(described.mid(17),
+            QStringList({"---", "Row Width:", "  Automatic 32900 *", "  8 Bytes 32901", "  16 Bytes 32902",
+                "  32 Bytes 32903", "16-Bit Items 32904", "Little-Endian 32905", "Text View 32906", "---",
+                "Copy as Hex\tCtrl+C 32907", "Copy as Text\tCtrl+Shift+C 32908", "Find...\tCtrl+F 32909",
+                "Go to Address...\tCtrl+G 32910"}));
 
         CDumpCtrl* dump = preview->dumpCtrl();
         const uint32_t initial = dump->GetDumpStyle();
