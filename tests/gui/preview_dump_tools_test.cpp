@@ -7,12 +7,14 @@
 #include "dumpctrl/model/DumpTypes.h"
 #include "dumpctrl/widget/CDumpCtrl.h"
 #include "dumpctrl/widget/CNumEdit.h"
+#include "platform/TextureBitmap.h"
 #include "preview/CDumpFindBar.h"
 #include "preview/CImagePreviewStatic.h"
 #include "preview/CPreviewDlg.h"
 #include "preview/PreviewDumpTools.h"
 #include "preview/model/PreviewCommands.h"
 #include "res/ContextMenus.h"
+#include "writer/TextureWriter.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -310,12 +312,22 @@ private slots:
         preview->ShowData(Entry(4, Text, 10), Bytes(next, 10), 10);
         QVERIFY(!view->isHidden());
         QCOMPARE(view->toPlainText(), QStringLiteral("caf\u00E9\nline"));
-        auto image = std::make_unique<QImage>(4, 4, QImage::Format_ARGB32);
-        image->fill(Qt::red);
-        preview->ShowImage(std::move(image), ByteBuffer(), Entry(5, ATEXDXT1, 8), Bytes("ATEX", 4), 4);
+        TextureContainerOptions options;
+        options.variant = '1';
+        const std::vector<uint8_t> texture
+            = EncodeTexture(MakeSamplePicture(SamplePicture::Gradient, 8, 8), 8, 8, options);
+        DecodedTexture decoded = DecodeTextureBitmap(texture);
+        QVERIFY(!decoded.empty());
+        preview->ShowImage(std::move(decoded), Entry(5, ATEXDXT1, 8), Bytes(texture.data(), texture.size()),
+            uint32_t(texture.size()));
         QVERIFY(view->isHidden());
         QVERIFY(dump->isHidden());
         QVERIFY(!preview->imageCtrl()->isHidden());
+        // An entry without content hides it as well.
+        ShowScript();
+        preview->ShowEntry(Entry(6, MFTBase, 0), std::nullopt, DecodedTexture());
+        QVERIFY(view->isHidden());
+        QVERIFY(dump->isHidden());
         ShowScript();
         QVERIFY(!view->isHidden());
         QVERIFY(preview->OnCommand(ID_HEX_TEXTVIEW));
