@@ -280,6 +280,10 @@ void PreviewDumpTools::OpenFind()
         return;
     findBar_->Open();
     Layout();
+    // The dump knows its rows per page from its last paint: paint it at its
+    // new height now, so that a match is scrolled into the rows left visible.
+    if (!dump_->isHidden())
+        dump_->repaint();
 }
 
 void PreviewDumpTools::FindAgain(bool backward)
