@@ -2,8 +2,8 @@
 // (scripts/bench picks "offscreen"; under Xvfb use QT_QPA_PLATFORM=xcb):
 // - the main window during a scan: every report updates the bar, the status
 //   text and the row; against the same scan with no window at all;
-// - a full repaint of the hex dump, against drawing the same lines of text
-//   with one drawText each;
+// - a full repaint of the hex dump with all six columns, against drawing the
+//   same row texts in the same font with one drawText per line;
 // - a paint of the image view holding a 1024 x 1024 picture, against one
 //   drawImage of the same area.
 #ifdef VELLUMARK_BENCH_GUI
@@ -12,6 +12,7 @@
 #include "archive/ScanThread.h"
 #include "bench/BenchArchives.h"
 #include "browser/CVellumarkDlg.h"
+#include "dumpctrl/model/DumpRows.h"
 #include "dumpctrl/widget/CDumpCtrl.h"
 #include "platform/MessageBoxService.h"
 #include "preview/CImagePreviewStatic.h"
@@ -25,8 +26,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <span>
+#include <vector>
 
 namespace vm::bench {
 namespace {
@@ -101,31 +105,51 @@ std::vector<uint8_t> DumpBytes()
     return bytes;
 }
 
+// Every column, the default header band; as a user sees a large entry.
+constexpr uint32_t kBenchDumpStyle = kDefaultDumpStyle | DUMP_COL_MASK;
+constexpr char16_t kBenchNonPrintable = u'.';
+
+// A shown 1280 x 800 dump of the benchmark bytes, painted once.
+struct BenchDump {
+    BenchDump()
+    {
+        static const std::vector<uint8_t> bytes = DumpBytes();
+        data = bytes;
+        dump.resize(1280, 800);
+        dump.SetNonPrintableChar(kBenchNonPrintable);
+        dump.SetData(bytes.data(), int32_t(bytes.size()));
+        dump.SetDumpStyle(kBenchDumpStyle, true);
+        dump.show();
+        QCoreApplication::processEvents();
+        dump.repaint();
+    }
+    std::span<const uint8_t> data;
+    CDumpCtrl dump;
+};
+
 void Interface_dump_ours(benchmark::State& state)
 {
     App();
-    static const std::vector<uint8_t> bytes = DumpBytes();
-    CDumpCtrl dump;
-    dump.resize(1280, 800);
-    dump.SetData(bytes.data(), int32_t(bytes.size()));
-    dump.show();
-    QCoreApplication::processEvents();
+    BenchDump bench;
     for (auto _ : state)
-        dump.repaint();
+        bench.dump.repaint();
 }
 
-// Lines of text as many and as long as the dump shows, one drawText each,
-// on an opaque widget of the same size and font.
+// The rows the dump shows, each one line of text, drawn with one drawText
+// per line in the dump's font on an opaque widget of the same size.
 class TextLinesWidget : public QWidget {
 public:
-    explicit TextLinesWidget(const QFont& font)
+    explicit TextLinesWidget(const BenchDump& bench)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
-        setFont(font);
-        for (int i = 0; i < 80; ++i)
-            lines_.push_back(QStringLiteral("%1  ").arg(i * 16, 8, 16, QChar('0'))
-                + QStringLiteral("3F A0 11 7C 00 FF 12 34 56 78 9A BC DE F0 01 02  ")
-                + QStringLiteral("063 160 017 124 000 255 018 052  ") + QStringLiteral("?..|....4Vx....."));
+        setFont(bench.dump.dumpFont());
+        const DumpModel& m = bench.dump.model();
+        rowHeight_ = m.rowHeight;
+        top_ = m.contentTop + m.rowHeight / 4;
+        const int rows = m.itemsPerPage / std::max(m.itemsPerRow, 1);
+        for (int row = 0; row < rows; ++row)
+            lines_.push_back(QString::fromStdString(
+                FormatDumpRow(bench.data, kBenchDumpStyle, m.itemsPerRow, kBenchNonPrintable, row)));
     }
 
 protected:
@@ -133,20 +157,23 @@ protected:
     {
         QPainter p(this);
         p.fillRect(rect(), Qt::white);
-        const int h = fontMetrics().height();
-        for (int i = 0; i < lines_.size() && i * h < height(); ++i)
-            p.drawText(2, (i + 1) * h, lines_[i]);
+        const int ascent = fontMetrics().ascent();
+        for (int i = 0; i < lines_.size(); ++i)
+            p.drawText(0, top_ + i * rowHeight_ + ascent, lines_[i]);
     }
 
 private:
     QStringList lines_;
+    int rowHeight_ = 0;
+    int top_ = 0;
 };
 
 void Interface_dump_ref(benchmark::State& state)
 {
     App();
-    CDumpCtrl dump; // for its font
-    TextLinesWidget w(dump.font());
+    BenchDump bench;
+    bench.dump.hide();
+    TextLinesWidget w(bench);
     w.resize(1280, 800);
     w.show();
     QCoreApplication::processEvents();
@@ -221,9 +248,11 @@ BENCHMARK(Interface_progress_noWindow)
     ->Name("Interface/progress path 20k entries/ref:scan without window")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(Interface_dump_ours)->Name("Interface/hex dump repaint 1280x800/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(Interface_dump_ours)
+    ->Name("Interface/hex dump repaint 1280x800 all columns/ours")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(Interface_dump_ref)
-    ->Name("Interface/hex dump repaint 1280x800/ref:QPainter text lines")
+    ->Name("Interface/hex dump repaint 1280x800 all columns/ref:drawText of the same lines")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(Interface_image_ours)->Name("Interface/image view paint 1024x1024/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(Interface_image_ref)

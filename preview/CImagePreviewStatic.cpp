@@ -104,6 +104,19 @@ void CImagePreviewStatic::SetBackground(int32_t background)
     update();
 }
 
+void CImagePreviewStatic::SetBorder(bool border)
+{
+    border_ = border;
+    UpdateScrollBars();
+    update();
+}
+
+QRect CImagePreviewStatic::ClientRect() const
+{
+    const int b = border_ ? 1 : 0;
+    return rect().adjusted(b, b, -b, -b);
+}
+
 void CImagePreviewStatic::SetImage(const QImage* image)
 {
     image_ = image;
@@ -117,12 +130,14 @@ ScrollBarLayout CImagePreviewStatic::UpdateScrollBars()
     const int sh = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, hBar_);
     const int iw = image_ ? image_->width() : 0;
     const int ih = image_ ? image_->height() : 0;
-    const ScrollBarLayout l = ChooseScrollBars(width(), height(), iw, ih, sv, sh);
+    // The bars and the view share the client area, inside the frame.
+    const QRect client = ClientRect();
+    const ScrollBarLayout l = ChooseScrollBars(client.width(), client.height(), iw, ih, sv, sh);
 
     if (l.vertical)
-        vBar_->setGeometry(ToQRect(l.verticalBar));
+        vBar_->setGeometry(ToQRect(l.verticalBar).translated(client.topLeft()));
     if (l.horizontal)
-        hBar_->setGeometry(ToQRect(l.horizontalBar));
+        hBar_->setGeometry(ToQRect(l.horizontalBar).translated(client.topLeft()));
     vBar_->setVisible(l.vertical && image_);
     hBar_->setVisible(l.horizontal && image_);
 
@@ -169,10 +184,17 @@ void CImagePreviewStatic::paintEvent(QPaintEvent*)
 {
     QPainter window(this);
     const QColor face = palette().color(QPalette::Button);
+    if (border_) {
+        window.setPen(palette().color(QPalette::Active, QPalette::WindowText));
+        window.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+    // Everything else is drawn in client coordinates.
+    const QRect client = ClientRect();
+    window.translate(client.topLeft());
     if (!image_) {
         // Nothing to show: the control is only visible like this inside the
         // hidden preview, but it should not show stale pixels either.
-        window.fillRect(rect(), face);
+        window.fillRect(QRect(QPoint(0, 0), client.size()), face);
         return;
     }
     const ScrollBarLayout l = UpdateScrollBars();

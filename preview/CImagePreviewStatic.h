@@ -32,6 +32,12 @@ public:
     // The image to show (not owned; it must stay alive while it is set), or
     // null. The caller repaints.
     void SetImage(const QImage* image);
+    // A one-pixel frame around the client area (off for a new view). The
+    // image, the bars and their thresholds use the client area inside it.
+    void SetBorder(bool border);
+    bool HasBorder() const { return border_; }
+    // The client area in widget coordinates.
+    QRect ClientRect() const;
 
     const QImage* image() const { return image_; }
     // The brush under the image, or null for none.
@@ -73,6 +79,7 @@ private:
     int viewWidth_ = 0;
     int viewHeight_ = 0;
     bool updatingBars_ = false;
+    bool border_ = false;
 };
 
 } // namespace vm

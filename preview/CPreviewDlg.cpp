@@ -7,6 +7,7 @@
 #include "platform/TextureBitmap.h"
 #include "preview/CImagePreviewStatic.h"
 #include "preview/Exports.h"
+#include "preview/PreviewDumpTools.h"
 #include "preview/model/ExportRules.h"
 #include "preview/model/ImageViewLayout.h"
 #include "preview/model/PreviewCommands.h"
@@ -85,11 +86,13 @@ bool CPreviewDlg::OnInitDialog()
 
     imageCtrl_ = new CImagePreviewStatic(this);
     imageCtrl_->Create(r, this, IDC_PREVIEW_CONTROL);
+    imageCtrl_->SetBorder(true);
     imageCtrl_->SetBackground(background_);
 
     dumpCtrl_ = new CDumpCtrl(this);
     dumpCtrl_->setGeometry(r);
     dumpCtrl_->setProperty("controlId", IDC_PREVIEW_CONTROL);
+    dumpCtrl_->SetBorder(true);
     dumpCtrl_->show();
     dumpCtrl_->SetNonPrintableChar(kPreviewNonPrintableChar);
     dumpCtrl_->SetDumpStyle(PreviewDumpStyle(dumpCtrl_->GetDumpStyle()), false);
@@ -97,6 +100,7 @@ bool CPreviewDlg::OnInitDialog()
 
     AddAnchor(dumpCtrl_, TOP_LEFT, BOTTOM_RIGHT);
     AddAnchor(imageCtrl_, TOP_LEFT, BOTTOM_RIGHT);
+    dumpTools_ = new PreviewDumpTools(this, dumpCtrl_);
 
     // Hidden until an entry without content is selected.
     messageView_ = new QLabel(this);
@@ -158,6 +162,7 @@ void CPreviewDlg::ShowEntry(const ArchiveEntry& entry, std::optional<ByteBuffer>
     imageCtrl_->SetImage(nullptr);
     texture_.Reset();
     messageView_->setText(QString::fromStdString(NoContentText(*entry_)));
+    dumpTools_->OnShowOther();
     SetTitle();
 }
 
@@ -191,6 +196,7 @@ void CPreviewDlg::ShowImage(DecodedTexture texture, const ArchiveEntry& entry, B
     content_ = std::move(content);
     contentSize_ = contentSize;
     dumpCtrl_->SetData(content_.data(), int32_t(std::min<uint32_t>(HeldBytes(), INT32_MAX)));
+    dumpTools_->OnShowOther();
 
     SetTitle();
     imageCtrl_->update();
@@ -207,6 +213,7 @@ void CPreviewDlg::ShowData(const ArchiveEntry& entry, ByteBuffer content, uint32
     content_ = std::move(content);
     SetTitle();
     dumpCtrl_->SetData(content_.data(), int32_t(std::min<uint32_t>(HeldBytes(), INT32_MAX)));
+    dumpTools_->OnShowData();
 }
 
 void CPreviewDlg::SetTitle()
@@ -221,11 +228,12 @@ PopupMenu CPreviewDlg::CreateContextMenu()
     if (imageCtrl_ && !imageCtrl_->isHidden()) {
         result.popup = GetSubMenu(result.menu.get(), kImagePopup);
         CheckMenuItem(result.menu.get(), BackgroundCommandFor(background_), true);
-    } else if (dumpCtrl_ && !dumpCtrl_->isHidden()) {
+    } else if ((dumpCtrl_ && !dumpCtrl_->isHidden()) || (dumpTools_ && dumpTools_->TextViewShown())) {
         result.popup = GetSubMenu(result.menu.get(), kHexPopup);
         for (int i = 0; i < kHexCheckCount; ++i)
             if (hexChecks_[size_t(i)])
                 CheckMenuItem(result.menu.get(), kHexCheckItems[size_t(i)].command, true);
+        dumpTools_->MarkMenu(result.menu.get());
     }
     if (result.popup)
         RouteMenuCommands(result.popup, this, [this](int id) { OnCommand(id); });
@@ -257,7 +265,7 @@ bool CPreviewDlg::OnCommand(int id)
         OnExportRawData();
         return true;
     }
-    return false;
+    return dumpTools_ && dumpTools_->OnCommand(id);
 }
 
 void CPreviewDlg::OnBackground(int32_t background)
@@ -300,6 +308,13 @@ void CPreviewDlg::keyPressEvent(QKeyEvent* event)
         return;
     }
     CAnchorDialog::keyPressEvent(event);
+}
+
+void CPreviewDlg::resizeEvent(QResizeEvent* event)
+{
+    CAnchorDialog::resizeEvent(event);
+    if (dumpTools_)
+        dumpTools_->Layout();
 }
 
 void CPreviewDlg::showEvent(QShowEvent* event)

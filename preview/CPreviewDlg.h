@@ -24,6 +24,7 @@ namespace vm {
 
 class CDumpCtrl;
 class CImagePreviewStatic;
+class PreviewDumpTools;
 
 class CPreviewDlg : public CAnchorDialog {
     Q_OBJECT
@@ -71,6 +72,8 @@ public:
     void SetSaveFileDialog(SaveFileDialog* dialog) { saveDialog_ = dialog; }
 
     CImagePreviewStatic* imageCtrl() const { return imageCtrl_; }
+    // Find, copy, go-to, row width and the text view around the dump.
+    PreviewDumpTools* dumpTools() const { return dumpTools_; }
     CDumpCtrl* dumpCtrl() const { return dumpCtrl_; }
     int32_t background() const { return background_; }
     const std::array<bool, kHexCheckCount>& hexChecks() const { return hexChecks_; }
@@ -82,6 +85,7 @@ public:
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -109,6 +113,7 @@ private:
     // The line shown for an entry without content.
     QLabel* messageView_ = nullptr;
     PreviewState state_ = PreviewState::Empty;
+    PreviewDumpTools* dumpTools_ = nullptr;
     int32_t background_ = int32_t(PreviewBackground::Check);
     std::optional<ArchiveEntry> entry_;
     uint32_t contentSize_ = 0;

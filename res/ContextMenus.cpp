@@ -3,7 +3,10 @@
 #include "preview/model/PreviewMenuTable.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
+
+#include <utility>
 
 namespace vm {
 namespace {
@@ -48,6 +51,25 @@ std::unique_ptr<QMenu> LoadContextMenus(QWidget* parent)
         AddItem(columns, kHexCheckItems[size_t(*HexCheckPosition(id))].text, id);
     for (int id : headerOrder)
         AddItem(header, kHexCheckItems[size_t(*HexCheckPosition(id))].text, id);
+
+    // Additions to the dump's popup, after its specified items.
+    hex->addSeparator();
+    QMenu* rowWidth = hex->addMenu(QStringLiteral("Row Width"));
+    auto* rowWidths = new QActionGroup(rowWidth);
+    for (const auto& [text, id] : {std::pair{"Automatic", ID_HEX_ROWWIDTH_AUTO}, std::pair{"8 Bytes", ID_HEX_ROWWIDTH_8},
+             std::pair{"16 Bytes", ID_HEX_ROWWIDTH_16}, std::pair{"32 Bytes", ID_HEX_ROWWIDTH_32}}) {
+        QAction* item = AddItem(rowWidth, text, id);
+        item->setCheckable(true);
+        item->setActionGroup(rowWidths);
+    }
+    for (const auto& [text, id] : {std::pair{"16-Bit Items", ID_HEX_WORDS},
+             std::pair{"Little-Endian", ID_HEX_LITTLEENDIAN}, std::pair{"Text View", ID_HEX_TEXTVIEW}})
+        AddItem(hex, text, id)->setCheckable(true);
+    hex->addSeparator();
+    AddItem(hex, "Copy as Hex\tCtrl+C", ID_HEX_COPYHEX);
+    AddItem(hex, "Copy as Text\tCtrl+Shift+C", ID_HEX_COPYTEXT);
+    AddItem(hex, "Find...\tCtrl+F", ID_HEX_FIND);
+    AddItem(hex, "Go to Address...\tCtrl+G", ID_HEX_GOTO);
 
     QMenu* fileList = menu->addMenu(QStringLiteral("FileList"));
     AddItem(fileList, "Export Raw data...", ID_FILELIST_EXPORTRAWDATA)->setEnabled(false);

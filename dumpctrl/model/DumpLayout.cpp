@@ -22,7 +22,7 @@ DumpDigits ComputeDigits(int32_t itemCount, bool words)
 }
 
 int LayoutColumns(const DumpRect& client, int cw, int scrollBarWidth, uint32_t style, const DumpDigits& digits,
-    std::array<DumpRect, kFormatCount>& columns)
+    std::array<DumpRect, kFormatCount>& columns, int maxItemsPerRow)
 {
     int x = client.left;
     if (style & DUMP_COL_ADDR) {
@@ -58,7 +58,9 @@ int LayoutColumns(const DumpRect& client, int cw, int scrollBarWidth, uint32_t s
     if (cells <= 0 || units == 0)
         return 0;
 
-    const int itemsPerRow = std::max(0, static_cast<int>(free / unit));
+    int itemsPerRow = std::max(0, static_cast<int>(free / unit));
+    if (maxItemsPerRow > 0)
+        itemsPerRow = std::min(itemsPerRow, maxItemsPerRow);
     for (int f = FMT_HEX; f <= FMT_OCT; ++f) {
         if (!(style & ColumnBit(f)))
             continue;
@@ -68,6 +70,39 @@ int LayoutColumns(const DumpRect& client, int cw, int scrollBarWidth, uint32_t s
     if (style & DUMP_COL_ASCII)
         columns[FMT_ASCII] = {x, client.top, x + (itemsPerRow + 2) * cw + itemsPerRow, client.bottom};
     return itemsPerRow;
+}
+
+int ClientWidthFor(int itemsPerRow, int cw, int scrollBarWidth, uint32_t style, const DumpDigits& digits)
+{
+    if (cw <= 0 || itemsPerRow <= 0 || !(style & DUMP_COL_MASK & ~DUMP_COL_ADDR))
+        return 0;
+    // A width that surely fits: every column with its framing, the items'
+    // cells, the scroll bar and some slack; then the narrowest width that
+    // still fits, by bisection (more width never fits fewer items).
+    int64_t upper = int64_t(digits[FMT_ADDRESS] + 2) * cw + scrollBarWidth + 8 * cw;
+    for (int f = FMT_HEX; f <= FMT_OCT; ++f)
+        if (style & ColumnBit(f))
+            upper += (int64_t(digits[f] + 1) * itemsPerRow + 2) * cw;
+    if (style & DUMP_COL_ASCII)
+        upper += int64_t(itemsPerRow + 2) * (cw + 1);
+    if (upper > INT32_MAX)
+        return 0;
+    std::array<DumpRect, kFormatCount> columns{};
+    auto fits = [&](int width) {
+        return LayoutColumns({0, 0, width, 1}, cw, scrollBarWidth, style, digits, columns) >= itemsPerRow;
+    };
+    int lo = 0;
+    int hi = int(upper);
+    if (!fits(hi))
+        return 0;
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        if (fits(mid))
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return hi;
 }
 
 HeaderLayout LayoutHeader(const DumpRect& client, int cw, int rh, uint32_t style, const DumpDigits& digits)

@@ -18,10 +18,15 @@ DumpDigits ComputeDigits(int32_t itemCount, bool words);
 
 // Places the address column and the value columns across `client`, leaving
 // room for a vertical scroll bar of `scrollBarWidth`. Returns the items per
-// row. When not even one item fits (or no column is shown) the result is 0
-// and the value column rectangles keep what they held before.
+// row: as many as fit, or at most `maxItemsPerRow` when that is above 0.
+// When not even one item fits (or no column is shown) the result is 0 and
+// the value column rectangles keep what they held before.
 int LayoutColumns(const DumpRect& client, int cw, int scrollBarWidth, uint32_t style, const DumpDigits& digits,
-    std::array<DumpRect, kFormatCount>& columns);
+    std::array<DumpRect, kFormatCount>& columns, int maxItemsPerRow = 0);
+
+// The narrowest client width at which LayoutColumns places `itemsPerRow`
+// items per row (0 when no column is shown or cw is not positive).
+int ClientWidthFor(int itemsPerRow, int cw, int scrollBarWidth, uint32_t style, const DumpDigits& digits);
 
 struct HeaderLayout {
     // Value cell of each format; empty when the group is hidden or does not

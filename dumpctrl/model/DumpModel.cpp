@@ -35,11 +35,12 @@ void DumpModel::SetData(const uint8_t* data, int32_t length)
     length_ = std::max<int32_t>(length, 0);
     data_ = data ? std::span<const uint8_t>(data, static_cast<size_t>(length_)) : std::span<const uint8_t>();
     dataSet_ = true;
+    lastHit_ = {};
     topItem = 0;
     itemCount_ = ItemCountFor(style_);
     digits_ = ComputeDigits(itemCount_, (style_ & DUMP_WORDS) != 0);
     if (itemCount_ > 0)
-        selStart = selEnd = selAnchor = 0;
+        selStart = selEnd = selAnchor = focus_ = 0;
 }
 
 void DumpModel::SetDumpStyle(uint32_t style)
@@ -53,7 +54,7 @@ void DumpModel::SetDumpStyle(uint32_t style)
         topItem = 0;
     const int top = std::max(topItem, 0);
     if (top < itemCount_)
-        selStart = selEnd = selAnchor = top;
+        selStart = selEnd = selAnchor = focus_ = top;
 }
 
 uint32_t DumpModel::ReadValue(int64_t index, int count, int order) const
@@ -84,10 +85,10 @@ std::u16string DumpModel::BuildTooltipText(int64_t index) const
 
 int DumpModel::GetCurrentItem() const
 {
-    const bool hoveringCell = !hotCell.IsEmpty() && hoverArea >= 16;
+    const bool hoveringCell = !hotCell.IsEmpty() && IsColumnArea(hoverArea);
     if (!editorOpen)
         return hoveringCell ? hoverItem : selStart;
-    if (editorArea >= AREA_COL_ADDR)
+    if (IsColumnArea(editorArea))
         return hoveringCell ? hoverItem : editorItem;
     return editorItem;
 }
@@ -113,13 +114,13 @@ void DumpModel::SetDisabledColors(const DumpSystemColors& system)
     SetColor(DumpColor::DisabledBackground, system.buttonFace);
 }
 
-void DumpModel::Layout(const DumpRect& clientRect, int cw, int rh, int scrollBarWidth)
+void DumpModel::Layout(const DumpRect& client, int cw, int rh, int scrollBarWidth)
 {
-    client = clientRect;
     charWidth = cw;
     rowHeight = rh;
     dataArea = client;
-    itemsPerRow = LayoutColumns(client, cw, scrollBarWidth, style_, digits_, columns);
+    const int maxPerRow = rowWidthBytes_ > 0 ? std::max(1, rowWidthBytes_ / vm::UnitSize(style_)) : 0;
+    itemsPerRow = LayoutColumns(client, cw, scrollBarWidth, style_, digits_, columns, maxPerRow);
     if (style_ & DUMP_HDR_MASK) {
         const HeaderLayout header = LayoutHeader(client, cw, rh, style_, digits_);
         headerCells = header.cells;
@@ -199,9 +200,9 @@ DumpHit DumpModel::HitTest(int x, int y) const
 
 DumpRect DumpModel::GetCellRect(int64_t item, int area) const
 {
-    if (area >= AREA_HDR_ADDR && area <= AREA_HDR_ASCII)
+    if (IsHeaderArea(area))
         return headerCells[area - AREA_HDR_ADDR];
-    if (area < AREA_COL_ADDR || area > AREA_COL_ASCII || itemsPerRow <= 0)
+    if (!IsColumnArea(area) || itemsPerRow <= 0)
         return {};
     const int f = area - AREA_COL_ADDR;
     const int cw = charWidth;
@@ -240,9 +241,9 @@ bool DumpModel::EnsureVisible(int64_t item)
     return topItem != old;
 }
 
-int64_t DumpModel::KeyTarget(DumpKey key) const
+int64_t DumpModel::KeyTargetFrom(DumpKey key, int64_t from) const
 {
-    const int64_t b = selStart;
+    const int64_t b = from;
     const int64_t n = std::max(itemsPerRow, 1);
     switch (key) {
     case DumpKey::Left:
@@ -281,11 +282,89 @@ DumpMove DumpModel::ApplyMove(int64_t target)
         const int64_t nextRowStart = n * (selStart / n + 1);
         move.topChanged = EnsureVisible(nextRowStart < itemCount_ ? itemCount_ - 1 : selStart);
     } else {
-        selStart = selEnd = selAnchor = static_cast<int>(target);
+        selStart = selEnd = selAnchor = focus_ = static_cast<int>(target);
         move.selectionMoved = true;
         move.topChanged = EnsureVisible(target);
     }
     return move;
+}
+
+int DumpModel::SelectionFocus() const
+{
+    return focus_ == selStart || focus_ == selEnd ? focus_ : selStart;
+}
+
+DumpMove DumpModel::ExtendSelection(int64_t target)
+{
+    DumpMove move;
+    const int64_t b = SelectionFocus();
+    if (target < 0) {
+        move.topChanged = EnsureVisible(0);
+    } else if (target >= itemCount_) {
+        const int64_t n = std::max(itemsPerRow, 1);
+        move.topChanged = EnsureVisible(n * (b / n + 1) < itemCount_ ? itemCount_ - 1 : b);
+    } else {
+        const int anchor = std::clamp(selAnchor, 0, itemCount_ - 1);
+        const int t = static_cast<int>(target);
+        selStart = std::min(anchor, t);
+        selEnd = std::max(anchor, t);
+        focus_ = t;
+        move.selectionMoved = true;
+        move.topChanged = EnsureVisible(target);
+    }
+    return move;
+}
+
+DumpItemRange DumpModel::SelectedItems() const
+{
+    DumpItemRange r;
+    if (itemCount_ <= 0 || !dataSet_)
+        return r;
+    r.first = std::clamp(selStart, 0, itemCount_ - 1);
+    r.last = std::clamp(selEnd, 0, itemCount_ - 1);
+    if (r.last < r.first)
+        r.last = r.first;
+    return r;
+}
+
+bool DumpModel::SelectBytes(int64_t offset, int64_t length)
+{
+    const int unit = vm::UnitSize(style_);
+    const int64_t first = offset / unit;
+    const int64_t last = (offset + std::max<int64_t>(length, 1) - 1) / unit;
+    if (offset < 0 || first >= itemCount_)
+        return false;
+    selStart = selAnchor = static_cast<int>(first);
+    selEnd = focus_ = static_cast<int>(std::min<int64_t>(last, itemCount_ - 1));
+    EnsureVisible(selEnd);
+    EnsureVisible(selStart);
+    return true;
+}
+
+std::optional<FindHit> DumpModel::Find(std::span<const uint8_t> pattern, FindFrom from)
+{
+    const bool onLastHit = lastHit_.offset >= 0 && lastHit_.selStart == selStart && lastHit_.selEnd == selEnd;
+    const int64_t caretByte = static_cast<int64_t>(std::max(selStart, 0)) * vm::UnitSize(style_);
+    int64_t start = caretByte;
+    bool forward = true;
+    switch (from) {
+    case FindFrom::Caret:
+        break;
+    case FindFrom::Next:
+        start = onLastHit ? lastHit_.offset + 1 : caretByte;
+        break;
+    case FindFrom::Previous:
+        start = (onLastHit ? lastHit_.offset : caretByte) - 1;
+        forward = false;
+        break;
+    }
+    // Only the bytes that belong to items are searched.
+    const std::span<const uint8_t> bytes
+        = data_.first(std::min(data_.size(), static_cast<size_t>(itemCount_) * vm::UnitSize(style_)));
+    const std::optional<FindHit> hit = FindBytes(bytes, pattern, start, forward);
+    if (hit && SelectBytes(hit->offset, static_cast<int64_t>(pattern.size())))
+        lastHit_ = {hit->offset, selStart, selEnd};
+    return hit;
 }
 
 int DumpModel::NextEditArea(int area) const
@@ -395,7 +474,7 @@ TooltipAction DumpModel::UpdateTooltipState(bool tooltipExists)
         tipItem = -1;
         return TooltipAction::None;
     }
-    if (hoverItem >= 0 && hoverArea >= AREA_COL_HEX && hoverArea <= AREA_COL_ASCII) {
+    if (hoverItem >= 0 && IsValueColumn(hoverArea)) {
         if (hoverItem != tipItem) {
             tipItem = hoverItem;
             return TooltipAction::SetText;
@@ -404,6 +483,163 @@ TooltipAction DumpModel::UpdateTooltipState(bool tooltipExists)
     }
     tipItem = -1;
     return TooltipAction::Clear;
+}
+
+DumpHover DumpModel::HoverAt(int x, int y)
+{
+    DumpHover out;
+    out.previousHot = hotCell;
+    // The hit test's fallback item is found with no cell hot.
+    hotCell = {};
+    const DumpHit hit = HitTest(x, y);
+    hoverArea = hit.area;
+    hoverItem = hit.item;
+    hotCell = GetCellRect(hit.item, hit.area);
+
+    // Dragging selects from the anchor to the hovered value cell.
+    if (dragging_ && !hotCell.IsEmpty() && IsValueColumn(hoverArea)) {
+        const int lo = std::min(hoverItem, selAnchor);
+        const int hi = std::max(hoverItem, selAnchor);
+        focus_ = hoverItem;
+        if (lo != selStart || hi != selEnd) {
+            selStart = lo;
+            selEnd = hi;
+            out.selectionChanged = true;
+        }
+    }
+    // The band shows the item under the mouse (the caret when none), but
+    // not while the mouse is over the band itself.
+    out.bandFollows = !IsHeaderArea(hoverArea) && (style_ & DUMP_HDR_MASK) != 0;
+    return out;
+}
+
+DumpClick DumpModel::LeftButtonDown(bool extend)
+{
+    DumpClick out;
+    if (hotCell.IsEmpty() || !IsValueColumn(hoverArea))
+        return out;
+    out.onValueCell = true;
+    const bool range = (style_ & DUMP_DRAG_SELECT) != 0;
+    if (extend && range)
+        out.caretMoved = ExtendSelection(std::max(hoverItem, 0)).selectionMoved;
+    else
+        out.caretMoved = SelectItem(std::max(hoverItem, 0));
+    dragging_ = range;
+    return out;
+}
+
+DumpDoubleClick DumpModel::DoubleClickHovered(bool editorClosed)
+{
+    DumpDoubleClick out;
+    const bool allowed = !hotCell.IsEmpty() && (!(style_ & DUMP_READONLY) || IsAddressArea(hoverArea));
+    if (IsValueColumn(hoverArea))
+        out.caretMoved = SelectItem(std::max(hoverItem, 0));
+    if (!allowed)
+        return out;
+    out.open = true;
+    out.area = hoverArea;
+    if (hoverArea == AREA_COL_ADDR)
+        out.item = hoverItem;
+    else
+        // Back into the header cell just closed: it keeps its item.
+        out.item = editorClosed && IsHeaderArea(hoverArea) ? -1 : selStart;
+    return out;
+}
+
+DumpScroll DumpModel::ScrollBy(int code, const DumpScrollBar& bar)
+{
+    const int perRow = std::max(itemsPerRow, 1);
+    const int pageRows = itemsPerPage / perRow;
+    int64_t pos = bar.position;
+    switch (code) {
+    case SB_LINEUP:
+        pos -= 1;
+        break;
+    case SB_LINEDOWN:
+        pos += 1;
+        break;
+    case SB_PAGEUP:
+        pos -= pageRows;
+        break;
+    case SB_PAGEDOWN:
+        pos += pageRows;
+        break;
+    case SB_THUMBTRACK:
+        pos = bar.trackPosition;
+        break;
+    case SB_TOP:
+        pos = bar.minimum;
+        break;
+    case SB_BOTTOM:
+        pos = std::max(bar.maximum, bar.minimum);
+        break;
+    default:
+        break;
+    }
+    DumpScroll out;
+    out.position = static_cast<int>(std::clamp<int64_t>(pos, bar.minimum, std::max(bar.minimum, bar.maximum)));
+    const int64_t newTop = static_cast<int64_t>(out.position) * perRow;
+    if (newTop != topItem) {
+        topItem = ClampToInt(newTop);
+        out.topChanged = true;
+    }
+    return out;
+}
+
+bool DumpModel::SelectItem(int64_t item)
+{
+    if (item < 0 || item >= itemCount_)
+        return false;
+    selStart = selEnd = selAnchor = focus_ = static_cast<int>(item);
+    EnsureVisible(item);
+    return true;
+}
+
+std::optional<DumpEditorPlace> DumpModel::PlaceEditor(int area, int item)
+{
+    if (area >= 0)
+        editorArea = area;
+    if (item >= 0)
+        editorItem = item;
+    const int a = editorArea;
+    if (!IsHeaderArea(a) && !IsColumnArea(a))
+        return std::nullopt;
+    if ((style_ & DUMP_READONLY) && !IsAddressArea(a))
+        return std::nullopt;
+    if (IsColumnArea(a))
+        EnsureVisible(editorItem);
+    return DumpEditorPlace{GetCellRect(editorItem, a), EditorSetupFor(a, editorItem)};
+}
+
+void DumpModel::TargetEnterEditor()
+{
+    editorArea = NextEditArea(AREA_COL_ADDR);
+    editorItem = selStart;
+}
+
+void DumpModel::TargetHeaderEditor(int area, int item)
+{
+    editorArea = area;
+    editorItem = item;
+}
+
+DumpMove DumpModel::MoveEditor(int action)
+{
+    const DumpEditorMove move = EditorMoveTarget(action);
+    editorArea = move.area;
+    const DumpMove result = ApplyMove(move.target);
+    editorItem = selStart;
+    return result;
+}
+
+int DumpModel::SwitchTarget(int action, bool fromEditor) const
+{
+    const int area = SwitchHeaderArea(action);
+    if (area == AREA_NONE || !IsAreaShown(area))
+        return AREA_NONE;
+    if (fromEditor && area == editorArea)
+        return AREA_NONE;
+    return area;
 }
 
 } // namespace vm

@@ -8,9 +8,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "dumpctrl/model/DumpFind.h"
 #include "dumpctrl/model/DumpFormat.h"
 #include "dumpctrl/model/DumpLayout.h"
 #include "dumpctrl/model/DumpTypes.h"
@@ -109,6 +111,61 @@ struct DumpMove {
     bool topChanged = false;     // the rows scrolled
 };
 
+// What a mouse move changed, for the widget to draw.
+struct DumpHover {
+    DumpRect previousHot;          // the hot cell before the move: its frame is erased
+    bool selectionChanged = false; // a drag moved the selection: the rows repaint
+    bool bandFollows = false;      // the header band shows GetCurrentItem again
+};
+
+// A left click on the hovered cell.
+struct DumpClick {
+    bool onValueCell = false; // the click hit a value cell (an open editor closes)
+    bool caretMoved = false;  // the caret went there
+};
+
+// What a double click does once an open editor has been dealt with.
+struct DumpDoubleClick {
+    bool caretMoved = false; // the caret went to the hovered value cell
+    bool open = false;       // an editor opens ...
+    int area = AREA_NONE;    // ... over this area
+    int item = -1;           // ... for this item (-1: the editor item stays)
+};
+
+// Where an editor goes: the cell it covers and what it starts with.
+struct DumpEditorPlace {
+    DumpRect cell;
+    DumpEditorSetup setup;
+};
+
+// The scroll bar as the widget last set it up.
+struct DumpScrollBar {
+    int position = 0;
+    int minimum = 0;
+    int maximum = 0;
+    int trackPosition = 0; // where the thumb is while it is dragged
+};
+
+// A scroll request's outcome: the bar's new position, and whether the rows moved.
+struct DumpScroll {
+    int position = 0;
+    bool topChanged = false;
+};
+
+// The selected items, first to last.
+struct DumpItemRange {
+    int64_t first = 0;
+    int64_t last = -1;
+    int64_t Count() const { return last >= first ? last - first + 1 : 0; }
+};
+
+// Where a search starts: at the caret (a new pattern), after the last
+// match, or before it.
+enum class FindFrom { Caret, Next, Previous };
+
+// One wheel event scrolls one row, whatever its delta.
+inline constexpr int WheelScrollCode(int delta) { return delta < 0 ? SB_LINEDOWN : SB_LINEUP; }
+
 // What the tooltip must do after a change of the hover state.
 enum class TooltipAction {
     None,     // there is no tooltip
@@ -177,10 +234,34 @@ public:
     // item changed.
     bool EnsureVisible(int64_t item);
     // Target of a navigation key from the caret.
-    int64_t KeyTarget(DumpKey key) const;
+    int64_t KeyTarget(DumpKey key) const { return KeyTargetFrom(key, selStart); }
+    int64_t KeyTargetFrom(DumpKey key, int64_t from) const;
     // The movement rule: a target before the first item scrolls to the top,
     // one past the last scrolls to the end, anything else becomes the caret.
     DumpMove ApplyMove(int64_t target);
+
+    // --- Range selection (with DUMP_DRAG_SELECT) ---
+    // The end of the selection that Shift+keys move: the item a drag or an
+    // extension last reached, else the caret.
+    int SelectionFocus() const;
+    // Target of a navigation key from the selection's moving end.
+    int64_t ExtendTarget(DumpKey key) const { return KeyTargetFrom(key, SelectionFocus()); }
+    // Selects from the anchor to `target` (the anchor stays); a target
+    // outside the items scrolls as the movement rule does and selects
+    // nothing new.
+    DumpMove ExtendSelection(int64_t target);
+    DumpItemRange SelectedItems() const;
+    // Selects the items that hold bytes [offset, offset + length) and scrolls
+    // the first of them into view; false when no byte of it exists.
+    bool SelectBytes(int64_t offset, int64_t length);
+    // Looks for `pattern` from the caret's first byte (a new search), after
+    // the last match or before it, wrapping around; selects the match.
+    std::optional<FindHit> Find(std::span<const uint8_t> pattern, FindFrom from);
+
+    // --- Row width ---
+    // At most `bytes` bytes per row (0: as many as fit, the default).
+    void SetRowWidth(int bytes) { rowWidthBytes_ = bytes > 0 ? bytes : 0; }
+    int RowWidth() const { return rowWidthBytes_; }
     // Next and previous shown value area in the same group (header band or
     // columns), wrapping around; `area` itself when none is shown.
     int NextEditArea(int area) const;
@@ -198,8 +279,64 @@ public:
 
     // Updates tipItem from the hover state and says what the tooltip does.
     TooltipAction UpdateTooltipState(bool tooltipExists);
+    // A button press or scrolling: the tip waits for two moves over an item.
+    void ForgetTipItem() { tipItem = -1; }
 
-    // --- State shared with the widget (signed item indexes, -1 = none) ---
+    // --- Mouse ---
+    // The mouse at (x, y): hover area and item, the hot cell, and while
+    // dragging the selection from the anchor to a hovered value cell.
+    DumpHover HoverAt(int x, int y);
+    // The mouse left the control: no hot cell; the hover area and item stay.
+    void Unhover() { hotCell = {}; }
+    // Left button down on the hovered cell: on a value cell the caret moves
+    // there and, with DUMP_DRAG_SELECT, a drag selection starts. With
+    // `extend` (Shift held) and DUMP_DRAG_SELECT the selection runs from the
+    // anchor to the cell instead, and dragging goes on from there.
+    DumpClick LeftButtonDown(bool extend = false);
+    void LeftButtonUp() { dragging_ = false; }
+    bool IsDragging() const { return dragging_; }
+    // A double click after any open editor was closed (`editorClosed`): on a
+    // value cell the caret moves there; says which editor opens, if any.
+    DumpDoubleClick DoubleClickHovered(bool editorClosed);
+
+    // --- Scrolling ---
+    // Applies a scroll request to the bar's position (in rows, clamped to the
+    // bar's range) and shows the rows from there on.
+    DumpScroll ScrollBy(int code, const DumpScrollBar& bar);
+
+    // --- Caret ---
+    // Moves the caret (and the whole selection) to `item` and scrolls it
+    // into view; false, with nothing changed, when there is no such item.
+    bool SelectItem(int64_t item);
+    void SetFocus(bool focus) { hasFocus = focus; }
+
+    // --- In-place editor bookkeeping ---
+    bool IsEditorOpen() const { return editorOpen; }
+    bool IsEditorInHeader() const { return editorOpen && IsHeaderArea(editorArea); }
+    bool IsEditorInColumns() const { return editorOpen && IsColumnArea(editorArea); }
+    // Sets the editor area and item (-1 keeps either) and says where the
+    // editor goes: nothing for an unknown area, or a value area while
+    // DUMP_READONLY. A data column's item is scrolled into view first.
+    std::optional<DumpEditorPlace> PlaceEditor(int area, int item);
+    void SetEditorOpen(bool open) { editorOpen = open; }
+    // Enter: the first shown value column (the address column when none is
+    // shown), on the caret.
+    void TargetEnterEditor();
+    // Ctrl+A/B/D/H/O or a radix switch: the header cell `area` on `item`.
+    void TargetHeaderEditor(int area, int item);
+    // A committed, changed address moves the caret there when it exists.
+    bool GoToAddress(uint32_t address) { return SelectItem(address); }
+    // An editor's move action: the caret moves by it (the movement rule) and
+    // the next editor opens on the caret, in the next area for the column
+    // actions.
+    DumpMove MoveEditor(int action);
+    // The header cell a radix switch moves the editing to, or AREA_NONE when
+    // the cell is hidden or (from the editor) already being edited.
+    int SwitchTarget(int action, bool fromEditor) const;
+
+    // --- State (signed item indexes, -1 = none) ---
+    // The operations above keep these consistent; they are open so that a
+    // test can set up a state directly.
     int topItem = 0;
     int itemsPerRow = 1; // 1 before the first paint, so navigation is safe
     int itemsPerPage = 0;
@@ -214,13 +351,10 @@ public:
     int tipItem = -1;
     DumpRect hotCell{};
     bool hasFocus = false;
-    bool dragging = false;
-    bool leaveTracking = false;
 
     // Geometry of the last paint.
     int charWidth = 0;
     int rowHeight = 0;
-    DumpRect client{};
     DumpRect dataArea{};
     std::array<DumpRect, kFormatCount> columns{};
     DumpRect headerBand{};
@@ -241,6 +375,15 @@ private:
     char16_t nonPrintable_ = 0;
     std::u16string tooltipFormat_;
     std::array<uint32_t, kDumpColorCount> colors_{};
+    bool dragging_ = false;
+    int focus_ = 0;          // the selection's moving end
+    int rowWidthBytes_ = 0;  // 0: automatic
+    // The last match, while the selection is still the one it made.
+    struct LastHit {
+        int64_t offset = -1;
+        int selStart = -1;
+        int selEnd = -1;
+    } lastHit_;
 };
 
 } // namespace vm

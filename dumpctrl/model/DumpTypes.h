@@ -75,6 +75,12 @@ inline constexpr std::array<std::u16string_view, kFormatCount> kFormatNames = {
 // Digits per format (address, hex, dec, bin, oct, char).
 using DumpDigits = std::array<uint8_t, kFormatCount>;
 
+// The two groups of areas: the header band's cells (1..6) and the data
+// columns (17..22); value columns are the data columns after the address.
+inline constexpr bool IsHeaderArea(int area) { return area >= AREA_HDR_ADDR && area <= AREA_HDR_ASCII; }
+inline constexpr bool IsColumnArea(int area) { return area >= AREA_COL_ADDR && area <= AREA_COL_ASCII; }
+inline constexpr bool IsValueColumn(int area) { return area > AREA_COL_ADDR && area <= AREA_COL_ASCII; }
+
 inline constexpr int HeaderArea(int format) { return AREA_HDR_ADDR + format; }
 inline constexpr int ColumnArea(int format) { return AREA_COL_ADDR + format; }
 inline constexpr uint32_t HeaderBit(int format) { return DUMP_HDR_ADDR << format; }
@@ -84,12 +90,25 @@ inline constexpr uint32_t ColumnBit(int format) { return DUMP_COL_ADDR << format
 // data columns by their DUMP_COL_* bit; every other code is never shown.
 inline constexpr bool IsAreaShown(uint32_t style, int area)
 {
-    if (area >= AREA_HDR_ADDR && area <= AREA_HDR_ASCII)
+    if (IsHeaderArea(area))
         return (style & (DUMP_HDR_ADDR << (area - AREA_HDR_ADDR))) != 0;
-    if (area >= AREA_COL_ADDR && area <= AREA_COL_ASCII)
+    if (IsColumnArea(area))
         return (style & (DUMP_COL_ADDR << (area - AREA_COL_ADDR))) != 0;
     return false;
 }
+
+// Scroll requests, from the scroll bar's actions and the wheel.
+enum ScrollCode : int {
+    SB_LINEUP = 0,
+    SB_LINEDOWN = 1,
+    SB_PAGEUP = 2,
+    SB_PAGEDOWN = 3,
+    SB_THUMBPOSITION = 4,
+    SB_THUMBTRACK = 5,
+    SB_TOP = 6,
+    SB_BOTTOM = 7,
+    SB_ENDSCROLL = 8,
+};
 
 // A rectangle in client pixels; right and bottom are exclusive.
 struct DumpRect {

@@ -16,7 +16,8 @@ inline constexpr const char* kPreviewTooltipFormat =
 inline constexpr char16_t kPreviewNonPrintableChar = u'.';
 
 // The preview turns on separators and read-only and flips the decimal,
-// binary and character header cells of the control's default style.
-constexpr uint32_t PreviewDumpStyle(uint32_t style) { return (style | 0x90000u) ^ 0x2C00u; }
+// binary and character header cells of the control's default style; it also
+// turns on range selection (dragging, Shift with the keys or a click).
+constexpr uint32_t PreviewDumpStyle(uint32_t style) { return ((style | 0x90000u) ^ 0x2C00u) | DUMP_DRAG_SELECT; }
 
 } // namespace vm

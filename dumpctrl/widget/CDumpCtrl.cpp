@@ -19,7 +19,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "dumpctrl/model/DumpCopy.h"
 #include "dumpctrl/widget/CNumEdit.h"
+#include "dumpctrl/widget/DumpTextBatch.h"
 #include "platform/COffscreenDC.h"
 
 namespace vm {
@@ -135,12 +137,26 @@ void CDumpCtrl::SetTooltipFormat(const QString& format, bool activate)
     if (format.isEmpty())
         activate = false;
     if (!toolAdded_) {
-        // The tool covers the client area of this moment.
+        // The tool covers the client area, whatever size it takes later.
         toolAdded_ = true;
-        toolRect_ = rect();
         tipText_.clear();
     }
     SetTipActive(activate);
+}
+
+void CDumpCtrl::SetBorder(bool border)
+{
+    if (border_ == border)
+        return;
+    border_ = border;
+    CloseEditor();
+    Invalidate();
+}
+
+QRect CDumpCtrl::ClientRect() const
+{
+    const int b = border_ ? 1 : 0;
+    return rect().adjusted(b, b, -b, -b);
 }
 
 void CDumpCtrl::SetDefaultFont()
@@ -220,6 +236,13 @@ void CDumpCtrl::PaintAll(QPaintEvent* event)
     const QColor background = Color(disabled ? DumpColor::DisabledBackground : DumpColor::Background);
     COffscreenDC dc(target, event->rect(), background);
     QPainter& p = dc.painter();
+    if (border_) {
+        // The frame, then everything else inside it in client coordinates.
+        p.setPen(palette().color(QPalette::Active, QPalette::WindowText));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        p.translate(ClientOrigin());
+        p.setClipRect(QRect(QPoint(0, 0), ClientRect().size()));
+    }
     p.setFont(font_);
     p.setPen(Color(disabled ? DumpColor::DisabledText : DumpColor::Text));
 
@@ -227,7 +250,7 @@ void CDumpCtrl::PaintAll(QPaintEvent* event)
     const QFontMetrics fm = p.fontMetrics();
     const int cw = fm.averageCharWidth();
     const int rh = static_cast<int>(fm.height() * 1.2);
-    const DumpRect client{0, 0, width(), height()};
+    const DumpRect client{0, 0, ClientRect().width(), ClientRect().height()};
     const int scrollBarWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     model_.Layout(client, cw, rh, scrollBarWidth);
 
@@ -277,12 +300,13 @@ void CDumpCtrl::PaintHeaderBand(QPainter& p, bool disabled)
 
 void CDumpCtrl::DrawHeaderValues(QPainter& p, int item, bool disabled)
 {
+    DumpTextBatch batch(p, GlyphCache(p));
     const uint32_t style = model_.GetDumpStyle();
     for (int f = 0; f < kFormatCount; ++f) {
         const DumpRect& cell = model_.headerCells[f];
         if (!(style & HeaderBit(f)) || cell.IsEmpty())
             continue;
-        DrawCell(p, ToQString(model_.CellText(static_cast<ValueFormat>(f), item)), true, false, disabled, cell.left,
+        DrawCell(batch, p, model_.CellText(static_cast<ValueFormat>(f), item), true, false, disabled, cell.left,
             cell.top, cell.bottom, f == FMT_ASCII);
     }
 }
@@ -328,40 +352,46 @@ void CDumpCtrl::PaintColumn(QPainter& p, int format, bool disabled)
     const int perRow = model_.itemsPerRow;
     const bool charCell = format == FMT_ASCII;
     int item = model_.topItem;
-    for (int y = column.top + rh / 4; item < count && y <= column.bottom - rh; y += rh) {
-        if (format == FMT_ADDRESS) {
-            DrawCell(p, ToQString(model_.CellText(FMT_ADDRESS, item)), false, false, disabled, column.left, y, 0,
-                false);
-            item += perRow;
-            continue;
-        }
-        // The next cell starts where the previous text ends, less the
-        // framing space they share (two for characters).
-        int x = column.left;
-        for (int k = 0; k < perRow; ++k) {
-            const bool selected = model_.selStart <= item && item <= model_.selEnd;
-            const int right = DrawCell(p, ToQString(model_.CellText(static_cast<ValueFormat>(format), item)), false,
-                selected, disabled, x, y, 0, charCell);
-            x = right - (charCell ? 2 * cw : cw);
-            if (++item >= count)
-                break;
+    {
+        DumpTextBatch batch(p, GlyphCache(p));
+        for (int y = column.top + rh / 4; item < count && y <= column.bottom - rh; y += rh) {
+            if (format == FMT_ADDRESS) {
+                DrawCell(batch, p, model_.CellText(FMT_ADDRESS, item), false, false, disabled, column.left, y, 0,
+                    false);
+                item += perRow;
+                continue;
+            }
+            // The next cell starts where the previous text ends, less the
+            // framing space they share (two for characters).
+            int x = column.left;
+            for (int k = 0; k < perRow; ++k) {
+                const bool selected = model_.selStart <= item && item <= model_.selEnd;
+                const int right = DrawCell(batch, p, model_.CellText(static_cast<ValueFormat>(format), item), false,
+                    selected, disabled, x, y, 0, charCell);
+                x = right - (charCell ? 2 * cw : cw);
+                if (++item >= count)
+                    break;
+            }
         }
     }
     p.restore();
 }
 
-int CDumpCtrl::DrawCell(QPainter& p, const QString& text, bool header, bool selected, bool disabled, int x, int y,
-    int eraseBottom, bool charCell)
+int CDumpCtrl::DrawCell(DumpTextBatch& batch, QPainter& p, std::u16string_view text, bool header, bool selected,
+    bool disabled, int x, int y, int eraseBottom, bool charCell)
 {
     const int cw = model_.charWidth;
     const int rh = model_.rowHeight;
-    const QFontMetrics fm = p.fontMetrics();
-    const int cx = fm.horizontalAdvance(text);
+    const int cx = batch.Width(text);
     const int right = x + cx + (charCell ? 1 : 0);
     if (!disabled) {
-        if (header)
+        // A fill covers what was drawn before it, so queued texts go first.
+        if (header) {
+            batch.Flush();
             FillRect(p, x, y, right, eraseBottom, Color(DumpColor::Background));
+        }
         if (selected) {
+            batch.Flush();
             const QColor fill = Color(DumpColor::Selection);
             if (charCell)
                 FillRect(p, x + cw, y + 1, right - cw - 1, y + rh - 1, fill);
@@ -369,8 +399,15 @@ int CDumpCtrl::DrawCell(QPainter& p, const QString& text, bool header, bool sele
                 FillRect(p, x + cw / 2 + 1, y + 1, right - cw / 2 - 2, y + rh - 1, fill);
         }
     }
-    p.drawText(x, y + fm.ascent(), text); // placed by its top-left corner
+    batch.Add(x, y, text); // placed by its top-left corner
     return right;
+}
+
+DumpGlyphCache& CDumpCtrl::GlyphCache(const QPainter& p)
+{
+    if (!glyphCache_ || glyphCache_->font() != p.font())
+        glyphCache_ = std::make_unique<DumpGlyphCache>(p.font(), p);
+    return *glyphCache_;
 }
 
 void CDumpCtrl::TextOut(QPainter& p, int x, int y, const QString& text)
@@ -390,7 +427,8 @@ void CDumpCtrl::PlaceScrollBar()
     }
     if (range.maximum > 0) {
         const int w = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-        const QRect geometry(QPoint(width() - w, model_.contentTop), QPoint(width() - 1, height() - 1));
+        const QRect client = ClientRect();
+        const QRect geometry(QPoint(client.right() + 1 - w, client.top() + model_.contentTop), client.bottomRight());
         if (scrollBar_->geometry() != geometry)
             scrollBar_->setGeometry(geometry);
         if (!scrollBar_->isVisible())
@@ -417,12 +455,14 @@ void CDumpCtrl::QueuePartial(PartialOp op)
         pending_.back() = op;
     else
         pending_.push_back(op);
-    pendingRegion_ += op.rect;
-    update(op.rect);
+    const QRect onWidget = op.rect.translated(ClientOrigin());
+    pendingRegion_ += onWidget;
+    update(onWidget);
 }
 
 void CDumpCtrl::PaintPartial(QPainter& painter)
 {
+    painter.translate(ClientOrigin());
     painter.setFont(font_);
     for (const PartialOp& op : pending_) {
         if (op.kind == PartialOp::Frame) {
@@ -439,7 +479,7 @@ void CDumpCtrl::PaintPartial(QPainter& painter)
 void CDumpCtrl::RefreshHeader(int index)
 {
     if (index < 0) {
-        if (model_.editorOpen && model_.editorArea < 16)
+        if (model_.IsEditorInHeader())
             return;
         index = model_.GetCurrentItem();
     }
@@ -454,10 +494,10 @@ void CDumpCtrl::DrawHotFrame()
         QueuePartial({PartialOp::Frame, 0, ToQRect(model_.hotCell), Color(DumpColor::HotFrame)});
 }
 
-void CDumpCtrl::EraseHotFrame()
+void CDumpCtrl::EraseFrame(const DumpRect& cell)
 {
-    if ((model_.GetDumpStyle() & DUMP_HOT_TRACK) && !model_.hotCell.IsEmpty())
-        QueuePartial({PartialOp::Frame, 0, ToQRect(model_.hotCell), Color(DumpColor::Background)});
+    if ((model_.GetDumpStyle() & DUMP_HOT_TRACK) && !cell.IsEmpty())
+        QueuePartial({PartialOp::Frame, 0, ToQRect(cell), Color(DumpColor::Background)});
 }
 
 // ---------------------------------------------------------------------------
@@ -483,7 +523,7 @@ void CDumpCtrl::SetTipActive(bool active)
 void CDumpCtrl::ForgetTip()
 {
     SetTipActive(false);
-    model_.tipItem = -1;
+    model_.ForgetTipItem();
 }
 
 void CDumpCtrl::UpdateTooltip()
@@ -517,8 +557,8 @@ bool CDumpCtrl::event(QEvent* event)
         // with text, inside the tool's rectangle.
         EnsureTooltip();
         const auto* help = static_cast<QHelpEvent*>(event);
-        if (toolAdded_ && tipActive_ && !tipText_.isEmpty() && toolRect_.contains(help->pos())) {
-            QToolTip::showText(help->globalPos(), tipText_, this, toolRect_);
+        if (toolAdded_ && tipActive_ && !tipText_.isEmpty() && ClientRect().contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), tipText_, this, ClientRect());
             tipShown_ = true;
         } else {
             if (tipShown_)
@@ -605,65 +645,41 @@ void CDumpCtrl::changeEvent(QEvent* event)
 void CDumpCtrl::OnMouseMove(const QPoint& pos)
 {
     lastMove_ = pos;
-    EraseHotFrame();
-    model_.hotCell = {};
-
-    const DumpHit hit = model_.HitTest(pos.x(), pos.y());
-    model_.hoverArea = hit.area;
-    model_.hoverItem = hit.item;
-    model_.hotCell = model_.GetCellRect(hit.item, hit.area);
-
-    // Dragging selects from the anchor to the hovered value cell.
-    if (model_.dragging && !model_.hotCell.IsEmpty() && model_.hoverArea > AREA_COL_ADDR) {
-        const int lo = std::min(model_.hoverItem, model_.selAnchor);
-        const int hi = std::max(model_.hoverItem, model_.selAnchor);
-        if (lo != model_.selStart || hi != model_.selEnd) {
-            model_.selStart = lo;
-            model_.selEnd = hi;
-            Invalidate();
-        }
-    }
+    const QPoint at = pos - ClientOrigin();
+    const DumpHover hover = model_.HoverAt(at.x(), at.y());
+    EraseFrame(hover.previousHot);
+    if (hover.selectionChanged)
+        Invalidate();
     DrawHotFrame();
-
-    // The band shows the item under the mouse (the caret when none), but
-    // not while the mouse is over the band itself.
-    if ((model_.hoverArea < 0 || model_.hoverArea > 16) && (model_.GetDumpStyle() & DUMP_HDR_MASK))
+    if (hover.bandFollows)
         RefreshHeader(-1);
-
-    model_.leaveTracking = rect().contains(pos);
     UpdateTooltip();
 }
 
 void CDumpCtrl::OnMouseLeave()
 {
-    model_.leaveTracking = false;
     lastMove_ = QPoint(-1, -1);
     EraseHotFrame();
-    model_.hotCell = {};
+    model_.Unhover();
 }
 
-void CDumpCtrl::OnLButtonDown()
+void CDumpCtrl::OnLButtonDown(bool extend)
 {
-    if (model_.hotCell.IsEmpty() || model_.hoverArea <= AREA_COL_ADDR)
-        return;
-    CloseEditor();
-    const int i = std::max(model_.hoverItem, 0);
-    if (i < model_.ItemCount()) {
-        model_.selStart = model_.selEnd = model_.selAnchor = i;
-        model_.EnsureVisible(i);
+    const DumpClick click = model_.LeftButtonDown(extend);
+    if (click.onValueCell)
+        CloseEditor();
+    if (click.caretMoved)
         Invalidate();
-    }
-    model_.dragging = (model_.GetDumpStyle() & DUMP_DRAG_SELECT) != 0;
 }
 
 void CDumpCtrl::OnLButtonUp()
 {
-    model_.dragging = false;
+    model_.LeftButtonUp();
 }
 
 void CDumpCtrl::OnMouseWheel(int delta)
 {
-    OnVScroll(delta < 0 ? SB_LINEDOWN : SB_LINEUP);
+    OnVScroll(WheelScrollCode(delta));
 }
 
 void CDumpCtrl::OnScrollAction(int action)
@@ -698,53 +714,26 @@ void CDumpCtrl::OnScrollAction(int action)
 
 void CDumpCtrl::OnVScroll(int code, bool fromBar)
 {
-    if (editor_ && model_.editorArea > 16)
+    if (model_.IsEditorInColumns())
         CloseEditor();
 
-    const int perRow = std::max(model_.itemsPerRow, 1);
-    const int pageRows = model_.itemsPerPage / perRow;
-    const int lo = scrollBar_->minimum();
-    const int hi = scrollBar_->maximum();
-    int64_t pos = scrollBar_->value();
-    switch (code) {
-    case SB_LINEUP:
-        pos -= 1;
-        break;
-    case SB_LINEDOWN:
-        pos += 1;
-        break;
-    case SB_PAGEUP:
-        pos -= pageRows;
-        break;
-    case SB_PAGEDOWN:
-        pos += pageRows;
-        break;
-    case SB_THUMBTRACK:
-        // While the thumb is dragged the bar's value still holds the old
-        // position; the slider position is where the thumb is now.
-        pos = scrollBar_->sliderPosition();
-        break;
-    case SB_TOP:
-        pos = lo;
-        break;
-    case SB_BOTTOM:
-        pos = std::max(hi, lo);
-        break;
-    default:
-        break;
-    }
-    const int clamped = static_cast<int>(std::clamp<int64_t>(pos, lo, std::max(lo, hi)));
+    DumpScrollBar bar;
+    bar.position = scrollBar_->value();
+    bar.minimum = scrollBar_->minimum();
+    bar.maximum = scrollBar_->maximum();
+    // While the thumb is dragged the bar's value still holds the old
+    // position; the slider position is where the thumb is now.
+    bar.trackPosition = scrollBar_->sliderPosition();
+    const DumpScroll scroll = model_.ScrollBy(code, bar);
     if (fromBar) {
         // Inside the bar's action: the bar takes this position when the
         // action completes.
-        scrollBar_->setSliderPosition(clamped);
+        scrollBar_->setSliderPosition(scroll.position);
     } else {
-        scrollBar_->setValue(clamped);
+        scrollBar_->setValue(scroll.position);
     }
 
-    const int64_t newTop = static_cast<int64_t>(clamped) * perRow;
-    if (newTop != model_.topItem) {
-        model_.topItem = static_cast<int>(std::min<int64_t>(newTop, INT32_MAX));
+    if (scroll.topChanged) {
         Invalidate();
         // The content moved under the mouse: hot cell, band and tooltip
         // follow it.
@@ -752,11 +741,61 @@ void CDumpCtrl::OnVScroll(int code, bool fromBar)
     }
 }
 
-void CDumpCtrl::OnKeyDown(DumpKey key)
+void CDumpCtrl::OnKeyDown(DumpKey key, bool extend)
 {
     CloseEditor();
-    model_.ApplyMove(model_.KeyTarget(key));
+    if (extend && (model_.GetDumpStyle() & DUMP_DRAG_SELECT))
+        model_.ExtendSelection(model_.ExtendTarget(key));
+    else
+        model_.ApplyMove(model_.KeyTarget(key));
     Invalidate();
+}
+
+void CDumpCtrl::SetRowWidth(int bytes)
+{
+    CloseEditor();
+    model_.SetRowWidth(bytes);
+    Invalidate();
+}
+
+int CDumpCtrl::WidthForRowWidth(int bytes) const
+{
+    const uint32_t style = model_.GetDumpStyle();
+    const int items = std::max(1, bytes / model_.UnitSize());
+    const int cw = QFontMetrics(font_).averageCharWidth();
+    const int scrollBarWidth = this->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int client = ClientWidthFor(items, cw, scrollBarWidth, style, model_.Digits());
+    return client > 0 ? client + width() - ClientRect().width() : 0;
+}
+
+std::optional<QString> CDumpCtrl::SelectionHexText() const
+{
+    const DumpItemRange r = model_.SelectedItems();
+    if (r.Count() > kMaxCopyItems)
+        return std::nullopt;
+    return QString::fromStdString(CopyHexText(model_.Data(), model_.GetDumpStyle(), r.first, r.last));
+}
+
+std::optional<QString> CDumpCtrl::SelectionCharText() const
+{
+    const DumpItemRange r = model_.SelectedItems();
+    if (r.Count() > kMaxCopyItems)
+        return std::nullopt;
+    return ToQString(
+        CopyCharText(model_.Data(), model_.GetDumpStyle(), r.first, r.last, model_.NonPrintableChar()));
+}
+
+std::optional<FindHit> CDumpCtrl::Find(std::span<const uint8_t> pattern, FindFrom from)
+{
+    CloseEditor();
+    const std::optional<FindHit> hit = model_.Find(pattern, from);
+    Invalidate();
+    return hit;
+}
+
+void CDumpCtrl::OpenGoToAddress()
+{
+    OpenEditor(AREA_COL_ADDR, model_.selStart);
 }
 
 bool CDumpCtrl::IsPreTranslatedKey(const QKeyEvent* key)
@@ -786,16 +825,14 @@ void CDumpCtrl::PreTranslateKey(const QKeyEvent* key)
         // belongs to it; here it is only kept from the dialog.
         if (editor_)
             return;
-        model_.editorArea = model_.NextEditArea(AREA_COL_ADDR);
-        model_.editorItem = model_.selStart;
+        model_.TargetEnterEditor();
         OpenEditor();
         return;
     }
     const int area = CtrlLetterHeaderArea(static_cast<char>(key->key()));
     if (readOnly || !model_.IsAreaShown(area))
         return;
-    model_.editorItem = model_.selStart;
-    model_.editorArea = area;
+    model_.TargetHeaderEditor(area, model_.selStart);
     RefreshHeader(model_.selStart);
     OpenEditor();
 }
@@ -815,7 +852,7 @@ void CDumpCtrl::leaveEvent(QEvent* event)
 void CDumpCtrl::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
-        OnLButtonDown();
+        OnLButtonDown((event->modifiers() & Qt::ShiftModifier) != 0);
         event->accept();
         return;
     }
@@ -893,20 +930,20 @@ void CDumpCtrl::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
         return;
     }
-    OnKeyDown(key);
+    OnKeyDown(key, (event->modifiers() & Qt::ShiftModifier) != 0);
     event->accept();
 }
 
 void CDumpCtrl::focusInEvent(QFocusEvent* /*event*/)
 {
-    model_.hasFocus = true;
+    model_.SetFocus(true);
     Invalidate();
 }
 
 void CDumpCtrl::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
-    model_.hasFocus = false;
+    model_.SetFocus(false);
     Invalidate();
 }
 
@@ -922,23 +959,14 @@ void CDumpCtrl::resizeEvent(QResizeEvent* event)
 void CDumpCtrl::OpenEditor(int area, int item)
 {
     CloseEditor();
-    if (area >= 0)
-        model_.editorArea = area;
-    if (item >= 0)
-        model_.editorItem = item;
-    const int a = model_.editorArea;
-    const bool known = (a >= AREA_HDR_ADDR && a <= AREA_HDR_ASCII) || (a >= AREA_COL_ADDR && a <= AREA_COL_ASCII);
-    if (!known)
+    const std::optional<DumpEditorPlace> place = model_.PlaceEditor(area, item);
+    if (!place)
         return;
-    if ((model_.GetDumpStyle() & DUMP_READONLY) && !IsAddressArea(a))
-        return;
-    if (a > 16) {
-        model_.EnsureVisible(model_.editorItem);
+    if (IsColumnArea(model_.editorArea))
         Invalidate();
-    }
 
     auto* editor = new CNumEdit(this);
-    editor->setGeometry(ToQRect(model_.GetCellRect(model_.editorItem, a)));
+    editor->setGeometry(ToQRect(place->cell).translated(ClientOrigin()));
     editor->setFont(font_);
     editor->SetTextColor(model_.Color(DumpColor::EditorText));
     editor->SetBackgroundColor(model_.Color(DumpColor::EditorBackground));
@@ -947,9 +975,9 @@ void CDumpCtrl::OpenEditor(int area, int item)
     editor->installEventFilter(this);
     connect(editor, &CNumEdit::Notify, this, &CDumpCtrl::OnEditorNotify, Qt::DirectConnection);
     editor_ = editor;
-    model_.editorOpen = true;
+    model_.SetEditorOpen(true);
 
-    const DumpEditorSetup setup = model_.EditorSetupFor(a, model_.editorItem);
+    const DumpEditorSetup& setup = place->setup;
     editor->SetValue(setup.value, setup.mode, setup.limit, setup.low, setup.high);
     editor->show();
     editor->setFocus(Qt::OtherFocusReason);
@@ -963,7 +991,7 @@ void CDumpCtrl::CloseEditor()
 
 void CDumpCtrl::DestroyEditor(bool keepFocus)
 {
-    model_.editorOpen = false;
+    model_.SetEditorOpen(false);
     CNumEdit* editor = std::exchange(editor_, nullptr);
     if (!editor)
         return;
@@ -989,14 +1017,10 @@ bool CDumpCtrl::CommitEdit(uint32_t value, bool close)
         return false;
     if (!editor_->numModel().InRange(editor_->GetValue()))
         return false;
-    if (editor_->IsChanged() && IsAddressArea(model_.editorArea)) {
-        // A typed address moves the caret; a changed value is not written.
-        if (static_cast<int64_t>(value) < model_.ItemCount()) {
-            CloseEditor();
-            model_.selStart = model_.selEnd = model_.selAnchor = static_cast<int>(value);
-            model_.EnsureVisible(value);
-            Invalidate();
-        }
+    // A typed address moves the caret; a changed value is not written.
+    if (editor_->IsChanged() && IsAddressArea(model_.editorArea) && model_.GoToAddress(value)) {
+        CloseEditor();
+        Invalidate();
     }
     if (close) {
         CloseEditor();
@@ -1008,28 +1032,20 @@ bool CDumpCtrl::CommitEdit(uint32_t value, bool close)
 void CDumpCtrl::MoveFromEditor(uint32_t value, int action)
 {
     CommitEdit(value, true);
-    const DumpEditorMove move = model_.EditorMoveTarget(action);
-    model_.editorArea = move.area;
-    if (model_.ApplyMove(move.target).selectionMoved)
+    if (model_.MoveEditor(action).selectionMoved)
         CloseEditor();
     Invalidate();
-    model_.editorItem = model_.selStart;
     OpenEditor();
 }
 
 bool CDumpCtrl::SwitchEditColumn(int action, bool fromEditor)
 {
-    const int area = SwitchHeaderArea(action);
-    if (area == AREA_NONE || !model_.IsAreaShown(area))
+    const int area = model_.SwitchTarget(action, fromEditor);
+    if (area == AREA_NONE)
         return false;
-    if (fromEditor) {
-        if (area == model_.editorArea)
-            return false;
+    if (fromEditor)
         CloseEditor();
-    } else {
-        model_.editorItem = model_.selStart;
-    }
-    model_.editorArea = area;
+    model_.TargetHeaderEditor(area, fromEditor ? model_.editorItem : model_.selStart);
     RefreshHeader(model_.editorItem);
     OpenEditor();
     return true;
@@ -1076,24 +1092,11 @@ void CDumpCtrl::OnLButtonDblClk()
         if (IsAddressArea(area))
             Invalidate();
     }
-    const bool hot = !model_.hotCell.IsEmpty();
-    const bool allowed = hot && (!(model_.GetDumpStyle() & DUMP_READONLY) || IsAddressArea(model_.hoverArea));
-    if (model_.hoverArea > AREA_COL_ADDR) {
-        const int i = std::max(model_.hoverItem, 0);
-        if (i < model_.ItemCount()) {
-            model_.selStart = model_.selEnd = model_.selAnchor = i;
-            model_.EnsureVisible(i);
-            Invalidate();
-        }
-    }
-    if (!allowed)
-        return;
-    if (model_.hoverArea == AREA_COL_ADDR) {
-        OpenEditor(AREA_COL_ADDR, model_.hoverItem);
-    } else {
-        const bool header = model_.hoverArea >= AREA_HDR_ADDR && model_.hoverArea <= AREA_HDR_ASCII;
-        OpenEditor(model_.hoverArea, closed && header ? -1 : model_.selStart);
-    }
+    const DumpDoubleClick click = model_.DoubleClickHovered(closed);
+    if (click.caretMoved)
+        Invalidate();
+    if (click.open)
+        OpenEditor(click.area, click.item);
 }
 
 } // namespace vm

@@ -13,6 +13,10 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "dumpctrl/model/DumpModel.h"
@@ -24,6 +28,8 @@ class QScrollBar;
 namespace vm {
 
 class CNumEdit;
+class DumpGlyphCache;
+class DumpTextBatch;
 struct NMNUMEDIT;
 
 // 0x00BBGGRR colour values <-> QColor.
@@ -43,19 +49,6 @@ public:
     static constexpr int kScrollBarId = 100;
     static constexpr int kEditorId = 1;
 
-    // Scroll requests, from the scroll bar's actions and the wheel.
-    enum ScrollCode {
-        SB_LINEUP = 0,
-        SB_LINEDOWN = 1,
-        SB_PAGEUP = 2,
-        SB_PAGEDOWN = 3,
-        SB_THUMBPOSITION = 4,
-        SB_THUMBTRACK = 5,
-        SB_TOP = 6,
-        SB_BOTTOM = 7,
-        SB_ENDSCROLL = 8,
-    };
-
     // A new control: no data (one item of value 0), the default style, the
     // "Courier" 8 pt font and the default colours.
     explicit CDumpCtrl(QWidget* parent = nullptr);
@@ -73,8 +66,34 @@ public:
     // paint on.
     void SetNonPrintableChar(char16_t ch) { model_.SetNonPrintableChar(ch); }
     // Format of the tooltip text (directives as in BuildTooltipText). An
-    // empty format keeps the tooltip inactive.
+    // empty format keeps the tooltip inactive. Tips show anywhere over the
+    // client area, at whatever size the control has.
     void SetTooltipFormat(const QString& format, bool activate);
+    // A one-pixel frame around the client area (off for a new control). The
+    // control lays itself out, paints and hit-tests inside the frame; mouse
+    // positions and child geometry are in widget coordinates as usual.
+    void SetBorder(bool border);
+    bool HasBorder() const { return border_; }
+    // The client area in widget coordinates: the whole widget, or the part
+    // inside the frame.
+    QRect ClientRect() const;
+
+    // --- Additions for a host that offers them ---
+    // At most `bytes` bytes per row (0: as many as fit, the default).
+    void SetRowWidth(int bytes);
+    int RowWidth() const { return model_.RowWidth(); }
+    // The widget width at which rows of `bytes` bytes fit with the present
+    // style and font; 0 when no value column is shown.
+    int WidthForRowWidth(int bytes) const;
+    // The selected items as hexadecimal text ("3B 3D 0A") or as their
+    // characters; nullopt when the selection is larger than a copy takes.
+    std::optional<QString> SelectionHexText() const;
+    std::optional<QString> SelectionCharText() const;
+    // Looks for `pattern` and selects the match (see DumpModel::Find).
+    std::optional<FindHit> Find(std::span<const uint8_t> pattern, FindFrom from);
+    // Opens the go-to-address field on the caret: over its address cell, or
+    // where that cell would be when the address column is hidden.
+    void OpenGoToAddress();
 
     // --- Used by the control's own input handling and editor ---
     DumpModel& model() { return model_; }
@@ -120,7 +139,7 @@ public:
     // Draws or erases the frame around the model's hot cell (DUMP_HOT_TRACK
     // only) without repainting the rows.
     void DrawHotFrame();
-    void EraseHotFrame();
+    void EraseHotFrame() { EraseFrame(model_.hotCell); }
     // Follows the hover state with the tooltip: a different item sets the
     // new text and deactivates the tip, the same item again activates it.
     void UpdateTooltip();
@@ -129,11 +148,11 @@ public:
     bool tooltipActive() const { return tipActive_; }
 
     // --- Input ---
-    // Hover tracking at client point `pos`: hot cell and its frame, drag
+    // Hover tracking at widget point `pos`: hot cell and its frame, drag
     // selection, the header band following the hovered item, the tooltip.
     void OnMouseMove(const QPoint& pos);
     void OnMouseLeave();
-    void OnLButtonDown();
+    void OnLButtonDown(bool extend = false);
     void OnLButtonUp();
     void OnLButtonDblClk();
     // One row up or down per wheel event, whatever its delta.
@@ -141,8 +160,9 @@ public:
     // Scrolls by a scroll request. From the scroll bar's own action
     // (`fromBar`) the bar takes the position when the action completes.
     void OnVScroll(int code, bool fromBar = false);
-    // Navigation key: closes the editor and moves the caret.
-    void OnKeyDown(DumpKey key);
+    // Navigation key: closes the editor and moves the caret; with `extend`
+    // (Shift held) and DUMP_DRAG_SELECT it extends the selection instead.
+    void OnKeyDown(DumpKey key, bool extend = false);
     // The editor's notifications.
     void OnEditorNotify(const NMNUMEDIT& nm);
 
@@ -167,7 +187,7 @@ private:
     struct PartialOp {
         enum Kind { Header, Frame } kind;
         int item = 0;    // Header: the item whose values are drawn
-        QRect rect;      // area it covers
+        QRect rect;      // area it covers, in client coordinates
         QColor color;    // Frame: its colour
     };
 
@@ -176,6 +196,7 @@ private:
     static bool IsPreTranslatedKey(const QKeyEvent* key);
     void PreTranslateKey(const QKeyEvent* key);
     void OnScrollAction(int action);
+    void EraseFrame(const DumpRect& cell);
     void DestroyEditor(bool keepFocus);
 
     void PaintAll(QPaintEvent* event);
@@ -185,18 +206,26 @@ private:
     void PaintColumn(QPainter& p, int format, bool disabled);
     void PlaceScrollBar();
     void DrawHeaderValues(QPainter& p, int item, bool disabled);
-    int DrawCell(QPainter& p, const QString& text, bool header, bool selected, bool disabled, int x, int y,
-        int eraseBottom, bool charCell);
+    // Draws one cell text through `batch` (after its erase or selection
+    // fill) and returns its right edge.
+    int DrawCell(DumpTextBatch& batch, QPainter& p, std::u16string_view text, bool header, bool selected,
+        bool disabled, int x, int y, int eraseBottom, bool charCell);
+    // The glyph cache for the painter's font, rebuilt when the font changes.
+    DumpGlyphCache& GlyphCache(const QPainter& p);
     void TextOut(QPainter& p, int x, int y, const QString& text);
     void QueuePartial(PartialOp op);
     void EnsureTooltip();
     void SetTipActive(bool active);
     void ForgetTip();
     QColor Color(DumpColor c) const { return ToQColor(model_.Color(c)); }
+    // Where client coordinates start in the widget.
+    QPoint ClientOrigin() const { return border_ ? QPoint(1, 1) : QPoint(); }
     DumpSystemColors SystemColors() const;
 
     DumpModel model_;
     QFont font_;
+    bool border_ = false;
+    std::unique_ptr<DumpGlyphCache> glyphCache_;
     QScrollBar* scrollBar_ = nullptr;
     CNumEdit* editor_ = nullptr;
     // Where the last mouse move was handled; a click elsewhere first
@@ -211,7 +240,6 @@ private:
     bool toolAdded_ = false;
     bool tipActive_ = false;
     bool tipShown_ = false;
-    QRect toolRect_;
     QString tipText_;
 };
 

@@ -38,6 +38,21 @@ constexpr int ID_HEADER_SHOWASCII = 32796;
 constexpr int ID_FILELIST_EXPORTIMAGE = 32797;
 constexpr int ID_FILELIST_EXPORTRAWDATA = 32798;
 
+// Additions to "Hex", after its specified items.
+// "Hex" > "Row Width" (a radio group)
+constexpr int ID_HEX_ROWWIDTH_AUTO = 32900;
+constexpr int ID_HEX_ROWWIDTH_8 = 32901;
+constexpr int ID_HEX_ROWWIDTH_16 = 32902;
+constexpr int ID_HEX_ROWWIDTH_32 = 32903;
+// "Hex"
+constexpr int ID_HEX_WORDS = 32904;
+constexpr int ID_HEX_LITTLEENDIAN = 32905;
+constexpr int ID_HEX_TEXTVIEW = 32906;
+constexpr int ID_HEX_COPYHEX = 32907;
+constexpr int ID_HEX_COPYTEXT = 32908;
+constexpr int ID_HEX_FIND = 32909;
+constexpr int ID_HEX_GOTO = 32910;
+
 // Positions of the popups in menu 130.
 constexpr int kImagePopup = 0;
 constexpr int kHexPopup = 1;

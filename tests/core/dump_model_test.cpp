@@ -1,6 +1,8 @@
 // State rules of the dump control's model: data and style changes, the
-// current item, hit testing against cell rectangles, scrolling into view,
-// caret movement, editor area cycling and the tooltip's activation.
+// current item, hit testing against cell rectangles, hovering, clicks and
+// drag selection, scroll requests, scrolling into view, caret movement, the
+// editor's placing, moves and radix switches, editor area cycling and the
+// tooltip's activation.
 
 #include <gtest/gtest.h>
 
@@ -224,6 +226,241 @@ TEST_F(DumpLaidOut, TooNarrowForAnyCell)
     const ScrollRange r = m.UpdateScrollRange();
     EXPECT_EQ(m.itemsPerRow, 1); // safe for navigation until the next paint
     EXPECT_EQ(r.maximum, 0);
+}
+
+TEST_F(DumpLaidOut, HoverSetsTheHotCellAndDragsTheSelection)
+{
+    auto at = [&](int item, int area) { return Center(m.GetCellRect(item, area)); };
+
+    DumpRect p = at(7, AREA_COL_DEC);
+    DumpHover hover = m.HoverAt(p.left, p.top);
+    EXPECT_EQ(m.hoverArea, AREA_COL_DEC);
+    EXPECT_EQ(m.hoverItem, 7);
+    EXPECT_EQ(m.hotCell, m.GetCellRect(7, AREA_COL_DEC));
+    EXPECT_TRUE(hover.previousHot.IsEmpty());
+    EXPECT_TRUE(hover.bandFollows);
+    EXPECT_FALSE(hover.selectionChanged);
+    EXPECT_EQ(m.GetCurrentItem(), 7);
+
+    // Over the band: the previous cell's frame goes, the band stays as it is
+    // and describes the caret.
+    p = Center(m.headerCells[FMT_HEX]);
+    hover = m.HoverAt(p.left, p.top);
+    EXPECT_EQ(hover.previousHot, m.GetCellRect(7, AREA_COL_DEC));
+    EXPECT_EQ(m.hoverArea, AREA_HDR_HEX);
+    EXPECT_EQ(m.hoverItem, 2);
+    EXPECT_FALSE(hover.bandFollows);
+    m.Unhover();
+    EXPECT_TRUE(m.hotCell.IsEmpty());
+    EXPECT_EQ(m.hoverArea, AREA_HDR_HEX);
+
+    // Without DUMP_DRAG_SELECT a press and a move select nothing more than
+    // the pressed item; with it the selection runs from the anchor.
+    for (const bool drag : {false, true}) {
+        m.SetDumpStyle(drag ? m.GetDumpStyle() | DUMP_DRAG_SELECT : m.GetDumpStyle() & ~DUMP_DRAG_SELECT);
+        m.Layout({0, 0, 258, 258}, 7, 13, 17);
+        p = at(11, AREA_COL_HEX);
+        m.HoverAt(p.left, p.top);
+        const DumpClick click = m.LeftButtonDown();
+        EXPECT_TRUE(click.onValueCell);
+        EXPECT_TRUE(click.caretMoved);
+        EXPECT_EQ(m.IsDragging(), drag);
+        p = at(4, AREA_COL_ASCII);
+        hover = m.HoverAt(p.left, p.top);
+        EXPECT_EQ(hover.selectionChanged, drag);
+        EXPECT_EQ(m.selStart, drag ? 4 : 11);
+        EXPECT_EQ(m.selEnd, 11);
+        EXPECT_EQ(m.selAnchor, 11);
+        // The address column and the gaps do not extend it.
+        p = at(0, AREA_COL_ADDR);
+        EXPECT_FALSE(m.HoverAt(p.left, p.top).selectionChanged);
+        m.LeftButtonUp();
+        EXPECT_FALSE(m.IsDragging());
+        p = at(16, AREA_COL_HEX);
+        EXPECT_FALSE(m.HoverAt(p.left, p.top).selectionChanged);
+        EXPECT_EQ(m.selStart, drag ? 4 : 11);
+    }
+}
+
+TEST_F(DumpLaidOut, ClicksMoveTheCaretOnlyOnValueCells)
+{
+    struct Case {
+        const char* what;
+        DumpRect at;
+        bool onValueCell;
+    };
+    const Case cases[] = {
+        {"hex cell", Center(m.GetCellRect(13, AREA_COL_HEX)), true},
+        {"character cell", Center(m.GetCellRect(13, AREA_COL_ASCII)), true},
+        {"address", Center(m.GetCellRect(12, AREA_COL_ADDR)), false},
+        {"header cell", Center(m.headerCells[FMT_DEC]), false},
+        {"gap before the first cell", {m.columns[FMT_HEX].left + 1, 50}, false},
+    };
+    for (const Case& c : cases) {
+        m.selStart = m.selEnd = m.selAnchor = 2;
+        m.HoverAt(c.at.left, c.at.top);
+        const DumpClick click = m.LeftButtonDown();
+        EXPECT_EQ(click.onValueCell, c.onValueCell) << c.what;
+        EXPECT_EQ(m.selStart, c.onValueCell ? 13 : 2) << c.what;
+        EXPECT_EQ(m.selAnchor, c.onValueCell ? 13 : 2) << c.what;
+    }
+}
+
+TEST_F(DumpLaidOut, DoubleClickOpensByArea)
+{
+    struct Case {
+        const char* what;
+        uint32_t extraStyle;
+        DumpRect at;
+        bool editorClosed;
+        bool open;
+        int area, item, caret;
+    };
+    const DumpRect hex13 = Center(m.GetCellRect(13, AREA_COL_HEX));
+    const DumpRect addr12 = Center(m.GetCellRect(12, AREA_COL_ADDR));
+    const DumpRect bandHex = Center(m.headerCells[FMT_HEX]);
+    // The caret starts on item 2.
+    const Case cases[] = {
+        {"value cell", 0, hex13, false, true, AREA_COL_HEX, 13, 13},
+        {"value cell, read-only: the caret moves only", DUMP_READONLY, hex13, false, false, AREA_NONE, -1, 13},
+        {"address column: its row's first item", DUMP_READONLY, addr12, false, true, AREA_COL_ADDR, 12, 2},
+        {"header cell on the caret", 0, bandHex, false, true, AREA_HDR_HEX, 2, 2},
+        {"header cell after closing an editor keeps its item", 0, bandHex, true, true, AREA_HDR_HEX, -1, 2},
+        {"header cell, read-only", DUMP_READONLY, bandHex, false, false, AREA_NONE, -1, 2},
+        {"nowhere", 0, {250, 250}, false, false, AREA_NONE, -1, 2},
+    };
+    for (const Case& c : cases) {
+        m.SetDumpStyle(kDefaultDumpStyle | DUMP_COL_DEC | c.extraStyle);
+        m.Layout({0, 0, 258, 258}, 7, 13, 17);
+        m.selStart = m.selEnd = m.selAnchor = 2;
+        m.HoverAt(c.at.left, c.at.top);
+        const DumpDoubleClick click = m.DoubleClickHovered(c.editorClosed);
+        EXPECT_EQ(click.open, c.open) << c.what;
+        EXPECT_EQ(click.area, c.area) << c.what;
+        EXPECT_EQ(click.item, c.item) << c.what;
+        EXPECT_EQ(m.selStart, c.caret) << c.what;
+        EXPECT_EQ(click.caretMoved, c.caret != 2) << c.what;
+    }
+}
+
+TEST(DumpModel, ScrollRequestsMoveTheBarAndTheRows)
+{
+    // 1000 items, 16 per row, 10 rows per page; the bar's range is 0..53.
+    const std::vector<uint8_t> bytes(1000);
+    struct Case {
+        int code;
+        int position, track;
+        int positionAfter;
+    };
+    const Case cases[] = {
+        {SB_LINEUP, 5, 0, 4},
+        {SB_LINEUP, 0, 0, 0},
+        {SB_LINEDOWN, 5, 0, 6},
+        {SB_LINEDOWN, 53, 0, 53},
+        {SB_PAGEUP, 25, 0, 15},
+        {SB_PAGEUP, 4, 0, 0},
+        {SB_PAGEDOWN, 25, 0, 35},
+        {SB_PAGEDOWN, 50, 0, 53},
+        {SB_THUMBTRACK, 5, 40, 40},
+        {SB_THUMBTRACK, 5, 99, 53},
+        {SB_TOP, 30, 0, 0},
+        {SB_BOTTOM, 3, 0, 53},
+        {SB_THUMBPOSITION, 7, 40, 7},
+        {SB_ENDSCROLL, 7, 40, 7},
+    };
+    for (const Case& c : cases) {
+        DumpModel m;
+        m.SetData(bytes.data(), 1000);
+        m.itemsPerRow = 16;
+        m.itemsPerPage = 160;
+        m.topItem = c.position * 16;
+        m.selStart = m.selEnd = m.selAnchor = 21;
+        const DumpScroll scroll = m.ScrollBy(c.code, {c.position, 0, 53, c.track});
+        EXPECT_EQ(scroll.position, c.positionAfter) << c.code << " from " << c.position;
+        EXPECT_EQ(m.topItem, 16 * c.positionAfter) << c.code;
+        EXPECT_EQ(scroll.topChanged, c.positionAfter != c.position) << c.code;
+        EXPECT_EQ(m.selStart, 21); // scrolling leaves the caret alone
+    }
+    EXPECT_EQ(WheelScrollCode(-1), SB_LINEDOWN);
+    EXPECT_EQ(WheelScrollCode(-960), SB_LINEDOWN);
+    EXPECT_EQ(WheelScrollCode(120), SB_LINEUP);
+}
+
+TEST(DumpModel, AreaGroups)
+{
+    for (int area = -2; area < 32; ++area) {
+        const bool header = area >= 1 && area <= 6;
+        const bool column = area >= 17 && area <= 22;
+        EXPECT_EQ(IsHeaderArea(area), header) << area;
+        EXPECT_EQ(IsColumnArea(area), column) << area;
+        EXPECT_EQ(IsValueColumn(area), column && area != AREA_COL_ADDR) << area;
+    }
+}
+
+TEST_F(DumpLaidOut, EditorPlacesAndMoves)
+{
+    // Unknown areas and, read-only, value areas open nothing.
+    EXPECT_FALSE(m.PlaceEditor(AREA_NONE, 3));
+    EXPECT_FALSE(m.PlaceEditor(16, 3));
+    EXPECT_TRUE(m.PlaceEditor(AREA_HDR_BIN, 3));
+    m.SetDumpStyle(m.GetDumpStyle() | DUMP_READONLY);
+    m.Layout({0, 0, 258, 258}, 7, 13, 17);
+    EXPECT_FALSE(m.PlaceEditor(AREA_COL_HEX, 3));
+    EXPECT_FALSE(m.PlaceEditor(AREA_HDR_HEX, 3));
+    const std::optional<DumpEditorPlace> address = m.PlaceEditor(AREA_COL_ADDR, 9);
+    ASSERT_TRUE(address);
+    EXPECT_EQ(address->cell, m.GetCellRect(9, AREA_COL_ADDR));
+    EXPECT_EQ(address->setup.value, 9u);
+    EXPECT_EQ(address->setup.high, 19u);
+
+    // -1 keeps the area and the item; a data column's item is scrolled into
+    // view before its cell is taken. 20 items of 3 per row fit one page, so
+    // a page of one row shows the scrolling.
+    m.SetDumpStyle(kDefaultDumpStyle | DUMP_COL_DEC);
+    m.Layout({0, 0, 258, 28 + 3 + 13}, 7, 13, 17);
+    ASSERT_EQ(m.itemsPerPage, 3);
+    m.TargetHeaderEditor(AREA_COL_DEC, 17);
+    const std::optional<DumpEditorPlace> dec = m.PlaceEditor(-1, -1);
+    ASSERT_TRUE(dec);
+    EXPECT_EQ(m.topItem, 15);
+    EXPECT_EQ(dec->cell, m.GetCellRect(17, AREA_COL_DEC));
+    EXPECT_EQ(dec->setup.mode, NUMEDIT_DEC);
+    EXPECT_EQ(dec->setup.value, 0x41u + 17);
+
+    // Enter edits the first shown value column on the caret.
+    m.selStart = m.selEnd = m.selAnchor = 4;
+    m.TargetEnterEditor();
+    EXPECT_EQ(m.editorArea, AREA_COL_HEX);
+    EXPECT_EQ(m.editorItem, 4);
+
+    // A move action moves the caret and takes the editor along.
+    m.SetEditorOpen(true);
+    EXPECT_TRUE(m.IsEditorInColumns());
+    DumpMove move = m.MoveEditor(NEA_DOWN);
+    EXPECT_TRUE(move.selectionMoved);
+    EXPECT_EQ(m.selStart, 7);
+    EXPECT_EQ(m.editorItem, 7);
+    EXPECT_EQ(m.editorArea, AREA_COL_HEX);
+    move = m.MoveEditor(NEA_NEXT_COLUMN);
+    EXPECT_EQ(m.editorArea, AREA_COL_DEC);
+    EXPECT_EQ(m.editorItem, 7);
+    move = m.MoveEditor(NEA_NEXT);
+    EXPECT_EQ(m.editorItem, 8);
+
+    // Radix switches: to a shown header cell that is not already edited.
+    EXPECT_EQ(m.SwitchTarget(NEA_TO_BIN, true), AREA_HDR_BIN);
+    EXPECT_EQ(m.SwitchTarget(NEA_TO_OCT, true), AREA_NONE); // hidden
+    EXPECT_EQ(m.SwitchTarget(NEA_PAGE_UP, false), AREA_NONE);
+    m.TargetHeaderEditor(AREA_HDR_BIN, 8);
+    EXPECT_TRUE(m.IsEditorInHeader());
+    EXPECT_EQ(m.SwitchTarget(NEA_TO_BIN, true), AREA_NONE);
+    EXPECT_EQ(m.SwitchTarget(NEA_TO_BIN, false), AREA_HDR_BIN);
+
+    // A typed address moves the caret only when the item exists.
+    EXPECT_TRUE(m.GoToAddress(19));
+    EXPECT_EQ(m.selStart, 19);
+    EXPECT_FALSE(m.GoToAddress(20));
+    EXPECT_EQ(m.selStart, 19);
 }
 
 TEST(DumpModel, NavigationTargetsAndScrolling)

@@ -1,7 +1,8 @@
 // What the hex dump control shows: rows, the header band, titles and
-// separators, the selection fill, the hot frame and focus rectangle, the
-// disabled colours, the scroll bar, the updates between paints and the
-// tooltip. Checked on the painted pixels.
+// separators, the selection fill and its exact insets, the hot frame and
+// focus rectangle, the disabled colours, the scroll bar, rows after
+// scrolling, the updates between paints, the tooltip at any size, and the
+// frame around the client area. Checked on the painted pixels.
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -445,6 +447,182 @@ private slots:
         hover(AREA_COL_HEX, 0x1A);
         rest();
         QVERIFY(!QToolTip::isVisible());
+    }
+
+    void selectionFillInsetsToThePixel()
+    {
+        // One selected item between unselected ones: the fill is the cell's
+        // text box less half a character and a pixel on the left, half a
+        // character and two pixels on the right and a pixel above and below;
+        // in the character column one character and a pixel on either side.
+        std::vector<uint8_t> data(64, '.');
+        CDumpCtrl dump;
+        dump.resize(480, 320);
+        dump.SetData(data.data(), 64);
+        dump.SetDumpStyle(DUMP_COL_ADDR | DUMP_COL_HEX | DUMP_COL_DEC | DUMP_COL_ASCII, true);
+        Paint(dump);
+        DumpModel& m = dump.model();
+        const int cw = m.charWidth;
+        const int rh = m.rowHeight;
+        QVERIFY(m.itemsPerRow > 4);
+        const int item = m.itemsPerRow + 2; // second row, third cell
+        m.selStart = m.selEnd = item;
+        dump.Invalidate();
+        const QImage image = Paint(dump);
+
+        const int y = m.contentTop + rh / 4 + rh; // top of the second row's texts
+        const struct {
+            int format;
+            int digits;
+        } columns[] = {{FMT_HEX, 2}, {FMT_DEC, 3}, {FMT_ASCII, 1}};
+        for (const auto& c : columns) {
+            const int left = m.columns[c.format].left;
+            QRect expected;
+            if (c.format == FMT_ASCII) {
+                // " c " texts every cw + 1 pixels; the cell is 3 cw + 1 wide.
+                const int x = left + 2 * (cw + 1);
+                expected = QRect(QPoint(x + cw, y + 1), QPoint(x + 2 * cw - 1, y + rh - 2));
+            } else {
+                // Texts of d + 2 characters every d + 1 characters.
+                const int x = left + 2 * (c.digits + 1) * cw;
+                const int right = x + (c.digits + 2) * cw;
+                expected = QRect(QPoint(x + cw / 2 + 1, y + 1), QPoint(right - cw / 2 - 3, y + rh - 2));
+            }
+            QRect cyan;
+            const QRect column = ToQRect(m.columns[c.format]);
+            for (int py = column.top(); py <= column.bottom(); ++py)
+                for (int px = column.left(); px <= column.right(); ++px)
+                    if (Rgb(image, px, py) == Rgb(Cyan()))
+                        cyan |= QRect(px, py, 1, 1);
+            QCOMPARE(cyan, expected);
+        }
+    }
+
+    void rowsAfterScrolling()
+    {
+        // Every row holds its own byte value, so a row shows which row it
+        // is. Scrolled down by five rows, the rows are drawn as those of the
+        // same data starting five rows later, both by a full paint and by
+        // the update that scrolling schedules on the window.
+        CDumpCtrl probe;
+        probe.resize(480, 320);
+        probe.SetDumpStyle(DUMP_COL_HEX | DUMP_COL_ASCII, true);
+        std::vector<uint8_t> sizing(16);
+        probe.SetData(sizing.data(), 16);
+        Paint(probe);
+        const int perRow = probe.model().itemsPerRow;
+        QVERIFY(perRow > 1);
+
+        auto rows = [perRow](int first, int count) {
+            std::vector<uint8_t> bytes;
+            for (int r = first; r < first + count; ++r)
+                bytes.insert(bytes.end(), size_t(perRow), uint8_t(0x40 + r));
+            return bytes;
+        };
+        const std::vector<uint8_t> all = rows(0, 60);
+        const std::vector<uint8_t> later = rows(5, 55);
+
+        CDumpCtrl dump;
+        dump.resize(480, 320);
+        dump.SetDumpStyle(DUMP_COL_HEX | DUMP_COL_ASCII, true);
+        dump.SetData(all.data(), int32_t(all.size()));
+        dump.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dump));
+        CDumpCtrl reference;
+        reference.resize(480, 320);
+        reference.SetDumpStyle(DUMP_COL_HEX | DUMP_COL_ASCII, true);
+        reference.SetData(later.data(), int32_t(later.size()));
+        Paint(reference);
+        // The scrolled dump's caret (item 0) is out of sight: so is this one.
+        reference.model().selStart = reference.model().selEnd = 50 * perRow;
+        reference.Invalidate();
+        const QImage expected = Paint(reference);
+        // The rows, left of the scroll bar (whose thumb differs) and inside
+        // the edge where a focus rectangle may be drawn.
+        QVERIFY(!reference.scrollBar()->isHidden());
+        const QRect rowsArea(1, 1, reference.scrollBar()->geometry().left() - 1, 318);
+        QVERIFY(Paint(dump).copy(rowsArea) != expected.copy(rowsArea));
+
+        for (int i = 0; i < 5; ++i) {
+            QWheelEvent wheel(QPointF(5, 5), dump.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&dump, &wheel);
+        }
+        QCOMPARE(dump.model().topItem, 5 * perRow);
+        QTest::qWait(50);
+        const QImage onScreen
+            = dump.screen()->grabWindow(dump.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(onScreen.copy(rowsArea), expected.copy(rowsArea));
+        QCOMPARE(Paint(dump).copy(rowsArea), expected.copy(rowsArea));
+    }
+
+    void tooltipsOverAnEnlargedControl()
+    {
+        // The format is set while the control is small, as the preview does
+        // before it reaches its size; tips then show over the whole control
+        // at its later size, including the area it gained.
+        std::vector<uint8_t> data(0x400, 0x41);
+        CDumpCtrl dump;
+        dump.resize(120, 90);
+        dump.SetData(data.data(), int32_t(data.size()));
+        dump.SetTooltipFormat(QStringLiteral("Hex:%t%H"), true);
+        dump.resize(480, 320);
+        dump.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dump));
+        Paint(dump);
+        DumpModel& m = dump.model();
+        const int item = 5 * m.itemsPerRow + m.itemsPerRow - 1; // far right, well below 90 pixels
+        const QPoint at = ToQRect(m.GetCellRect(item, AREA_COL_ASCII)).center();
+        QVERIFY(at.x() > 120 && at.y() > 90);
+        for (int i = 0; i < 2; ++i) {
+            QMouseEvent move(QEvent::MouseMove, at, dump.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(&dump, &move);
+        }
+        QHelpEvent help(QEvent::ToolTip, at, dump.mapToGlobal(at));
+        QApplication::sendEvent(&dump, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("Hex:    41"));
+        QToolTip::hideText();
+    }
+
+    void borderFramesTheClientArea()
+    {
+        std::vector<uint8_t> data(4000, 0x55);
+        CDumpCtrl dump;
+        dump.resize(258, 258);
+        dump.SetData(data.data(), 4000);
+        dump.SetBorder(true);
+        dump.model().hasFocus = true;
+        QCOMPARE(dump.ClientRect(), QRect(1, 1, 256, 256));
+        const QImage image = Paint(dump);
+        const DumpModel& m = dump.model();
+        const uint32_t frame = Rgb(dump.palette().color(QPalette::Active, QPalette::WindowText));
+        for (int i = 0; i < 258; ++i) {
+            QCOMPARE(Rgb(image, i, 0), frame);
+            QCOMPARE(Rgb(image, i, 257), frame);
+            QCOMPARE(Rgb(image, 0, i), frame);
+            QCOMPARE(Rgb(image, 257, i), frame);
+        }
+        // The layout, the rows per page and the scroll bar belong to the
+        // 256 x 256 client area; the focus dots run just inside the frame.
+        QCOMPARE(m.dataArea.right, 256);
+        QCOMPARE(m.dataArea.bottom, 256);
+        QCOMPARE(m.itemsPerPage, m.itemsPerRow * ((256 - (m.contentTop + m.rowHeight / 4)) / m.rowHeight));
+        QScrollBar* bar = dump.scrollBar();
+        QVERIFY(!bar->isHidden());
+        QCOMPARE(bar->geometry().right(), 256);
+        QCOMPARE(bar->geometry().bottom(), 256);
+        QCOMPARE(bar->geometry().top(), 1 + m.contentTop);
+        const uint32_t text = Rgb(dump.palette().color(QPalette::Active, QPalette::Text));
+        QVERIFY((Rgb(image, 1, 256) == text) != (Rgb(image, 1, 255) == text));
+
+        // A cell is found where it is drawn: one pixel in from the widget.
+        const QRect cell = ToQRect(m.GetCellRect(3, AREA_COL_HEX)).translated(1, 1);
+        QMouseEvent move(QEvent::MouseMove, cell.center(), dump.mapToGlobal(cell.center()), Qt::NoButton,
+            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&dump, &move);
+        QCOMPARE(m.hoverItem, 3);
+        QCOMPARE(m.hoverArea, int(AREA_COL_HEX));
     }
 };
 

@@ -17,6 +17,8 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QMenu>
+#include <QScrollBar>
+#include <QStyle>
 #include <QtTest>
 
 using namespace vm;
@@ -135,6 +137,59 @@ private slots:
         QCOMPARE(preview->size(), QSize(258, 258));
     }
 
+    void bothControlsFrameA256PixelClientArea()
+    {
+        preview->show();
+        QVERIFY(QTest::qWaitForWindowExposed(preview.get()));
+        CDumpCtrl* dump = preview->dumpCtrl();
+        CImagePreviewStatic* view = preview->imageCtrl();
+        QVERIFY(dump->HasBorder());
+        QVERIFY(view->HasBorder());
+        QCOMPARE(dump->ClientRect(), QRect(1, 1, 256, 256));
+        QCOMPARE(view->ClientRect(), QRect(1, 1, 256, 256));
+        const QRgb frame = preview->palette().color(QPalette::Active, QPalette::WindowText).rgb();
+
+        // The dump lays itself out in the client area.
+        const std::vector<uint8_t> bytes(4000, 0x41);
+        preview->ShowData(Entry(1, Unknown, 4000), Bytes(bytes), 4000);
+        const QImage dumpPicture = dump->grab().toImage();
+        QCOMPARE(dumpPicture.pixel(0, 0), frame);
+        QCOMPARE(dumpPicture.pixel(257, 128), frame);
+        QCOMPARE(dump->model().dataArea.right, 256);
+        QCOMPARE(dump->model().dataArea.bottom, 256);
+
+        // The image view: a 256 x 256 image fits the client area; one pixel
+        // wider needs the horizontal bar, inside the frame.
+        const int sh = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view->horizontalBar());
+        QImage fits(256, 256, QImage::Format_ARGB32);
+        fits.fill(Qt::red);
+        QImage wide(257, 16, QImage::Format_ARGB32);
+        wide.fill(Qt::red);
+        dump->hide();
+        view->show();
+        view->SetImage(&fits);
+        QImage picture = view->grab().toImage();
+        QVERIFY(view->horizontalBar()->isHidden());
+        QVERIFY(view->verticalBar()->isHidden());
+        QCOMPARE(view->viewWidth(), 256);
+        QCOMPARE(view->viewHeight(), 256);
+        QCOMPARE(picture.pixel(0, 0), frame);
+        QCOMPARE(picture.pixel(257, 257), frame);
+        QCOMPARE(picture.pixel(1, 1), QColor(Qt::red).rgb());
+        QCOMPARE(picture.pixel(256, 256), QColor(Qt::red).rgb());
+
+        view->SetImage(&wide);
+        picture = view->grab().toImage();
+        QVERIFY(!view->horizontalBar()->isHidden());
+        QVERIFY(view->verticalBar()->isHidden());
+        QCOMPARE(view->horizontalBar()->geometry(), QRect(1, 257 - sh, 256, sh));
+        QCOMPARE(view->viewWidth(), 256);
+        QCOMPARE(view->viewHeight(), 256 - sh);
+        QCOMPARE(picture.pixel(1, 16), QColor(Qt::red).rgb());
+        QCOMPARE(picture.pixel(1, 17), view->palette().color(QPalette::Button).rgb());
+        view->SetImage(nullptr);
+    }
+
     void showImageAndShowDataSwitchControlsAndTitle()
     {
         ShowTexture(Entry(0, ATEXDXT1, 1234));
@@ -201,11 +256,18 @@ private slots:
         PopupMenu m = preview->CreateContextMenu();
         QVERIFY(m.popup);
         QCOMPARE(m.popup->title(), QString("Hex"));
-        QCOMPARE(Describe(m.popup),
+        // The specified items first, then the additions with their own ids.
+        const QStringList described = Describe(m.popup);
+        QCOMPARE(described.mid(0, 17),
             QStringList({"Export Raw Data... 32780", "---", "Columns:", "  Show Address 32782 *", "  Show Hex 32783 *",
                 "  Show Decimal 32784", "  Show Binary 32786", "  Show Octal 32785", "  Show Ascii 32787 *",
                 "  Show Header  32788", "Header:", "  Show Address 32790 *", "  Show Hex 32791 *",
                 "  Show Decimal 32792", "  Show Binary 32794", "  Show Octal 32795", "  Show Ascii 32796"}));
+        QCOMPARE(described.mid(17),
+            QStringList({"---", "Row Width:", "  Automatic 32900 *", "  8 Bytes 32901", "  16 Bytes 32902",
+                "  32 Bytes 32903", "16-Bit Items 32904", "Little-Endian 32905", "Text View 32906", "---",
+                "Copy as Hex\tCtrl+C 32907", "Copy as Text\tCtrl+Shift+C 32908", "Find...\tCtrl+F 32909",
+                "Go to Address...\tCtrl+G 32910"}));
 
         CDumpCtrl* dump = preview->dumpCtrl();
         const uint32_t initial = dump->GetDumpStyle();

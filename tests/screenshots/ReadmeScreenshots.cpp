@@ -99,6 +99,34 @@ const Shot kShots[] = {
             Settle();
             return dump->grab();
         }},
+    {"preview-find.png",
+        [](CVellumarkDlg& dlg) {
+            // Ctrl+F in the preview's dump: a word of the script found,
+            // selected and scrolled into view, the find bar below.
+            SelectRow(dlg, 2);
+            CPreviewDlg* preview = dlg.previewWindow();
+            preview->resize(560, 330);
+            preview->activateWindow();
+            Settle();
+            CDumpCtrl* dump = preview->dumpCtrl();
+            dump->setFocus();
+            QTest::keyClick(dump, Qt::Key_F, Qt::ControlModifier);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("lantern"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+            Settle();
+            return preview->grab();
+        }},
+    {"preview-text.png",
+        [](CVellumarkDlg& dlg) {
+            // The same script in the "Hex" menu's text view.
+            SelectRow(dlg, 2);
+            CPreviewDlg* preview = dlg.previewWindow();
+            preview->OnCommand(ID_HEX_TEXTVIEW);
+            preview->resize(560, 330);
+            Settle();
+            return preview->grab();
+        }},
 };
 
 } // namespace

@@ -1,0 +1,197 @@
+// Find, copy and range selection in the dump's model: the typed patterns
+// as bytes (and their errors), the search in both directions with wrapping,
+// a match selected and scrolled into view (bytes and 16-bit items), the
+// clipboard texts, and Shift-extended selections.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dumpctrl/model/DumpCopy.h"
+#include "dumpctrl/model/DumpFind.h"
+#include "dumpctrl/model/DumpModel.h"
+
+namespace vm {
+namespace {
+
+std::vector<uint8_t> Bytes(std::initializer_list<int> values)
+{
+    std::vector<uint8_t> out;
+    for (int v : values)
+        out.push_back(uint8_t(v));
+    return out;
+}
+
+TEST(DumpFind, HexPatterns)
+{
+    struct Case {
+        std::u16string text;
+        std::vector<uint8_t> bytes;
+        bool error;
+    };
+    const Case cases[] = {
+        {u"3B 3D", Bytes({0x3B, 0x3D}), false},
+        {u"3b3d0a", Bytes({0x3B, 0x3D, 0x0A}), false},
+        {u"  0x3B\t0X3d\r\n", Bytes({0x3B, 0x3D}), false},
+        {u"A 0 ff", Bytes({0x0A, 0x00, 0xFF}), false},
+        {u"", {}, false},
+        {u"   ", {}, false},
+        {u"3B3", {}, true},   // half a byte
+        {u"3G", {}, true},    // not a digit
+        {u"3B,3D", {}, true}, // only white space separates
+        {u"0x", {}, true},
+        {u"\u0663", {}, true}, // an Arabic-Indic three is no hex digit
+    };
+    for (const Case& c : cases) {
+        const FindPattern p = ParseHexPattern(c.text);
+        EXPECT_EQ(!p.error.empty(), c.error) << std::string(c.text.begin(), c.text.end());
+        if (!c.error) {
+            EXPECT_EQ(p.bytes, c.bytes) << std::string(c.text.begin(), c.text.end());
+        }
+    }
+    EXPECT_EQ(ParseHexPattern(u"3G").error, "'G' is not a hexadecimal digit.");
+    EXPECT_EQ(ParseHexPattern(std::u16string(kMaxFindPatternBytes * 2, u'A')).bytes.size(), kMaxFindPatternBytes);
+    EXPECT_FALSE(ParseHexPattern(std::u16string(kMaxFindPatternBytes * 2 + 2, u'A')).error.empty());
+
+    EXPECT_EQ(TextPattern(u"Tide").bytes, Bytes({'T', 'i', 'd', 'e'}));
+    EXPECT_EQ(TextPattern(u"\u00E9").bytes, Bytes({0xC3, 0xA9})); // UTF-8
+    EXPECT_FALSE(TextPattern(u"").ok());
+}
+
+TEST(DumpFind, SearchesBothWaysAndWraps)
+{
+    // Matches of "AB" at 2, 5 and 9 (the pattern overlaps itself nowhere).
+    const std::vector<uint8_t> data = Bytes({0, 0, 'A', 'B', 0, 'A', 'B', 'A', 0, 'A', 'B', 0});
+    const std::vector<uint8_t> ab = Bytes({'A', 'B'});
+    struct Case {
+        int64_t from;
+        bool forward;
+        int64_t at;
+        bool wrapped;
+    };
+    const Case cases[] = {
+        {0, true, 2, false},    {2, true, 2, false},   {3, true, 5, false},  {9, true, 9, false},
+        {10, true, 2, true},    {-5, true, 2, false},  {99, true, 2, true},  {11, false, 9, false},
+        {9, false, 9, false},   {8, false, 5, false},  {1, false, 9, true},  {-1, false, 9, true},
+        {99, false, 9, false},
+    };
+    for (const Case& c : cases) {
+        const std::optional<FindHit> hit = FindBytes(data, ab, c.from, c.forward);
+        ASSERT_TRUE(hit) << c.from << " " << c.forward;
+        EXPECT_EQ(hit->offset, c.at) << c.from << " " << c.forward;
+        EXPECT_EQ(hit->wrapped, c.wrapped) << c.from << " " << c.forward;
+    }
+    // Overlapping matches of "AA" in "AAAA": 0, 1, 2.
+    const std::vector<uint8_t> aaaa = Bytes({'A', 'A', 'A', 'A'});
+    EXPECT_EQ(FindBytes(aaaa, Bytes({'A', 'A'}), 1, true)->offset, 1);
+    EXPECT_EQ(FindBytes(aaaa, Bytes({'A', 'A'}), 3, false)->offset, 2);
+    // A match at the very end; none at all; a pattern longer than the data.
+    EXPECT_EQ(FindBytes(data, Bytes({'B', 0}), 0, false)->offset, 10);
+    EXPECT_FALSE(FindBytes(data, Bytes({'C'}), 0, true));
+    EXPECT_FALSE(FindBytes(ab, data, 0, true));
+    EXPECT_FALSE(FindBytes(data, {}, 0, true));
+}
+
+TEST(DumpFind, MatchesAreSelectedAndScrolledIntoView)
+{
+    std::vector<uint8_t> data(1000, 0);
+    const std::vector<uint8_t> pattern = Bytes({0x3B, 0x3D});
+    for (int at : {100, 501, 900}) {
+        data[size_t(at)] = 0x3B;
+        data[size_t(at) + 1] = 0x3D;
+    }
+    DumpModel m;
+    m.SetData(data.data(), 1000);
+    m.itemsPerRow = 16;
+    m.itemsPerPage = 160;
+
+    EXPECT_EQ(m.Find(pattern, FindFrom::Caret)->offset, 100);
+    EXPECT_EQ(m.selStart, 100);
+    EXPECT_EQ(m.selEnd, 101);
+    EXPECT_EQ(m.topItem, 0);
+    // Searching again from the caret stays; the next match is after it.
+    EXPECT_EQ(m.Find(pattern, FindFrom::Caret)->offset, 100);
+    EXPECT_EQ(m.Find(pattern, FindFrom::Next)->offset, 501);
+    EXPECT_EQ(m.topItem, 496 + 16 - 160);
+    EXPECT_EQ(m.Find(pattern, FindFrom::Next)->offset, 900);
+    const std::optional<FindHit> wrapped = m.Find(pattern, FindFrom::Next);
+    EXPECT_EQ(wrapped->offset, 100);
+    EXPECT_TRUE(wrapped->wrapped);
+    EXPECT_EQ(m.topItem, 96);
+    EXPECT_EQ(m.Find(pattern, FindFrom::Previous)->offset, 900);
+    EXPECT_EQ(m.Find(pattern, FindFrom::Previous)->offset, 501);
+
+    // After the caret moved, Next starts at the caret.
+    m.ApplyMove(700);
+    EXPECT_EQ(m.Find(pattern, FindFrom::Next)->offset, 900);
+    m.ApplyMove(700);
+    EXPECT_EQ(m.Find(pattern, FindFrom::Previous)->offset, 501);
+
+    // 16-bit items: a match at an odd byte selects the two items it touches,
+    // and Next goes on after it, not back to it.
+    m.SetDumpStyle(m.GetDumpStyle() | DUMP_WORDS);
+    m.itemsPerRow = 8;
+    EXPECT_EQ(m.Find(pattern, FindFrom::Caret)->offset, 100);
+    EXPECT_EQ(m.Find(pattern, FindFrom::Next)->offset, 501);
+    EXPECT_EQ(m.selStart, 250);
+    EXPECT_EQ(m.selEnd, 251);
+    EXPECT_EQ(m.Find(pattern, FindFrom::Next)->offset, 900);
+    EXPECT_FALSE(m.Find(Bytes({7}), FindFrom::Next));
+    EXPECT_EQ(m.selStart, 450); // a failed search leaves the selection
+}
+
+TEST(DumpCopy, HexAndCharacterTexts)
+{
+    const std::vector<uint8_t> data = Bytes({0x3B, 0x3D, 0x0A, '~', 0x7F, 0x00, '\t', '\r', 0xE9, 0x41});
+    EXPECT_EQ(CopyHexText(data, 0, 0, 2), "3B 3D 0A");
+    EXPECT_EQ(CopyHexText(data, 0, 8, 99), "E9 41"); // cut at the end
+    EXPECT_EQ(CopyHexText(data, 0, 5, 4), "");
+    EXPECT_EQ(CopyHexText(data, DUMP_WORDS, 0, 1), "3B3D 0A7E");
+    EXPECT_EQ(CopyHexText(data, DUMP_WORDS | DUMP_LITTLE_ENDIAN, 0, 1), "3D3B 7E0A");
+
+    // Line breaks and tabs stay, "~" stays, other controls become the
+    // replacement; bytes are Latin-1.
+    EXPECT_EQ(CopyCharText(data, 0, 0, 9, u'.'), u";=\n~..\t\r\u00E9A");
+    EXPECT_EQ(CopyCharText(data, 0, 4, 5, 0), std::u16string(u"\u007F\0", 2));
+    // 16-bit items: UTF-16 units; a pair stays a pair, a lone half does not.
+    const std::vector<uint8_t> words = Bytes({0xD8, 0x3D, 0xDE, 0x00, 0xD8, 0x3D, 0x00, 0x41});
+    EXPECT_EQ(CopyCharText(words, DUMP_WORDS, 0, 3, u'.'), u"\U0001F600\uFFFDA");
+}
+
+TEST(DumpSelection, ShiftExtendsFromTheAnchor)
+{
+    const std::vector<uint8_t> data(100);
+    DumpModel m;
+    m.SetData(data.data(), 100);
+    m.SetDumpStyle(m.GetDumpStyle() | DUMP_DRAG_SELECT);
+    m.itemsPerRow = 16;
+    m.itemsPerPage = 32;
+    m.ApplyMove(20);
+
+    struct Step {
+        DumpKey key;
+        int start, end;
+    };
+    const Step steps[] = {
+        {DumpKey::Right, 20, 21}, {DumpKey::Right, 20, 22}, {DumpKey::Up, 6, 20}, {DumpKey::Down, 20, 22},
+        {DumpKey::Home, 16, 20},  {DumpKey::End, 20, 31},   {DumpKey::CtrlEnd, 20, 99},
+        {DumpKey::PageDown, 20, 99}, // beyond the last item: nothing new
+        {DumpKey::CtrlHome, 0, 20},  {DumpKey::Left, 0, 20}, // before the first: nothing new
+    };
+    for (const Step& s : steps) {
+        m.ExtendSelection(m.ExtendTarget(s.key));
+        EXPECT_EQ(m.selStart, s.start) << int(s.key);
+        EXPECT_EQ(m.selEnd, s.end) << int(s.key);
+        EXPECT_EQ(m.selAnchor, 20);
+    }
+    EXPECT_EQ(m.SelectedItems().Count(), 21);
+    // A plain move collapses the range at its target.
+    m.ApplyMove(m.KeyTarget(DumpKey::Right));
+    EXPECT_EQ(m.selStart, 1);
+    EXPECT_EQ(m.selEnd, 1);
+    EXPECT_EQ(m.selAnchor, 1);
+}
+
+} // namespace
+} // namespace vm
