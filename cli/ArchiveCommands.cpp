@@ -12,22 +12,6 @@
 #include <iostream>
 
 namespace vm::cli {
-namespace {
-
-// Runs the scan to its end on its own thread, as the main window does,
-// drawing the progress bar from its reports.
-void RunFullScan(DatArchive& archive, unsigned decoders = 0)
-{
-    ProgressBar bar("Scanning", archive.EntryCount());
-    std::atomic<bool> stop {false};
-    BackgroundScan scan;
-    scan.Start(
-        archive, [&](uint32_t, uint32_t) { bar.Update(archive.counters().filesRead.load()); }, &stop, {}, decoders);
-    scan.Join();
-    bar.Finish();
-}
-
-} // namespace
 
 int RunInfo(const std::vector<std::string>& raw)
 {

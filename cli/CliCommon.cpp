@@ -2,6 +2,7 @@
 
 #include "archive/ContentType.h"
 #include "archive/MessageSink.h"
+#include "archive/ScanThread.h"
 #include "cli/Commands.h"
 #include "common/SafeFileWriter.h"
 
@@ -169,6 +170,17 @@ int FinishStandardOutput(int exitCode)
     std::cerr << "vellumark-cli: cannot write to standard output: " << std::strerror(errno != 0 ? errno : EIO)
               << "\n";
     return kExitFailure;
+}
+
+void RunFullScan(DatArchive& archive, unsigned decoders)
+{
+    ProgressBar bar("Scanning", archive.EntryCount());
+    std::atomic<bool> stop {false};
+    BackgroundScan scan;
+    scan.Start(
+        archive, [&](uint32_t, uint32_t) { bar.Update(archive.counters().filesRead.load()); }, &stop, {}, decoders);
+    scan.Join();
+    bar.Finish();
 }
 
 ProgressBar::ProgressBar(const char* label, uint64_t total)

@@ -66,6 +66,10 @@ bool WriteStandardOutput(const char* command, std::span<const uint8_t> bytes);
 // output. Returns exitCode, or 1 after a message when it did not.
 int FinishStandardOutput(int exitCode);
 
+// Runs the scan to its end on its own thread, as the main window does,
+// drawing the progress bar from its reports; `decoders` 0: every core.
+void RunFullScan(DatArchive& archive, unsigned decoders = 0);
+
 // A one-line progress bar on standard error, drawn only when it is a terminal.
 class ProgressBar {
 public:

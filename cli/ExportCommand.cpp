@@ -1,28 +1,15 @@
-// export, and the image half of extract-all: texture entries as image files.
+// export: a texture entry as an image file.
 
 #include "archive/ContentType.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
-#include "cli/ImageExport.h"
 #include "common/Diagnostics.h"
-#include "platform/imaging/ImageEncoding.h"
+#include "preview/batch/BatchExport.h"
 #include "preview/model/ExportRules.h"
-#include "texture/TextureDecoder.h"
 
 #include <iostream>
 
 namespace vm::cli {
-
-bool EncodeTextureImage(std::span<const uint8_t> content, const ImageExportFormat& format,
-    std::vector<uint8_t>& encoded, std::string& error)
-{
-    std::optional<TexturePixels> texture = DecodeTexture(content);
-    if (!texture || texture->width == 0 || texture->height == 0) {
-        error.clear();
-        return false;
-    }
-    return EncodeImage(texture->pixels.span(), texture->width, texture->height, format, encoded, error);
-}
 
 int RunExport(const std::vector<std::string>& raw)
 {
@@ -45,7 +32,7 @@ int RunExport(const std::vector<std::string>& raw)
     if (!content)
         return kExitFailure;
     const int32_t type = LoadContentType(opened->archive->entries()[opened->index]);
-    if (!IsTextureContainerType(type)) {
+    if (!HasImageForm(type)) {
         std::cerr << "vellumark-cli export: entry " << opened->index << " is not a texture container (type \""
                   << ContentTypeName(type) << "\")\n";
         return kExitFailure;
@@ -54,7 +41,7 @@ int RunExport(const std::vector<std::string>& raw)
     std::string error;
     {
         const DiagnosticEntryScope namesEntry(opened->index);
-        if (!EncodeTextureImage(*content, *format, encoded, error)) {
+        if (!EncodeEntryImage(type, *content, *format, encoded, error)) {
             if (error.empty())
                 std::cerr << "vellumark-cli export: entry " << opened->index << " could not be decoded\n";
             else

@@ -4,9 +4,8 @@
 #include "archive/ContentType.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
-#include "cli/ImageExport.h"
-#include "common/Diagnostics.h"
-#include "common/SafeFileWriter.h"
+#include "browser/model/EntryFilter.h"
+#include "preview/batch/BatchExport.h"
 #include "preview/model/ExportRules.h"
 
 #include <cstdio>
@@ -16,50 +15,35 @@
 namespace vm::cli {
 namespace {
 
-// True when a file, folder or link (even one pointing nowhere) has the name.
-bool NameIsTaken(const std::string& path)
-{
-    std::error_code ec;
-    return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
-}
-
-struct ExtractTotals {
-    uint32_t written = 0;
-    uint32_t noContent = 0;
-    uint32_t existing = 0;
-    uint32_t failed = 0;
-    uint32_t images = 0;
-    uint64_t bytes = 0;
-    // A write failed in a way every later file would share (the folder is
-    // gone or read-only, the disk is full): the run stops there.
-    bool stopped = false;
-};
-
-// Writes one output file of extract-all: never through a link planted in the
-// output folder, and without replacing what is there unless forced.
-void WriteExtracted(const std::string& path, std::span<const uint8_t> bytes, ExistingFile existing,
-    ExtractTotals& totals, uint32_t& writtenCounter, ProgressBar& bar)
-{
-    const WriteOutcome outcome = WriteFileSafely(path, bytes, {existing, LinkPolicy::DoNotFollow});
-    switch (outcome.status) {
-    case WriteStatus::Written:
-        ++writtenCounter;
-        totals.bytes += bytes.size();
-        return;
-    case WriteStatus::AlreadyExists:
-        ++totals.existing;
-        return;
-    case WriteStatus::Failed:
-        ++totals.failed;
-        bar.Finish();
-        std::cerr << "vellumark-cli extract-all: cannot write \"" << path << "\": " << outcome.message << "\n";
-        if (IsFolderWideWriteError(outcome.systemError)) {
-            std::cerr << "vellumark-cli extract-all: stopping: every later file would fail the same way\n";
-            totals.stopped = true;
-        }
-        return;
+// extract-all's side of the shared export: the progress bar, messages on
+// standard error, and existing files kept unless --force.
+class ExtractAllObserver : public BatchExportObserver {
+public:
+    ExtractAllObserver(uint32_t count, bool force)
+        : bar_("Extracting", count)
+        , force_(force)
+    {
     }
-}
+    bool Progress(uint32_t done, uint64_t) override
+    {
+        bar_.Update(done);
+        return true;
+    }
+    ExistingChoice OnFirstExisting(const std::string&) override
+    {
+        return force_ ? ExistingChoice::Replace : ExistingChoice::Skip;
+    }
+    void OnFailure(const std::string& message) override
+    {
+        bar_.Finish();
+        std::cerr << "vellumark-cli extract-all: " << message << "\n";
+    }
+    void Finish() { bar_.Finish(); }
+
+private:
+    ProgressBar bar_;
+    bool force_;
+};
 
 } // namespace
 
@@ -83,7 +67,8 @@ int RunExtractAll(const std::vector<std::string>& raw)
 {
     int exitCode = 0;
     auto args = ParseCommandArgs("extract-all", raw,
-        {{"--output", "-o"}, {"--force", "", false}, {"--images", ""}}, exitCode);
+        {{"--output", "-o"}, {"--force", "", false}, {"--images", ""}, {"--kind", "", true, true}, {"--id", ""}},
+        exitCode);
     if (!args)
         return exitCode;
     if (args->positional().size() != 1)
@@ -91,67 +76,52 @@ int RunExtractAll(const std::vector<std::string>& raw)
     auto dir = args->Value("--output");
     if (!dir)
         return UsageError("extract-all", "-o DIR is required");
-    const ImageExportFormat* imageFormat = nullptr;
+    BatchExportOptions options;
+    options.folder = *dir;
     if (auto format = args->Value("--images")) {
-        imageFormat = ImageExportFormatByName(*format);
-        if (imageFormat == nullptr)
+        options.imageFormat = ImageExportFormatByName(*format);
+        if (options.imageFormat == nullptr)
             return UsageError("extract-all", "--images takes png, bmp, jpg or tiff, not '" + *format + "'");
     }
+    // The same selection as the window's find bar: kinds, and an ID.
+    EntryQuery query;
+    for (const std::string& name : args->Values("--kind")) {
+        const std::optional<int32_t> type = ContentTypeFromKindName(name);
+        if (!type)
+            return UsageError("extract-all", "unknown kind '" + name + "' (a Type such as Text or ATEXDXT1, or NotRead)");
+        query.AddKind(*type);
+    }
+    if (auto id = args->Value("--id")) {
+        const std::optional<EntryQuery> number = ParseEntryNumber(*id);
+        if (!number || number->number == EntryQuery::Number::None)
+            return UsageError("extract-all", "--id takes an ID (decimal, or hex with 0x), #N or @N, not '" + *id + "'");
+        query.number = number->number;
+        query.value = number->value;
+    }
+
     auto archive = OpenArchiveOrReport(args->positional()[0]);
     if (!archive)
         return kExitFailure;
     std::error_code ec;
-    std::filesystem::create_directories(*dir, ec);
+    std::filesystem::create_directories(std::filesystem::path(std::u8string(dir->begin(), dir->end())), ec);
     if (ec) {
         std::cerr << "vellumark-cli extract-all: cannot create \"" << *dir << "\": " << ec.message() << "\n";
         return kExitFailure;
     }
-    const ExistingFile existing = args->Has("--force") ? ExistingFile::Replace : ExistingFile::Keep;
+    // Kinds are known once an entry is read: classify everything first.
+    if (query.kinds != 0)
+        RunFullScan(*archive, 0);
+    std::vector<uint32_t> entries = MatchingEntries(*archive, query);
 
-    ExtractTotals totals;
     const uint32_t count = archive->EntryCount();
-    ProgressBar bar("Extracting", count);
-    for (uint32_t i = 0; i < count && !totals.stopped; ++i) {
-        bar.Update(i);
-        auto [content, complete] = archive->ReadEntryAtIndex(i);
-        if (!complete) {
-            ++totals.failed;
-            bar.Finish();
-            IncompleteEntry("extract-all", i);
-            continue;
-        }
-        if (!content) {
-            ++totals.noContent;
-            continue;
-        }
-        const ArchiveEntry& e = archive->entries()[i];
-        const int32_t type = LoadContentType(e);
-        const std::string base = (std::filesystem::path(*dir) / ExportBaseName(e.index, type)).string();
-        WriteExtracted(base + RawExportFilterFor(type).extension, *content, existing, totals, totals.written, bar);
-        if (totals.stopped || imageFormat == nullptr || !IsTextureContainerType(type))
-            continue;
-
-        const std::string imagePath = base + imageFormat->extension;
-        if (existing == ExistingFile::Keep && NameIsTaken(imagePath)) {
-            ++totals.existing;
-            continue;
-        }
-        std::vector<uint8_t> encoded;
-        std::string error;
-        const DiagnosticEntryScope namesEntry(i);
-        if (EncodeTextureImage(*content, *imageFormat, encoded, error)) {
-            WriteExtracted(imagePath, encoded, existing, totals, totals.images, bar);
-        } else if (!error.empty()) {
-            ++totals.failed;
-            bar.Finish();
-            std::cerr << "vellumark-cli extract-all: entry " << i << ": " << error << "\n";
-        }
-    }
-    bar.Update(count);
-    bar.Finish();
+    ExtractAllObserver observer(uint32_t(entries.size()), args->Has("--force"));
+    const BatchExportTotals totals = ExportEntries(*archive, entries, options, observer);
+    observer.Finish();
+    if (totals.stopped && !totals.cancelled)
+        std::cerr << "vellumark-cli extract-all: stopping: every later file would fail the same way\n";
     std::printf("Extracted %u of %u entries (%llu bytes)", totals.written, count,
         static_cast<unsigned long long>(totals.bytes));
-    if (imageFormat)
+    if (options.imageFormat)
         std::printf(" and %u images", totals.images);
     std::printf(" to %s; %u without content, %u already there, %u failed\n", dir->c_str(), totals.noContent,
         totals.existing, totals.failed);

@@ -47,13 +47,18 @@ const std::vector<Command>& AllCommands()
             RunExtract},
         {"extract-all", "every entry's content into a folder",
             "Usage: vellumark-cli extract-all ARCHIVE -o DIR [--force] [--images FORMAT]\n"
+            "                                 [--kind KIND]... [--id N]\n"
             "Writes every entry that has content to DIR/<index>_<Type><ext> with the\n"
             "extension of its kind (.mp3, .txt, .dds or .raw). Existing files are kept\n"
             "unless --force is given; links inside DIR are never followed. The run\n"
             "stops at the first error that every later file would meet (DIR gone or\n"
             "read-only, disk full).\n"
             "  --images FORMAT  also write each decodable texture as an image\n"
-            "                   (png, bmp, jpg or tiff)\n",
+            "                   (png, bmp, jpg or tiff)\n"
+            "  --kind KIND      only entries of this kind, a Type as the list shows it\n"
+            "                   (Text, Sound, ATEXDXT1, ...) or NotRead; repeat for more\n"
+            "  --id N           only the entry with this ID (decimal, or hex with 0x),\n"
+            "                   or #N (list number) or @N (entry index)\n",
             RunExtractAll},
         {"export", "a texture entry as an image file",
             "Usage: vellumark-cli export ARCHIVE --index N -o FILE\n"
