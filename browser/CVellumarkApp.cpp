@@ -26,6 +26,10 @@ bool CVellumarkApp::InitInstance()
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("archive"), QStringLiteral("The archive to open."),
         QStringLiteral("[ARCHIVE]"));
+    const QCommandLineOption quitAfterScan(QStringLiteral("quit-after-scan"),
+        QStringLiteral("For benchmarks: quit once the scan is over, printing its wall time and the CPU time of the "
+                       "interface thread and of the whole process."));
+    parser.addOption(quitAfterScan);
     parser.process(app_);
     const QStringList args = parser.positionalArguments();
     if (args.size() > 1) {
@@ -38,6 +42,7 @@ bool CVellumarkApp::InitInstance()
 
     CVellumarkDlg::Options options;
     options.archiveArgument = archiveArgument_;
+    options.quitAfterScan = parser.isSet(quitAfterScan);
     exitCode_ = RunMainWindow(options);
     return false;
 }

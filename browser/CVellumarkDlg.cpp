@@ -10,6 +10,7 @@
 #include "browser/ScanReports.h"
 #include "browser/model/EntryColumns.h"
 #include "browser/model/StatusText.h"
+#include "preview/model/ExportRules.h"
 #include "platform/DialogUnits.h"
 #include "platform/TextureBitmap.h"
 #include "preview/CPreviewDlg.h"
@@ -28,8 +29,13 @@
 #include <QMenu>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
 
 #ifdef Q_OS_WIN
 #ifndef NOMINMAX
@@ -57,6 +63,21 @@ QString ApplicationName()
 }
 
 int ToInt(uint32_t value) { return value > uint32_t(INT_MAX) ? INT_MAX : int(value); }
+
+enum class CpuClock { InterfaceThread, Process };
+
+// CPU time used so far by the calling thread or the whole process.
+double CpuMilliseconds(CpuClock clock)
+{
+#if defined(CLOCK_THREAD_CPUTIME_ID)
+    timespec t {};
+    clock_gettime(clock == CpuClock::InterfaceThread ? CLOCK_THREAD_CPUTIME_ID : CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+#else
+    (void)clock;
+    return -1;
+#endif
+}
 
 // Draws rows without the focus frame around one cell: the list selects and
 // shows whole rows.
@@ -134,6 +155,7 @@ CVellumarkDlg::CVellumarkDlg(Options options, QWidget* parent)
     };
     addShortcut(QKeySequence::Find, &CVellumarkDlg::ShowFindBar);
     addShortcut(QKeySequence::Open, &CVellumarkDlg::OnOpenArchive);
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), &CVellumarkDlg::OnExportAllShown);
     setAcceptDrops(true);
 
 #ifndef Q_OS_WIN
@@ -231,6 +253,7 @@ bool CVellumarkDlg::OnInitDialog()
         }
     }
 
+    sinceStart_.start();
     const uint32_t count = archive_->Open(openPath);
     if (count == 0)
         RequestEnd(0);
@@ -272,6 +295,14 @@ void CVellumarkDlg::OnScanOver()
     if (findBar_->isVisible()) {
         UpdateFindKinds();
         ApplyFilter();
+    }
+    if (options_.quitAfterScan) {
+        std::printf("scan: %lld ms wall, interface thread %.1f ms CPU, process %.1f ms CPU\n",
+            static_cast<long long>(sinceStart_.elapsed()), CpuMilliseconds(CpuClock::InterfaceThread),
+            CpuMilliseconds(CpuClock::Process));
+        std::fflush(stdout);
+        // After the paint this report asked for.
+        QTimer::singleShot(0, this, [this] { done(0); });
     }
 }
 
@@ -430,11 +461,14 @@ PopupMenu CVellumarkDlg::CreateFileListMenu()
     result.popup = GetSubMenu(result.menu.get(), kFileListPopup);
     EnableMenuItem(result.popup, ID_FILELIST_EXPORTIMAGE, previewHoldsEntry && preview_->CanExportImage());
     EnableMenuItem(result.popup, ID_FILELIST_EXPORTRAWDATA, previewHoldsEntry && preview_->CanExportRawData());
+    EnableMenuItem(result.popup, ID_FILELIST_EXPORTALLSHOWN, model_->rowCount() > 0);
     RouteMenuCommands(result.popup, this, [this](int id) {
         if (id == ID_FILELIST_EXPORTRAWDATA)
             OnExportRawData();
         else if (id == ID_FILELIST_EXPORTIMAGE)
             OnExportImage();
+        else if (id == ID_FILELIST_EXPORTALLSHOWN)
+            OnExportAllShown();
     });
     return result;
 }
@@ -641,6 +675,46 @@ void CVellumarkDlg::SetFilterKeepingSelection(std::optional<std::vector<uint32_t
         if (row >= 0)
             list_->scrollTo(model_->index(row, 0), QAbstractItemView::PositionAtTop);
     }
+}
+
+void CVellumarkDlg::OnExportAllShown()
+{
+    const int shown = model_->rowCount();
+    if (shown <= 0)
+        return;
+    const std::optional<ExportAllChoice> choice = options_.chooseExportAll
+        ? options_.chooseExportAll(this, uint32_t(shown))
+        : CExportAllDlg::Ask(this, uint32_t(shown), lastExportFolder_);
+    if (!choice || choice->folder.isEmpty())
+        return;
+    lastExportFolder_ = choice->folder;
+    const QString caption = QStringLiteral("Export all shown");
+    std::error_code ec;
+    const std::string folder = choice->folder.toStdString();
+    std::filesystem::create_directories(std::filesystem::path(std::u8string(folder.begin(), folder.end())), ec);
+    if (ec) {
+        messageBoxes_.Show(this,
+            QStringLiteral("Cannot create %1: %2").arg(choice->folder, QString::fromStdString(ec.message())), caption,
+            MessageIcon::Error);
+        return;
+    }
+    // The entries in list order, taken now: the list may be re-sorted or
+    // filtered again once the export runs.
+    std::vector<uint32_t> entries;
+    entries.reserve(size_t(shown));
+    for (int row = 0; row < shown; ++row)
+        entries.push_back(uint32_t(archive_->EntryAtRow(model_->DisplayRowOf(row)).index));
+    BatchExportOptions options;
+    options.folder = folder;
+    const int format = std::clamp(choice->imageFormat, 0, int(kImageExportFormats.size()) - 1);
+    options.imageFormat = &kImageExportFormats[size_t(format)];
+    options.rawForImages = false;
+    const BatchExportTotals totals = RunBatchExport(this, *archive_, std::move(entries), options, options_.exportUi);
+    // Entries the export read first were classified and counted.
+    OnScanProgress(0, 0);
+    list_->viewport()->update();
+    messageBoxes_.Show(this, BatchExportSummary(totals, choice->folder), caption,
+        totals.failed > 0 ? MessageIcon::Error : MessageIcon::None);
 }
 
 void CVellumarkDlg::dragEnterEvent(QDragEnterEvent* event)

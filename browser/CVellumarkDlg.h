@@ -5,6 +5,8 @@
 
 #include "archive/DatArchive.h"
 #include "archive/ScanThread.h"
+#include "browser/BatchExportRunner.h"
+#include "browser/CExportAllDlg.h"
 #include "browser/EntryListView.h"
 #include "browser/model/EntrySort.h"
 #include "platform/CAnchorDialog.h"
@@ -66,6 +68,14 @@ public:
         std::function<ArchiveLocation()> lookup;
         // Where Ctrl+O asks for an archive; null: the real dialog.
         OpenFileDialog* openDialog = nullptr;
+        // Where "Export all shown..." asks for its folder and format; null:
+        // the real dialog. And the questions and progress of the export.
+        std::function<std::optional<ExportAllChoice>(QWidget*, uint32_t entries)> chooseExportAll;
+        BatchExportUi exportUi;
+        // For benchmarks: once the scan is over and shown, print its wall
+        // time and the CPU time of the interface thread and of the process,
+        // and end the dialog.
+        bool quitAfterScan = false;
     };
 
     explicit CVellumarkDlg(Options options, QWidget* parent = nullptr);
@@ -96,6 +106,9 @@ public:
     // Ctrl+F: shows the find bar (or moves the keyboard to it).
     void ShowFindBar();
     void HideFindBar();
+    // "Export all shown..." (Ctrl+E): every entry the list shows, into a
+    // folder; textures as images.
+    void OnExportAllShown();
     CFindBar* findBar() const { return findBar_; }
     const QString& archivePath() const { return archivePath_; }
     QTableView* entryList() const { return list_; }
@@ -170,6 +183,8 @@ private:
     QtOpenFileDialog qtOpenDialog_;
     std::unique_ptr<DatArchive> archive_;
     CFindBar* findBar_ = nullptr;
+    QString lastExportFolder_;
+    QElapsedTimer sinceStart_; // for quitAfterScan
     QElapsedTimer sinceFilterRefresh_;
     EntryListView* list_ = nullptr;
     EntryListModel* model_ = nullptr;

@@ -74,6 +74,8 @@ std::unique_ptr<QMenu> LoadContextMenus(QWidget* parent)
     QMenu* fileList = menu->addMenu(QStringLiteral("FileList"));
     AddItem(fileList, "Export Raw data...", ID_FILELIST_EXPORTRAWDATA)->setEnabled(false);
     AddItem(fileList, "Export Image...", ID_FILELIST_EXPORTIMAGE)->setEnabled(false);
+    fileList->addSeparator();
+    AddItem(fileList, "Export all shown...\tCtrl+E", ID_FILELIST_EXPORTALLSHOWN);
     return menu;
 }
 

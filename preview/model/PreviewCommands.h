@@ -37,6 +37,8 @@ constexpr int ID_HEADER_SHOWASCII = 32796;
 // "FileList"
 constexpr int ID_FILELIST_EXPORTIMAGE = 32797;
 constexpr int ID_FILELIST_EXPORTRAWDATA = 32798;
+// Added after the list's two specified items: every entry the list shows.
+constexpr int ID_FILELIST_EXPORTALLSHOWN = 32950;
 
 // Additions to "Hex", after its specified items.
 // "Hex" > "Row Width" (a radio group)

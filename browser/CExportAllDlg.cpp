@@ -1,0 +1,65 @@
+#include "browser/CExportAllDlg.h"
+
+#include "preview/model/ExportRules.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace vm {
+
+CExportAllDlg::CExportAllDlg(QWidget* parent, uint32_t entries, const QString& folder)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Export all shown"));
+    auto* form = new QFormLayout(this);
+    form->addRow(new QLabel(QStringLiteral("Writes the %1 entries the list shows, each as <index>_<Type>: textures "
+                                           "as images, everything else as its raw content.")
+                                .arg(entries),
+        this));
+
+    auto* folderRow = new QHBoxLayout;
+    folder_ = new QLineEdit(folder, this);
+    folder_->setObjectName(QStringLiteral("exportFolder"));
+    auto* browse = new QPushButton(QStringLiteral("Browse..."), this);
+    folderRow->addWidget(folder_, 1);
+    folderRow->addWidget(browse);
+    form->addRow(QStringLiteral("Folder:"), folderRow);
+
+    format_ = new QComboBox(this);
+    format_->setObjectName(QStringLiteral("exportFormat"));
+    for (const ImageExportFormat& f : kImageExportFormats)
+        format_->addItem(QString::fromUtf8(f.filterText));
+    form->addRow(QStringLiteral("Images as:"), format_);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Export"));
+    form->addRow(buttons);
+    auto updateOk = [this, buttons] { buttons->button(QDialogButtonBox::Ok)->setEnabled(!folder_->text().isEmpty()); };
+    updateOk();
+    connect(folder_, &QLineEdit::textChanged, this, updateOk);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Export into"), folder_->text());
+        if (!chosen.isEmpty())
+            folder_->setText(chosen);
+    });
+}
+
+ExportAllChoice CExportAllDlg::Choice() const { return {folder_->text(), format_->currentIndex()}; }
+
+std::optional<ExportAllChoice> CExportAllDlg::Ask(QWidget* parent, uint32_t entries, const QString& folder)
+{
+    CExportAllDlg dialog(parent, entries, folder);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.Choice();
+}
+
+} // namespace vm

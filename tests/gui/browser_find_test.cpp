@@ -1,0 +1,351 @@
+// The main window's additions: the find bar (Ctrl+F) filtering the list,
+// following the scan and composing with sorting; opening another archive
+// (Ctrl+O, a dropped file, the start-up offer); and "Export all shown...".
+
+#include "archive/ContentType.h"
+#include "browser/CFindBar.h"
+#include "browser/CStatusLabel.h"
+#include "browser/CVellumarkApp.h"
+#include "browser/CVellumarkDlg.h"
+#include "browser/EntryListModel.h"
+#include "preview/CPreviewDlg.h"
+#include "tests/support/TestFiles.h"
+#include "writer/ArchiveWriter.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QTableView>
+#include <QTimer>
+#include <QUrl>
+#include <QtTest>
+
+#include <filesystem>
+
+using namespace vm;
+namespace fs = std::filesystem;
+
+namespace {
+
+class CapturingMessageBoxes : public MessageBoxService {
+public:
+    void Show(QWidget*, const QString& text, const QString& caption, MessageIcon) override
+    {
+        texts << text;
+        captions << caption;
+    }
+    QStringList texts;
+    QStringList captions;
+};
+
+WriterEntry Stored(const std::string& content, int32_t id = 0, uint8_t contentFlag = 1)
+{
+    WriterEntry e;
+    e.stored.assign(content.begin(), content.end());
+    e.id = id;
+    e.contentFlag = contentFlag;
+    return e;
+}
+
+// Twelve entries: texts at 0, 3, 6, 9; FFNA files at 1, 4, 7, 10; sounds
+// at 2, 5, 8, 11. IDs run backwards.
+std::vector<WriterEntry> Mixed()
+{
+    std::vector<WriterEntry> entries;
+    for (int i = 0; i < 12; ++i) {
+        const char* kinds[] = {";*** text ", "ffna model ", "ID3 sound "};
+        entries.push_back(Stored(kinds[i % 3] + std::to_string(i), 100 - i));
+    }
+    return entries;
+}
+
+QStringList Column(CVellumarkDlg& dlg, int column)
+{
+    QStringList cells;
+    for (int row = 0; row < dlg.entryModel()->rowCount(); ++row)
+        cells << dlg.entryModel()->index(row, column).data().toString();
+    return cells;
+}
+
+void Type(QWidget* w, const QString& text)
+{
+    for (QChar c : text)
+        QTest::keyClick(w, c.toLatin1());
+}
+
+} // namespace
+
+class BrowserFindTest : public QObject {
+    Q_OBJECT
+
+    test::TempDir dir;
+    CapturingMessageBoxes boxes;
+    ScriptedOpenFileDialog openDialog;
+
+    std::unique_ptr<CVellumarkDlg> Open(const std::string& path, CVellumarkDlg::Options options = {})
+    {
+        options.archiveArgument = QString::fromStdString(path);
+        options.messageBoxes = &boxes;
+        options.openDialog = &openDialog;
+        auto dlg = std::make_unique<CVellumarkDlg>(options);
+        dlg->OnInitDialog();
+        dlg->show();
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(dlg.get())); }();
+        return dlg;
+    }
+
+    std::string Archive(const std::string& name, const std::vector<WriterEntry>& entries)
+    {
+        return dir.Write(name, BuildArchiveBytes(entries));
+    }
+
+private slots:
+    void init() { boxes = CapturingMessageBoxes(); openDialog = ScriptedOpenFileDialog(); }
+
+    void theBarAppearsFiltersCountsAndEscClearsThenHides()
+    {
+        auto dlg = Open(Archive("mixed.dat", Mixed()));
+        QTRY_VERIFY(dlg->ScanFinished());
+        CFindBar* bar = dlg->findBar();
+        const QRect listBefore = dlg->entryList()->geometry();
+        QVERIFY(!bar->isVisible()); // the specified layout until it is used
+
+        QTest::keyClick(dlg.get(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(bar->isVisible());
+        QVERIFY(bar->numberField()->hasFocus());
+        QCOMPARE(bar->geometry().top(), listBefore.top());
+        QVERIFY(dlg->entryList()->geometry().top() > bar->geometry().bottom());
+        QCOMPARE(dlg->entryList()->geometry().bottom(), listBefore.bottom());
+        QCOMPARE(bar->countLabel()->text(), QString("12 of 12 entries"));
+
+        Type(bar->numberField(), "#5");
+        QCOMPARE(Column(*dlg, 0), QStringList {"5"});
+        QCOMPARE(bar->countLabel()->text(), QString("1 of 12 entries"));
+        bar->numberField()->clear();
+        Type(bar->numberField(), "0x5E"); // ID 94: entry 6
+        QCOMPARE(Column(*dlg, 0), QStringList {"7"});
+        bar->numberField()->clear();
+        Type(bar->numberField(), "@11");
+        QCOMPARE(Column(*dlg, 0), QStringList {"12"});
+        Type(bar->numberField(), "x"); // "@11x" names nothing
+        QCOMPARE(dlg->entryModel()->rowCount(), 0);
+        bar->numberField()->clear();
+
+        bar->kindBox()->setCurrentIndex(bar->kindBox()->findText("Text"));
+        QCOMPARE(Column(*dlg, 0), (QStringList {"1", "4", "7", "10"}));
+        QVERIFY(bar->kindBox()->findText("FFNA") >= 0);
+        QVERIFY(bar->kindBox()->findText("ATEXDXT1") < 0); // only kinds present
+
+        // Esc clears, then hides; the window stays.
+        QTest::keyClick(bar->numberField(), Qt::Key_Escape);
+        QVERIFY(bar->isVisible());
+        QVERIFY(bar->IsClear());
+        QCOMPARE(dlg->entryModel()->rowCount(), 12);
+        QTest::keyClick(bar->numberField(), Qt::Key_Escape);
+        QVERIFY(!bar->isVisible());
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(dlg->entryList()->geometry(), listBefore);
+
+        // The layout follows resizing in both states.
+        QTest::keyClick(dlg.get(), Qt::Key_F, Qt::ControlModifier);
+        dlg->resize(dlg->width() + 100, dlg->height() + 60);
+        QCOMPARE(bar->width(), dlg->entryList()->width());
+        QCOMPARE(dlg->entryList()->geometry().bottom(), listBefore.bottom() + 60);
+    }
+
+    void theFilterComposesWithSortingAndRowsActOnTheirEntries()
+    {
+        auto dlg = Open(Archive("mixed.dat", Mixed()));
+        QTRY_VERIFY(dlg->ScanFinished());
+        dlg->ShowFindBar();
+        CFindBar* bar = dlg->findBar();
+        bar->kindBox()->setCurrentIndex(bar->kindBox()->findText("FFNA"));
+        QCOMPARE(Column(*dlg, 0), (QStringList {"2", "5", "8", "11"}));
+        QHeaderView* header = dlg->entryList()->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2)); // ID ascending
+        QCOMPARE(Column(*dlg, 0), (QStringList {"11", "8", "5", "2"}));
+        QCOMPARE(Column(*dlg, 1), (QStringList {"90", "93", "96", "99"}));
+
+        dlg->entryList()->selectRow(1);
+        QCOMPARE(dlg->previewWindow()->entry()->index, 7);
+        QCOMPARE(dlg->previewWindow()->windowTitle(), QString("Preview (# 7 Type: FFNA Size: 12)"));
+        // Switching the kind keeps the selected entry selected when it stays.
+        bar->kindBox()->setCurrentIndex(0);
+        QCOMPARE(dlg->entryModel()->rowCount(), 12);
+        const int row = dlg->entryList()->selectionModel()->selectedRows().front().row();
+        QCOMPARE(dlg->entryModel()->index(row, 0).data().toString(), QString("8"));
+    }
+
+    void aKindFilterFollowsTheScanToTheEnd()
+    {
+        // Many texts after one FFNA: the filter is set while the scan runs.
+        std::vector<WriterEntry> entries {Stored("ffna first")};
+        for (int i = 0; i < 60000; ++i)
+            entries.push_back(Stored(i % 2 ? ";*** text" : "ffna model"));
+        ArchiveWriterOptions packed;
+        packed.alignEntriesToSector = false;
+        const std::string path = dir.Write("many.dat", BuildArchiveBytes(entries, packed));
+        std::unique_ptr<CVellumarkDlg> dlg;
+        {
+            // The scan waits for the lock until the filter is set.
+            CVellumarkDlg::Options options;
+            options.archiveArgument = QString::fromStdString(path);
+            options.messageBoxes = &boxes;
+            dlg = std::make_unique<CVellumarkDlg>(options);
+            std::unique_lock<std::recursive_mutex> holdScan(dlg->archive().lock());
+            dlg->OnInitDialog();
+            dlg->show();
+            dlg->entryList()->selectRow(0); // classifies the first entry
+            dlg->ShowFindBar();
+            CFindBar* bar = dlg->findBar();
+            bar->kindBox()->setCurrentIndex(bar->kindBox()->findText("FFNA"));
+            QCOMPARE(dlg->entryModel()->rowCount(), 1);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(dlg->ScanFinished(), 60000);
+        QCOMPARE(dlg->entryModel()->rowCount(), 30001);
+        QCOMPARE(dlg->findBar()->countLabel()->text(), QString("30001 of 60001 entries"));
+        // The selected entry stayed selected through every refresh.
+        QCOMPARE(dlg->entryList()->selectionModel()->selectedRows().front().row(), 0);
+    }
+
+    void anotherArchiveReplacesTheOneShownUnlessItCannotBeOpened()
+    {
+        auto dlg = Open(Archive("mixed.dat", Mixed()));
+        const std::string second = Archive("second.dat", {Stored(";*** only text")});
+        dlg->entryList()->selectRow(2);
+        QHeaderView* header = dlg->entryList()->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(4) + 5, header->height() / 2));
+        QVERIFY(dlg->previewWindow()->isVisible());
+
+        openDialog.answers = {QString::fromStdString(second)};
+        QTest::keyClick(dlg.get(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(openDialog.asked, 1);
+        QCOMPARE(dlg->windowTitle(), QString("Vellumark (%1)").arg(QString::fromStdString(second)));
+        QCOMPARE(dlg->entryModel()->rowCount(), 1);
+        QVERIFY(!dlg->previewWindow()->isVisible());
+        QVERIFY(!dlg->previewWindow()->entry());
+        QCOMPARE(dlg->sortState().sortColumn, 0);
+        QVERIFY(!header->isSortIndicatorShown());
+        QTRY_VERIFY(dlg->ScanFinished());
+        QCOMPARE(dlg->statusLabel()->labelText(),
+            QString("Files read: 1 (100.00%) | Textures: 0 | Text: 1 | Sounds: 0 | FFNA: 0 | MFTBase: 0 | Unknown: 0"));
+
+        // A file that is no archive: its message, and the archive stays.
+        const std::string junk = dir.Write("junk.dat", std::vector<uint8_t>(64, 'j'));
+        QVERIFY(!dlg->OpenArchive(QString::fromStdString(junk)));
+        QCOMPARE(boxes.texts.size(), qsizetype(1));
+        QVERIFY(boxes.texts[0].contains("is not a Rhunevale datafile!"));
+        QCOMPARE(dlg->windowTitle(), QString("Vellumark (%1)").arg(QString::fromStdString(second)));
+        QCOMPARE(dlg->entryModel()->rowCount(), 1);
+        QCOMPARE(dlg->entryModel()->index(0, 6).data().toString(), QString("Text"));
+
+        // A file dropped on the list opens it.
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(dir.path().c_str() + QString("/mixed.dat"))});
+        QWidget* viewport = dlg->entryList()->viewport();
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(dlg.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(dlg.get(), &drop);
+        QCOMPARE(dlg->entryModel()->rowCount(), 12);
+        Q_UNUSED(viewport);
+    }
+
+    void withoutAnArchiveAtStartTheOpenDialogIsOffered()
+    {
+        CVellumarkDlg::Options options;
+        options.messageBoxes = &boxes;
+        options.openDialog = &openDialog;
+        options.lookup = [] { return ArchiveLocation {}; }; // no install key
+        // Cancelled: the run ends with status 1 after the messages.
+        QCOMPARE(CVellumarkApp::RunMainWindow(options), 1);
+        QCOMPARE(boxes.texts.size(), qsizetype(2));
+        QCOMPARE(openDialog.asked, 1);
+
+        // A file chosen: the window runs with it (closed here by Esc).
+        openDialog = ScriptedOpenFileDialog();
+        openDialog.answers = {QString::fromStdString(Archive("mixed.dat", Mixed()))};
+        QTimer::singleShot(300, [] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                QTest::keyClick(w, Qt::Key_Escape);
+        });
+        QCOMPARE(CVellumarkApp::RunMainWindow(options), 0);
+        QCOMPARE(openDialog.asked, 1);
+    }
+
+    void exportAllShownWritesTheFilteredEntriesAndAsksOnceAboutTakenNames()
+    {
+        const fs::path out = dir.path() / "export";
+        int questions = 0;
+        CVellumarkDlg::Options options;
+        options.chooseExportAll = [&](QWidget*, uint32_t entries) {
+            return std::optional<ExportAllChoice>(ExportAllChoice {QString::fromStdString(out.string()), 0});
+        };
+        options.exportUi.askExisting = [&](QWidget*, const QString&) {
+            ++questions;
+            return ExistingChoice::Skip;
+        };
+        auto dlg = Open(Archive("mixed.dat", Mixed()), options);
+        QTRY_VERIFY(dlg->ScanFinished());
+        dlg->ShowFindBar();
+        dlg->findBar()->kindBox()->setCurrentIndex(dlg->findBar()->kindBox()->findText("Text"));
+        fs::create_directories(out);
+        test::TempDir scratch;
+        const std::vector<uint8_t> mine {'m', 'i', 'n', 'e'};
+        dir.Write("export/3_Text.txt", mine);
+        dir.Write("export/6_Text.txt", mine);
+
+        QTest::keyClick(dlg.get(), Qt::Key_E, Qt::ControlModifier);
+        QStringList names;
+        for (const auto& e : fs::directory_iterator(out))
+            names << QString::fromStdString(e.path().filename().string());
+        names.sort();
+        QCOMPARE(names, (QStringList {"0_Text.txt", "3_Text.txt", "6_Text.txt", "9_Text.txt"}));
+        QCOMPARE(questions, 1);
+        QCOMPARE(test::ReadFileBytes(out / "3_Text.txt"), mine);
+        QCOMPARE(boxes.captions.back(), QString("Export all shown"));
+        QVERIFY2(boxes.texts.back().contains("Written: 2 files") && boxes.texts.back().contains("2 already there"),
+            qPrintable(boxes.texts.back()));
+    }
+
+    void aCancelledExportLeavesOnlyWholeFiles()
+    {
+        constexpr size_t kBytes = size_t(4) << 20;
+        std::vector<WriterEntry> big;
+        for (int i = 0; i < 6; ++i)
+            big.push_back(Stored(std::string(kBytes, char('a' + i))));
+        const fs::path out = dir.path() / "cancelled";
+        fs::create_directories(out);
+        dir.Write("cancelled/2_Unknown.raw", std::vector<uint8_t> {'m', 'i', 'n', 'e'});
+        CVellumarkDlg::Options options;
+        options.chooseExportAll = [&](QWidget*, uint32_t) {
+            return std::optional<ExportAllChoice>(ExportAllChoice {QString::fromStdString(out.string()), 0});
+        };
+        // The export waits at the taken name; the user presses Cancel in the
+        // progress dialog meanwhile.
+        options.exportUi.askExisting = [](QWidget* progress, const QString&) {
+            qobject_cast<QProgressDialog*>(progress)->cancel();
+            return ExistingChoice::Skip;
+        };
+        auto dlg = Open(Archive("big.dat", big), options);
+        dlg->OnExportAllShown();
+        QStringList names;
+        for (const auto& e : fs::directory_iterator(out))
+            names << QString::fromStdString(e.path().filename().string());
+        names.sort();
+        QCOMPARE(names, (QStringList {"0_Unknown.raw", "1_Unknown.raw", "2_Unknown.raw"}));
+        QCOMPARE(fs::file_size(out / "0_Unknown.raw"), kBytes);
+        QCOMPARE(fs::file_size(out / "1_Unknown.raw"), kBytes);
+        QCOMPARE(fs::file_size(out / "2_Unknown.raw"), size_t(4));
+        QVERIFY(boxes.texts.back().contains("was cancelled"));
+    }
+};
+
+QTEST_MAIN(BrowserFindTest)
+#include "browser_find_test.moc"
