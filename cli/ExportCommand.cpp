@@ -1,4 +1,5 @@
-// export, and the image half of extract-all: texture entries as image files.
+// export, and the image half of extract-all: texture and DDS entries as image
+// files.
 
 #include "archive/ContentType.h"
 #include "cli/CliCommon.h"
@@ -6,21 +7,19 @@
 #include "cli/ImageExport.h"
 #include "common/Diagnostics.h"
 #include "platform/imaging/ImageEncoding.h"
+#include "preview/model/EntryImage.h"
 #include "preview/model/ExportRules.h"
-#include "texture/TextureDecoder.h"
 
 #include <iostream>
 
 namespace vm::cli {
 
-bool EncodeTextureImage(std::span<const uint8_t> content, const ImageExportFormat& format,
+bool EncodeEntryImage(std::span<const uint8_t> content, int32_t contentType, const ImageExportFormat& format,
     std::vector<uint8_t>& encoded, std::string& error)
 {
-    std::optional<TexturePixels> texture = DecodeTexture(content);
-    if (!texture || texture->width == 0 || texture->height == 0) {
-        error.clear();
+    std::optional<TexturePixels> texture = DecodeEntryImage(content, contentType, error);
+    if (!texture || texture->width == 0 || texture->height == 0)
         return false;
-    }
     return EncodeImage(texture->pixels.span(), texture->width, texture->height, format, encoded, error);
 }
 
@@ -45,8 +44,8 @@ int RunExport(const std::vector<std::string>& raw)
     if (!content)
         return kExitFailure;
     const int32_t type = LoadContentType(opened->archive->entries()[opened->index]);
-    if (!IsTextureContainerType(type)) {
-        std::cerr << "vellumark-cli export: entry " << opened->index << " is not a texture container (type \""
+    if (!IsImageEntryType(type)) {
+        std::cerr << "vellumark-cli export: entry " << opened->index << " is not a texture (type \""
                   << ContentTypeName(type) << "\")\n";
         return kExitFailure;
     }
@@ -54,7 +53,7 @@ int RunExport(const std::vector<std::string>& raw)
     std::string error;
     {
         const DiagnosticEntryScope namesEntry(opened->index);
-        if (!EncodeTextureImage(*content, *format, encoded, error)) {
+        if (!EncodeEntryImage(*content, type, *format, encoded, error)) {
             if (error.empty())
                 std::cerr << "vellumark-cli export: entry " << opened->index << " could not be decoded\n";
             else

@@ -7,7 +7,9 @@
 #include "cli/ImageExport.h"
 #include "common/Diagnostics.h"
 #include "common/SafeFileWriter.h"
+#include "preview/model/EntryImage.h"
 #include "preview/model/ExportRules.h"
+#include "texture/DdsDecoder.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -128,9 +130,13 @@ int RunExtractAll(const std::vector<std::string>& raw)
         const int32_t type = LoadContentType(e);
         const std::string base = (std::filesystem::path(*dir) / ExportBaseName(e.index, type)).string();
         WriteExtracted(base + RawExportFilterFor(type).extension, *content, existing, totals, totals.written, bar);
-        if (totals.stopped || imageFormat == nullptr || !IsTextureContainerType(type))
+        if (totals.stopped || imageFormat == nullptr || !IsImageEntryType(type))
             continue;
 
+        // A DDS file in a pixel format that is not decoded has its raw file
+        // only, like any entry that is not an image.
+        if (type == DDS && ReadDdsHeader(*content).status == DdsStatus::Unsupported)
+            continue;
         const std::string imagePath = base + imageFormat->extension;
         if (existing == ExistingFile::Keep && NameIsTaken(imagePath)) {
             ++totals.existing;
@@ -139,7 +145,7 @@ int RunExtractAll(const std::vector<std::string>& raw)
         std::vector<uint8_t> encoded;
         std::string error;
         const DiagnosticEntryScope namesEntry(i);
-        if (EncodeTextureImage(*content, *imageFormat, encoded, error)) {
+        if (EncodeEntryImage(*content, type, *imageFormat, encoded, error)) {
             WriteExtracted(imagePath, encoded, existing, totals, totals.images, bar);
         } else if (!error.empty()) {
             ++totals.failed;

@@ -52,12 +52,14 @@ const std::vector<Command>& AllCommands()
             "unless --force is given; links inside DIR are never followed. The run\n"
             "stops at the first error that every later file would meet (DIR gone or\n"
             "read-only, disk full).\n"
-            "  --images FORMAT  also write each decodable texture as an image\n"
-            "                   (png, bmp, jpg or tiff)\n",
+            "  --images FORMAT  also write each decodable texture (texture container,\n"
+            "                   or DDS file in DXT1, DXT3, DXT5 or 24/32-bit RGB) as\n"
+            "                   an image (png, bmp, jpg or tiff)\n",
             RunExtractAll},
         {"export", "a texture entry as an image file",
             "Usage: vellumark-cli export ARCHIVE --index N -o FILE\n"
-            "Decodes the texture entry N and writes it with the encoder that FILE's\n"
+            "Decodes the texture entry N (a texture container, or a DDS file in DXT1,\n"
+            "DXT3, DXT5 or 24/32-bit RGB) and writes it with the encoder that FILE's\n"
             "extension names (.png, .bmp, .jpg/.jpeg, .tif/.tiff); -o - writes PNG to\n"
             "standard output. Exit status 1 when the entry is not a decodable texture\n"
             "or the image cannot be encoded or written.\n",
