@@ -8,7 +8,11 @@
 #include "preview/CImagePreviewStatic.h"
 #include "preview/Exports.h"
 #include "preview/PreviewDumpTools.h"
+#include "preview/model/EntryImage.h"
+#include "preview/model/ExportMatte.h"
 #include "preview/model/ExportRules.h"
+#include "preview/model/ImageCommands.h"
+#include "preview/model/ImageMenuTable.h"
 #include "preview/model/ImageViewLayout.h"
 #include "preview/model/PreviewCommands.h"
 #include "res/ContextMenus.h"
@@ -190,6 +194,7 @@ void CPreviewDlg::ShowImage(DecodedTexture texture, const ArchiveEntry& entry, B
     // new one straight away so that it never points at a released image.
     texture_ = std::move(texture);
     imageCtrl_->SetImage(texture_.bitmap.get());
+    imageCtrl_->SetTextureVariant(ImageVariantText(content.span(), LoadContentType(*entry_)));
 
     // The hidden dump holds this entry's bytes too, for "Export Raw Data...".
     dumpCtrl_->SetData(nullptr, 0);
@@ -228,6 +233,9 @@ PopupMenu CPreviewDlg::CreateContextMenu()
     if (imageCtrl_ && !imageCtrl_->isHidden()) {
         result.popup = GetSubMenu(result.menu.get(), kImagePopup);
         CheckMenuItem(result.menu.get(), BackgroundCommandFor(background_), true);
+        CheckMenuItem(result.menu.get(), ChannelCommandFor(imageCtrl_->channels()), true);
+        if (imageCtrl_->fitToWindow())
+            CheckMenuItem(result.menu.get(), ID_IMAGE_FITTOWINDOW, true);
     } else if ((dumpCtrl_ && !dumpCtrl_->isHidden()) || (dumpTools_ && dumpTools_->TextViewShown())) {
         result.popup = GetSubMenu(result.menu.get(), kHexPopup);
         for (int i = 0; i < kHexCheckCount; ++i)
@@ -265,6 +273,8 @@ bool CPreviewDlg::OnCommand(int id)
         OnExportRawData();
         return true;
     }
+    if (IsImageViewCommand(id))
+        return imageCtrl_->RunCommand(id);
     return dumpTools_ && dumpTools_->OnCommand(id);
 }
 
@@ -289,7 +299,10 @@ void CPreviewDlg::OnExportImage()
 {
     if (!CanExportImage())
         return;
-    ExportImage(this, texture_.bitmap.get(), DefaultFileName(), saveDialog());
+    // A format without alpha shows the texture over the background chosen
+    // for the view, as the view shows it.
+    const ExportMatte matte = MatteForBackground(background_, imageCtrl_->palette().color(QPalette::Button).rgb());
+    ExportImage(this, texture_.bitmap.get(), DefaultFileName(), saveDialog(), matte);
 }
 
 void CPreviewDlg::OnExportRawData()
