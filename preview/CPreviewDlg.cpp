@@ -6,6 +6,7 @@
 #include "platform/DialogUnits.h"
 #include "platform/TextureBitmap.h"
 #include "preview/CImagePreviewStatic.h"
+#include "preview/SoundPlayer.h"
 #include "preview/Exports.h"
 #include "preview/PreviewDumpTools.h"
 #include "preview/model/EntryImage.h"
@@ -16,6 +17,7 @@
 #include "preview/model/ImageViewLayout.h"
 #include "preview/model/PreviewCommands.h"
 #include "res/ContextMenus.h"
+#include "res/SoundMenu.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -106,6 +108,9 @@ bool CPreviewDlg::OnInitDialog()
     AddAnchor(imageCtrl_, TOP_LEFT, BOTTOM_RIGHT);
     dumpTools_ = new PreviewDumpTools(this, dumpCtrl_);
 
+    soundPlayer_ = new SoundPlayer(this);
+    connect(soundPlayer_, &SoundPlayer::changed, this, [this] { SetTitle(); });
+
     // Hidden until an entry without content is selected.
     messageView_ = new QLabel(this);
     messageView_->setObjectName(QStringLiteral("noContent"));
@@ -130,6 +135,9 @@ uint32_t CPreviewDlg::HeldBytes() const
 
 void CPreviewDlg::ShowView(QWidget* view)
 {
+    // Every entry shown ends the sound of the one before.
+    if (soundPlayer_)
+        soundPlayer_->Reset();
     // Shown before the others are hidden, so focus never falls out of the
     // window in between.
     view->show();
@@ -223,7 +231,19 @@ void CPreviewDlg::ShowData(const ArchiveEntry& entry, ByteBuffer content, uint32
 
 void CPreviewDlg::SetTitle()
 {
-    setWindowTitle(QString::fromStdString(PreviewTitle(entry_ ? &*entry_ : nullptr, state_)));
+    std::string title = PreviewTitle(entry_ ? &*entry_ : nullptr, state_);
+    if (soundPlayer_)
+        title += SoundTitleSuffix(soundPlayer_->state(), soundPlayer_->positionMs(), soundPlayer_->durationMs(),
+            soundPlayer_->error().toStdString());
+    setWindowTitle(QString::fromStdString(title));
+}
+
+bool CPreviewDlg::ShowsSound() const
+{
+    if (!entry_ || state_ != PreviewState::Data)
+        return false;
+    const int32_t type = LoadContentType(*entry_);
+    return type == Sound || type == Amp;
 }
 
 PopupMenu CPreviewDlg::CreateContextMenu()
@@ -242,6 +262,10 @@ PopupMenu CPreviewDlg::CreateContextMenu()
             if (hexChecks_[size_t(i)])
                 CheckMenuItem(result.menu.get(), kHexCheckItems[size_t(i)].command, true);
         dumpTools_->MarkMenu(result.menu.get());
+        if (ShowsSound()) {
+            const SoundState sound = soundPlayer_->state();
+            AddSoundItems(result.popup, sound == SoundState::Loading || sound == SoundState::Playing);
+        }
     }
     if (result.popup)
         RouteMenuCommands(result.popup, this, [this](int id) { OnCommand(id); });
@@ -275,6 +299,15 @@ bool CPreviewDlg::OnCommand(int id)
     }
     if (IsImageViewCommand(id))
         return imageCtrl_->RunCommand(id);
+    if (id == ID_SOUND_PLAY) {
+        if (ShowsSound())
+            soundPlayer_->Play(QByteArray(reinterpret_cast<const char*>(content_.data()), qsizetype(HeldBytes())));
+        return true;
+    }
+    if (id == ID_SOUND_STOP) {
+        soundPlayer_->Stop();
+        return true;
+    }
     return dumpTools_ && dumpTools_->OnCommand(id);
 }
 
@@ -337,6 +370,13 @@ void CPreviewDlg::showEvent(QShowEvent* event)
         placed_ = true;
         PlaceBesideOwner();
     }
+}
+
+void CPreviewDlg::hideEvent(QHideEvent* event)
+{
+    CAnchorDialog::hideEvent(event);
+    if (soundPlayer_)
+        soundPlayer_->Stop();
 }
 
 void CPreviewDlg::PlaceBesideOwner()
