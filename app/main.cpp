@@ -2,6 +2,8 @@
 
 #include "browser/CVellumarkApp.h"
 
+#include <QtGlobal>
+
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +19,11 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--") == 0)
             break;
     }
+    // Sounds play through GStreamer unless the user chose a media backend:
+    // Debian's Qt also offers FFmpeg, whose decoder in this Qt version never
+    // finishes on bytes it cannot read.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "gstreamer");
     vm::CVellumarkApp app(argc, argv);
     return app.Run();
 }

@@ -14,6 +14,7 @@
 #include "platform/DialogUnits.h"
 #include "platform/TextureBitmap.h"
 #include "preview/CPreviewDlg.h"
+#include "preview/model/EntryImage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -420,8 +421,12 @@ void CVellumarkDlg::OnListItemChanged(int row)
         // Taken after the read, so that a classification just made counts.
         const ArchiveEntry& entry = archive_->EntryAtRow(uint32_t(row));
         DecodedTexture texture;
-        if (content && IsTextureContainerType(LoadContentType(entry)))
-            texture = DecodeTextureBitmap(content->span());
+        const int32_t type = LoadContentType(entry);
+        if (content && IsImageEntryType(type)) {
+            std::string why;
+            if (std::optional<TexturePixels> pixels = DecodeEntryImage(content->span(), type, why))
+                texture = WrapTexturePixels(std::move(*pixels));
+        }
         const bool hasContent = content.has_value();
         // The preview always shows the selected entry, also when it has
         // nothing to show, so that it and its exports never refer to the

@@ -1,10 +1,11 @@
-// export: a texture entry as an image file.
+// export: a texture entry (texture container or DDS file) as an image file.
 
 #include "archive/ContentType.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "common/Diagnostics.h"
 #include "preview/batch/BatchExport.h"
+#include "preview/model/EntryImage.h"
 #include "preview/model/ExportRules.h"
 
 #include <iostream>
@@ -32,8 +33,8 @@ int RunExport(const std::vector<std::string>& raw)
     if (!content)
         return kExitFailure;
     const int32_t type = LoadContentType(opened->archive->entries()[opened->index]);
-    if (!HasImageForm(type)) {
-        std::cerr << "vellumark-cli export: entry " << opened->index << " is not a texture container (type \""
+    if (!IsImageEntryType(type)) {
+        std::cerr << "vellumark-cli export: entry " << opened->index << " is not a texture (type \""
                   << ContentTypeName(type) << "\")\n";
         return kExitFailure;
     }

@@ -53,8 +53,9 @@ const std::vector<Command>& AllCommands()
             "unless --force is given; links inside DIR are never followed. The run\n"
             "stops at the first error that every later file would meet (DIR gone or\n"
             "read-only, disk full).\n"
-            "  --images FORMAT  also write each decodable texture as an image\n"
-            "                   (png, bmp, jpg or tiff)\n"
+            "  --images FORMAT  also write each decodable texture (texture container,\n"
+            "                   or DDS file in DXT1, DXT3, DXT5 or 24/32-bit RGB) as\n"
+            "                   an image (png, bmp, jpg or tiff)\n"
             "  --kind KIND      only entries of this kind, a Type as the list shows it\n"
             "                   (Text, Sound, ATEXDXT1, ...) or NotRead; repeat for more\n"
             "  --id N           only the entry with this ID (decimal, or hex with 0x),\n"
@@ -62,7 +63,8 @@ const std::vector<Command>& AllCommands()
             RunExtractAll},
         {"export", "a texture entry as an image file",
             "Usage: vellumark-cli export ARCHIVE --index N -o FILE\n"
-            "Decodes the texture entry N and writes it with the encoder that FILE's\n"
+            "Decodes the texture entry N (a texture container, or a DDS file in DXT1,\n"
+            "DXT3, DXT5 or 24/32-bit RGB) and writes it with the encoder that FILE's\n"
             "extension names (.png, .bmp, .jpg/.jpeg, .tif/.tiff); -o - writes PNG to\n"
             "standard output. Exit status 1 when the entry is not a decodable texture\n"
             "or the image cannot be encoded or written.\n",

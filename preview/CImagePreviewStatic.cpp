@@ -1,13 +1,24 @@
 #include "preview/CImagePreviewStatic.h"
 
+#include "preview/model/ImageCommands.h"
+#include "preview/model/ImageMenuTable.h"
+#include "preview/model/ImageZoom.h"
+#include "preview/model/PixelInspector.h"
+
 #include <QApplication>
+#include <QClipboard>
+#include <QHelpEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QStyle>
+#include <QToolTip>
 #include <QWheelEvent>
+
+#include <cmath>
 
 namespace vm {
 namespace {
@@ -59,6 +70,8 @@ CImagePreviewStatic::CImagePreviewStatic(QWidget* parent)
     // Every paint covers the whole control, so it is never cleared first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
+    // A tab stop, so that its keys (zoom, channels, copy) reach it.
+    setFocusPolicy(Qt::StrongFocus);
 
     vBar_ = new QScrollBar(Qt::Vertical, this);
     hBar_ = new QScrollBar(Qt::Horizontal, this);
@@ -120,6 +133,14 @@ QRect CImagePreviewStatic::ClientRect() const
 void CImagePreviewStatic::SetImage(const QImage* image)
 {
     image_ = image;
+    InvalidateDisplay();
+    // Each image starts at 100 % (fit to window, while chosen, fits it
+    // instead). The offsets are kept as they are when the zoom was 100 %.
+    if (!fit_ && scale_ != kActualSize) {
+        scale_ = kActualSize;
+        hOffset_ = 0;
+        vOffset_ = 0;
+    }
     // The bars follow at once, so that they are in place for the next paint.
     UpdateScrollBars();
 }
@@ -128,10 +149,18 @@ ScrollBarLayout CImagePreviewStatic::UpdateScrollBars()
 {
     const int sv = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, vBar_);
     const int sh = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, hBar_);
-    const int iw = image_ ? image_->width() : 0;
-    const int ih = image_ ? image_->height() : 0;
     // The bars and the view share the client area, inside the frame.
     const QRect client = ClientRect();
+    if (fit_ && image_) {
+        const double fit = FitZoom(image_->width(), image_->height(), client.width(), client.height());
+        if (fit != scale_) {
+            scale_ = fit;
+            InvalidateDisplay();
+        }
+    }
+    // The bars follow the zoomed image.
+    const int iw = ZoomedWidth();
+    const int ih = ZoomedHeight();
     const ScrollBarLayout l = ChooseScrollBars(client.width(), client.height(), iw, ih, sv, sh);
 
     if (l.vertical)
@@ -171,6 +200,21 @@ void CImagePreviewStatic::resizeEvent(QResizeEvent* event)
 
 void CImagePreviewStatic::wheelEvent(QWheelEvent* event)
 {
+    if (event->modifiers() & Qt::ControlModifier) {
+        if (!image_)
+            return;
+        // One step per notch (120 units); finer wheels add up.
+        wheelRemainder_ += event->angleDelta().y();
+        double scale = scale_;
+        for (; wheelRemainder_ >= 120; wheelRemainder_ -= 120)
+            scale = NextZoomIn(scale);
+        for (; wheelRemainder_ <= -120; wheelRemainder_ += 120)
+            scale = NextZoomOut(scale);
+        if (scale != scale_)
+            ZoomTo(scale, event->position().toPoint() - ClientRect().topLeft());
+        event->accept();
+        return;
+    }
     const bool sideways = (event->modifiers() & Qt::ShiftModifier) || !vBar_->isVisible();
     QScrollBar* bar = sideways ? hBar_ : vBar_;
     if (bar->isVisible() && bar->isEnabled()) {
@@ -178,6 +222,180 @@ void CImagePreviewStatic::wheelEvent(QWheelEvent* event)
         return;
     }
     event->ignore();
+}
+
+int CImagePreviewStatic::ZoomedWidth() const { return image_ ? ZoomedExtent(image_->width(), scale_) : 0; }
+int CImagePreviewStatic::ZoomedHeight() const { return image_ ? ZoomedExtent(image_->height(), scale_) : 0; }
+
+void CImagePreviewStatic::ZoomTo(double scale, QPoint anchor)
+{
+    fit_ = false;
+    if (!image_ || scale == scale_)
+        return;
+    const double old = scale_;
+    scale_ = scale;
+    hOffset_ = AnchoredOffset(hOffset_, anchor.x(), old, scale_);
+    vOffset_ = AnchoredOffset(vOffset_, anchor.y(), old, scale_);
+    InvalidateDisplay();
+    // Clamped to the new range by the bars.
+    UpdateScrollBars();
+    update();
+}
+
+void CImagePreviewStatic::SetChannels(ImageChannels channels)
+{
+    if (channels == channels_)
+        return;
+    channels_ = channels;
+    InvalidateDisplay();
+    update();
+}
+
+bool CImagePreviewStatic::RunCommand(int command)
+{
+    const QPoint centre(viewWidth_ / 2, viewHeight_ / 2);
+    switch (command) {
+    case ID_IMAGE_ZOOMIN:
+        ZoomTo(NextZoomIn(scale_), centre);
+        return true;
+    case ID_IMAGE_ZOOMOUT:
+        ZoomTo(NextZoomOut(scale_), centre);
+        return true;
+    case ID_IMAGE_ACTUALSIZE:
+        ZoomTo(kActualSize, centre);
+        return true;
+    case ID_IMAGE_FITTOWINDOW:
+        fit_ = !fit_;
+        if (!fit_)
+            return true;
+        hOffset_ = 0;
+        vOffset_ = 0;
+        UpdateScrollBars();
+        update();
+        return true;
+    case ID_IMAGE_COPYIMAGE:
+        CopyImage();
+        return true;
+    default:
+        break;
+    }
+    if (std::optional<ImageChannels> channels = ChannelsForCommand(command)) {
+        SetChannels(*channels);
+        return true;
+    }
+    return false;
+}
+
+bool CImagePreviewStatic::CopyImage() const
+{
+    if (!image_ || image_->isNull())
+        return false;
+    // A deep copy: the image wraps pixel memory that the preview releases
+    // with the next entry, while the clipboard keeps what it is given.
+    QApplication::clipboard()->setImage(image_->copy());
+    return true;
+}
+
+void CImagePreviewStatic::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    int command = 0;
+    if (event->matches(QKeySequence::Copy)) {
+        command = ID_IMAGE_COPYIMAGE;
+    } else if (mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        switch (event->key()) {
+        case Qt::Key_Equal:
+        case Qt::Key_Plus:
+            command = ID_IMAGE_ZOOMIN;
+            break;
+        case Qt::Key_Minus:
+            command = ID_IMAGE_ZOOMOUT;
+            break;
+        case Qt::Key_0:
+            command = ID_IMAGE_ACTUALSIZE;
+            break;
+        default:
+            break;
+        }
+    } else if (mods == Qt::NoModifier && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z) {
+        const char key = char('A' + (event->key() - Qt::Key_A));
+        if (key == 'F') {
+            command = ID_IMAGE_FITTOWINDOW;
+        } else if (std::optional<ImageChannels> channels = ChannelsForKey(key)) {
+            // The key of the channels shown returns to all of them.
+            command = ChannelCommandFor(*channels == channels_ ? ImageChannels::Rgba : *channels);
+        }
+    }
+    if (command != 0 && image_) {
+        RunCommand(command);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QString CImagePreviewStatic::PixelTextAt(QPoint widgetPoint) const
+{
+    const QPoint point = widgetPoint - ClientRect().topLeft();
+    if (!image_ || point.x() >= viewWidth_ || point.y() >= viewHeight_)
+        return {};
+    const std::optional<int> x = ImageCoordinate(hOffset_, point.x(), scale_, image_->width());
+    const std::optional<int> y = ImageCoordinate(vOffset_, point.y(), scale_, image_->height());
+    if (!x || !y)
+        return {};
+    const uint32_t argb = image_->pixel(*x, *y);
+    return QString::fromStdString(
+        PixelInspectorText(*x, *y, argb, image_->width(), image_->height(), variant_, ZoomPercent(scale_)));
+}
+
+bool CImagePreviewStatic::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = PixelTextAt(help->pos());
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        // Shown until the pointer leaves the texel under it.
+        const QPoint origin = ClientRect().topLeft();
+        const QPoint point = help->pos() - origin;
+        const int x = int(std::floor((hOffset_ + point.x()) / scale_));
+        const int y = int(std::floor((vOffset_ + point.y()) / scale_));
+        const QRect texel(int(std::floor(x * scale_)) - hOffset_ + origin.x(),
+            int(std::floor(y * scale_)) - vOffset_ + origin.y(), std::max(1, int(std::ceil(scale_))),
+            std::max(1, int(std::ceil(scale_))));
+        QToolTip::showText(help->globalPos(), text, this, texel);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+const QImage& CImagePreviewStatic::DisplayImage()
+{
+    if (!display_.isNull() || !image_)
+        return display_;
+    const QImage* source = image_;
+    QImage mapped;
+    if (channels_ != ImageChannels::Rgba && image_->format() == QImage::Format_ARGB32
+        && image_->bytesPerLine() == qsizetype(image_->width()) * 4) {
+        mapped = QImage(image_->width(), image_->height(), QImage::Format_ARGB32);
+        // Without memory for the copy the image is shown as it is.
+        if (!mapped.isNull()) {
+            const size_t bytes = size_t(image_->sizeInBytes());
+            MapChannels(std::span<const uint8_t>(image_->constBits(), bytes),
+                std::span<uint8_t>(mapped.bits(), bytes), channels_);
+            source = &mapped;
+        }
+    }
+    if (scale_ < kActualSize) {
+        // Reduced smoothly once, then drawn unscaled.
+        display_ = source->scaled(ZoomedWidth(), ZoomedHeight(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    } else if (source == &mapped) {
+        display_ = std::move(mapped);
+    }
+    return display_.isNull() ? *image_ : display_;
 }
 
 void CImagePreviewStatic::paintEvent(QPaintEvent*)
@@ -210,15 +428,30 @@ void CImagePreviewStatic::paintEvent(QPaintEvent*)
     {
         QPainter p(&view);
         if (background_) {
-            // Under exactly the image area, not shifted by the offsets: the
-            // pattern's origin is the control's top left and stays there
-            // while the image scrolls.
+            // Under exactly the (zoomed) image area, not shifted by the
+            // offsets: the pattern's origin is the control's top left and
+            // stays there while the image scrolls.
             p.setBrushOrigin(0, 0);
-            p.fillRect(QRect(0, 0, image_->width(), image_->height()), *background_);
+            p.fillRect(QRect(0, 0, ZoomedWidth(), ZoomedHeight()), *background_);
         }
-        const QRect source = QRect(hOffset_, vOffset_, viewWidth_, viewHeight_).intersected(image_->rect());
-        if (!source.isEmpty())
-            p.drawImage(QPoint(0, 0), *image_, source);
+        const QImage& shown = DisplayImage();
+        if (scale_ <= kActualSize) {
+            const QRect source = QRect(hOffset_, vOffset_, viewWidth_, viewHeight_).intersected(shown.rect());
+            if (!source.isEmpty())
+                p.drawImage(QPoint(0, 0), shown, source);
+        } else {
+            // Enlarged by a whole factor: the texels in view, each drawn as
+            // a k x k square (nearest neighbour, no smoothing).
+            const int k = int(std::lround(scale_));
+            const int x0 = hOffset_ / k, y0 = vOffset_ / k;
+            const int x1 = std::min(shown.width(), (hOffset_ + viewWidth_ + k - 1) / k);
+            const int y1 = std::min(shown.height(), (vOffset_ + viewHeight_ + k - 1) / k);
+            if (x1 > x0 && y1 > y0) {
+                p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+                p.drawImage(QRect(x0 * k - hOffset_, y0 * k - vOffset_, (x1 - x0) * k, (y1 - y0) * k), shown,
+                    QRect(x0, y0, x1 - x0, y1 - y0));
+            }
+        }
     }
     window.drawImage(0, 0, view);
 }

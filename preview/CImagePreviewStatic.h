@@ -3,12 +3,23 @@
 // chosen background, with scroll bars when the image is larger than the
 // view. Each paint composes the whole view off-screen and copies it once.
 // The view only shows the image; the preview window owns it.
+//
+// Beyond that it zooms (Ctrl+wheel at the pointer, Ctrl+= / Ctrl+- / Ctrl+0,
+// fit to window; texels enlarge as sharp squares and reduce smoothly), shows
+// chosen channels, names the pixel under the pointer in its tooltip and
+// copies the image. At 100 % with all channels, as it starts, it draws
+// exactly as described above.
 
+#include "preview/model/ImageChannels.h"
 #include "preview/model/ImageViewLayout.h"
 #include "preview/model/PreviewMenuTable.h"
 
 #include <QBrush>
+#include <QImage>
 #include <QWidget>
+
+#include <optional>
+#include <string>
 
 class QImage;
 class QScrollBar;
@@ -40,6 +51,25 @@ public:
     QRect ClientRect() const;
 
     const QImage* image() const { return image_; }
+    // What kind of texture the image is ("ATEXDXT5", "DDS DXT1"), for the
+    // tooltip.
+    void SetTextureVariant(const std::string& variant) { variant_ = variant; }
+
+    // The zoom, channel and copy commands (ImageCommands.h); zooming by key
+    // or menu keeps the view's centre in place. False for another command.
+    bool RunCommand(int command);
+    // Zooms to `scale` keeping the image point under `anchor` (a point of
+    // the client area) in place; leaves fit-to-window.
+    void ZoomTo(double scale, QPoint anchor);
+    double zoom() const { return scale_; }
+    bool fitToWindow() const { return fit_; }
+    ImageChannels channels() const { return channels_; }
+    void SetChannels(ImageChannels channels);
+    // Puts the decoded image, with its alpha, on the clipboard.
+    bool CopyImage() const;
+    // The tooltip text for a point of the control (frame included); empty
+    // off the image.
+    QString PixelTextAt(QPoint point) const;
     // The brush under the image, or null for none.
     const QBrush* backgroundBrush() const { return background_; }
     int horizontalOffset() const { return hOffset_; }
@@ -56,8 +86,11 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    // The wheel scrolls through the bars, like dragging their thumbs.
+    // The wheel scrolls through the bars, like dragging their thumbs; with
+    // Ctrl it zooms at the pointer.
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     // Chooses and places the bars, stores the view size, clamps the
@@ -65,6 +98,12 @@ private:
     ScrollBarLayout UpdateScrollBars();
     void OnScrollAction(QScrollBar* bar, int action);
     void OnScrollValue(QScrollBar* bar, int value);
+    int ZoomedWidth() const;
+    int ZoomedHeight() const;
+    // The image as drawn: the chosen channels, and already reduced when the
+    // zoom is below 100 %. Made again only when one of them changes.
+    const QImage& DisplayImage();
+    void InvalidateDisplay() { display_ = QImage(); }
 
     const QImage* image_ = nullptr;
     QBrush blackBrush_;
@@ -80,6 +119,14 @@ private:
     int viewHeight_ = 0;
     bool updatingBars_ = false;
     bool border_ = false;
+
+    double scale_ = 1.0;
+    bool fit_ = false;
+    ImageChannels channels_ = ImageChannels::Rgba;
+    QImage display_;
+    std::string variant_;
+    // Wheel turns below one notch, kept for the next event.
+    int wheelRemainder_ = 0;
 };
 
 } // namespace vm

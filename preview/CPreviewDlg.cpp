@@ -8,10 +8,16 @@
 #include "preview/CImagePreviewStatic.h"
 #include "preview/Exports.h"
 #include "preview/PreviewDumpTools.h"
+#include "preview/SoundPlayer.h"
+#include "preview/model/EntryImage.h"
+#include "preview/model/ExportMatte.h"
 #include "preview/model/ExportRules.h"
+#include "preview/model/ImageCommands.h"
+#include "preview/model/ImageMenuTable.h"
 #include "preview/model/ImageViewLayout.h"
 #include "preview/model/PreviewCommands.h"
 #include "res/ContextMenus.h"
+#include "res/SoundMenu.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -102,6 +108,9 @@ bool CPreviewDlg::OnInitDialog()
     AddAnchor(imageCtrl_, TOP_LEFT, BOTTOM_RIGHT);
     dumpTools_ = new PreviewDumpTools(this, dumpCtrl_);
 
+    soundPlayer_ = new SoundPlayer(this);
+    connect(soundPlayer_, &SoundPlayer::changed, this, [this] { SetTitle(); });
+
     // Hidden until an entry without content is selected.
     messageView_ = new QLabel(this);
     messageView_->setObjectName(QStringLiteral("noContent"));
@@ -126,6 +135,9 @@ uint32_t CPreviewDlg::HeldBytes() const
 
 void CPreviewDlg::ShowView(QWidget* view)
 {
+    // Every entry shown ends the sound of the one before.
+    if (soundPlayer_)
+        soundPlayer_->Reset();
     // Shown before the others are hidden, so focus never falls out of the
     // window in between.
     view->show();
@@ -190,6 +202,7 @@ void CPreviewDlg::ShowImage(DecodedTexture texture, const ArchiveEntry& entry, B
     // new one straight away so that it never points at a released image.
     texture_ = std::move(texture);
     imageCtrl_->SetImage(texture_.bitmap.get());
+    imageCtrl_->SetTextureVariant(ImageVariantText(content.span(), LoadContentType(*entry_)));
 
     // The hidden dump holds this entry's bytes too, for "Export Raw Data...".
     dumpCtrl_->SetData(nullptr, 0);
@@ -218,7 +231,19 @@ void CPreviewDlg::ShowData(const ArchiveEntry& entry, ByteBuffer content, uint32
 
 void CPreviewDlg::SetTitle()
 {
-    setWindowTitle(QString::fromStdString(PreviewTitle(entry_ ? &*entry_ : nullptr, state_)));
+    std::string title = PreviewTitle(entry_ ? &*entry_ : nullptr, state_);
+    if (soundPlayer_)
+        title += SoundTitleSuffix(soundPlayer_->state(), soundPlayer_->positionMs(), soundPlayer_->durationMs(),
+            soundPlayer_->error().toStdString());
+    setWindowTitle(QString::fromStdString(title));
+}
+
+bool CPreviewDlg::ShowsSound() const
+{
+    if (!entry_ || state_ != PreviewState::Data)
+        return false;
+    const int32_t type = LoadContentType(*entry_);
+    return type == Sound || type == Amp;
 }
 
 PopupMenu CPreviewDlg::CreateContextMenu()
@@ -228,12 +253,19 @@ PopupMenu CPreviewDlg::CreateContextMenu()
     if (imageCtrl_ && !imageCtrl_->isHidden()) {
         result.popup = GetSubMenu(result.menu.get(), kImagePopup);
         CheckMenuItem(result.menu.get(), BackgroundCommandFor(background_), true);
+        CheckMenuItem(result.menu.get(), ChannelCommandFor(imageCtrl_->channels()), true);
+        if (imageCtrl_->fitToWindow())
+            CheckMenuItem(result.menu.get(), ID_IMAGE_FITTOWINDOW, true);
     } else if ((dumpCtrl_ && !dumpCtrl_->isHidden()) || (dumpTools_ && dumpTools_->TextViewShown())) {
         result.popup = GetSubMenu(result.menu.get(), kHexPopup);
         for (int i = 0; i < kHexCheckCount; ++i)
             if (hexChecks_[size_t(i)])
                 CheckMenuItem(result.menu.get(), kHexCheckItems[size_t(i)].command, true);
         dumpTools_->MarkMenu(result.menu.get());
+        if (ShowsSound()) {
+            const SoundState sound = soundPlayer_->state();
+            AddSoundItems(result.popup, sound == SoundState::Loading || sound == SoundState::Playing);
+        }
     }
     if (result.popup)
         RouteMenuCommands(result.popup, this, [this](int id) { OnCommand(id); });
@@ -265,6 +297,17 @@ bool CPreviewDlg::OnCommand(int id)
         OnExportRawData();
         return true;
     }
+    if (IsImageViewCommand(id))
+        return imageCtrl_->RunCommand(id);
+    if (id == ID_SOUND_PLAY) {
+        if (ShowsSound())
+            soundPlayer_->Play(QByteArray(reinterpret_cast<const char*>(content_.data()), qsizetype(HeldBytes())));
+        return true;
+    }
+    if (id == ID_SOUND_STOP) {
+        soundPlayer_->Stop();
+        return true;
+    }
     return dumpTools_ && dumpTools_->OnCommand(id);
 }
 
@@ -289,7 +332,10 @@ void CPreviewDlg::OnExportImage()
 {
     if (!CanExportImage())
         return;
-    ExportImage(this, texture_.bitmap.get(), DefaultFileName(), saveDialog());
+    // A format without alpha shows the texture over the background chosen
+    // for the view, as the view shows it.
+    const ExportMatte matte = MatteForBackground(background_, imageCtrl_->palette().color(QPalette::Button).rgb());
+    ExportImage(this, texture_.bitmap.get(), DefaultFileName(), saveDialog(), matte);
 }
 
 void CPreviewDlg::OnExportRawData()
@@ -324,6 +370,13 @@ void CPreviewDlg::showEvent(QShowEvent* event)
         placed_ = true;
         PlaceBesideOwner();
     }
+}
+
+void CPreviewDlg::hideEvent(QHideEvent* event)
+{
+    CAnchorDialog::hideEvent(event);
+    if (soundPlayer_)
+        soundPlayer_->Stop();
 }
 
 void CPreviewDlg::PlaceBesideOwner()

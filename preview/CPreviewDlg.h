@@ -25,6 +25,7 @@ namespace vm {
 class CDumpCtrl;
 class CImagePreviewStatic;
 class PreviewDumpTools;
+class SoundPlayer;
 
 class CPreviewDlg : public CAnchorDialog {
     Q_OBJECT
@@ -74,6 +75,9 @@ public:
     CImagePreviewStatic* imageCtrl() const { return imageCtrl_; }
     // Find, copy, go-to, row width and the text view around the dump.
     PreviewDumpTools* dumpTools() const { return dumpTools_; }
+    SoundPlayer* soundPlayer() const { return soundPlayer_; }
+    // Whether the entry shown is a sound (Sound or Amp) in the hex dump.
+    bool ShowsSound() const;
     CDumpCtrl* dumpCtrl() const { return dumpCtrl_; }
     int32_t background() const { return background_; }
     const std::array<bool, kHexCheckCount>& hexChecks() const { return hexChecks_; }
@@ -87,6 +91,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // A hidden preview stops its sound.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void SetTitle();
@@ -112,6 +118,8 @@ private:
     CImagePreviewStatic* imageCtrl_ = nullptr;
     // The line shown for an entry without content.
     QLabel* messageView_ = nullptr;
+    // Plays the shown sound entry; its state follows the title.
+    SoundPlayer* soundPlayer_ = nullptr;
     PreviewState state_ = PreviewState::Empty;
     PreviewDumpTools* dumpTools_ = nullptr;
     int32_t background_ = int32_t(PreviewBackground::Check);

@@ -30,6 +30,21 @@ QString WithExtension(const QString& path, const char* extension)
     return QString::fromStdU16String(WithExportExtension(path.toStdU16String(), Utf16(extension)));
 }
 
+// The image over the matte, opaque; null when the memory cannot be had.
+QImage ComposedOver(const QImage& image, const ExportMatte& matte)
+{
+    // 32-bit rows are never padded, so the pixels are one span.
+    const QImage source = image.convertToFormat(QImage::Format_ARGB32);
+    QImage out(source.width(), source.height(), QImage::Format_ARGB32);
+    if (source.isNull() || out.isNull())
+        return {};
+    const size_t bytes = size_t(source.sizeInBytes());
+    if (!ComposeOverMatte(std::span<const uint8_t>(source.constBits(), bytes), uint32_t(source.width()),
+            uint32_t(source.height()), matte, std::span<uint8_t>(out.bits(), bytes)))
+        return {};
+    return out;
+}
+
 bool WriteExport(const QString& path, std::span<const uint8_t> bytes)
 {
     return WriteFileSafely(QFile::encodeName(path).toStdString(), bytes).ok();
@@ -37,7 +52,8 @@ bool WriteExport(const QString& path, std::span<const uint8_t> bytes)
 
 } // namespace
 
-bool ExportImage(QWidget* owner, const QImage* image, const QString& defaultName, SaveFileDialog& dialog)
+bool ExportImage(QWidget* owner, const QImage* image, const QString& defaultName, SaveFileDialog& dialog,
+    const ExportMatte& matte)
 {
     if (image == nullptr || image->isNull())
         return false;
@@ -56,7 +72,11 @@ bool ExportImage(QWidget* owner, const QImage* image, const QString& defaultName
     const ImageExportFormat& format = ImageExportFormatFor(choice->filterIndex);
     std::vector<uint8_t> encoded;
     std::string error;
-    if (!EncodeQImage(*image, QByteArray(format.mimeType), encoded, error))
+    const bool opaqueFormat = QByteArray(format.mimeType) == "image/jpeg";
+    const QImage composed = opaqueFormat ? ComposedOver(*image, matte) : QImage();
+    if (opaqueFormat && composed.isNull())
+        return false;
+    if (!EncodeQImage(opaqueFormat ? composed : *image, QByteArray(format.mimeType), encoded, error))
         return false;
     return WriteExport(request.FinalPath(choice->path, choice->filterIndex), encoded);
 }

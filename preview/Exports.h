@@ -6,6 +6,7 @@
 // never leave a partial file behind. Both return whether a file was written.
 
 #include "archive/ArchiveEntry.h"
+#include "preview/model/ExportMatte.h"
 
 #include <QString>
 
@@ -20,8 +21,10 @@ class SaveFileDialog;
 
 // Asks for a file with the image filters (PNG first) and saves `image` in
 // the chosen filter's format. Nothing happens without an image, on cancel
-// or when the format has no encoder.
-bool ExportImage(QWidget* owner, const QImage* image, const QString& defaultName, SaveFileDialog& dialog);
+// or when the format has no encoder. JPEG, which has no alpha, gets the
+// image composed over `matte`.
+bool ExportImage(QWidget* owner, const QImage* image, const QString& defaultName, SaveFileDialog& dialog,
+    const ExportMatte& matte = {});
 
 // Asks for a file with the one filter of the entry's content type (asking
 // before an existing file is replaced) and writes the `count` bytes at

@@ -1,5 +1,6 @@
 #include "res/ContextMenus.h"
 
+#include "preview/model/ImageMenuTable.h"
 #include "preview/model/PreviewMenuTable.h"
 
 #include <QAction>
@@ -35,6 +36,14 @@ std::unique_ptr<QMenu> LoadContextMenus(QWidget* parent)
     for (const BackgroundItem& item : kBackgroundItems)
         AddItem(background, item.text, item.command);
     AddItem(image, "Export Image...", ID_IMAGE_EXPORTIMAGE);
+    // The image view's own items, after the specified ones.
+    image->addSeparator();
+    for (const ImageMenuItem& item : kZoomItems)
+        AddItem(image, item.text, item.command);
+    QMenu* channels = image->addMenu(QStringLiteral("Channels"));
+    for (const ImageMenuItem& item : kChannelItems)
+        AddItem(channels, item.text, item.command);
+    AddItem(image, kCopyImageItem.text, kCopyImageItem.command);
 
     QMenu* hex = menu->addMenu(QStringLiteral("Hex"));
     AddItem(hex, "Export Raw Data...", ID_HEX_EXPORTRAWDATA);

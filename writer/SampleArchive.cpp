@@ -1,8 +1,10 @@
 #include "writer/SampleArchive.h"
 
 #include "common/ByteReader.h"
+#include "writer/DdsWriter.h"
 #include "writer/StreamEncoder.h"
 #include "writer/SampleTextures.h"
+#include "writer/TextureWriter.h"
 
 #include <array>
 #include <cmath>
@@ -242,6 +244,12 @@ std::vector<WriterEntry> BuildSampleEntries()
         unlisted.resize(64, 0x5A);
         entries.push_back(Compressed(unlisted, id++));
     }
+    // DDS files of real pictures, after every other entry: a DXT5 emblem with
+    // soft alpha, and an uncompressed 32-bit picture of an odd size.
+    entries.push_back(Compressed(
+        EncodeDds(MakeSamplePicture(SamplePicture::Logo, 128, 128), 128, 128, DdsFourCc("DXT5")), id++));
+    entries.push_back(Compressed(
+        EncodeDds(MakeSamplePicture(SamplePicture::Shapes, 90, 60), 90, 60, DdsA8R8G8B8()), id++));
     return entries;
 }
 

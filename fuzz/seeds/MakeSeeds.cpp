@@ -1,12 +1,14 @@
 // Writes the seed corpora of the fuzz targets from the writer library:
-//   fuzz-seeds OUTDIR              creates OUTDIR/{archive,decode,texture,dump,registry}/...
+//   fuzz-seeds OUTDIR              creates OUTDIR/{archive,decode,texture,dds,dump,registry}/...
 //   fuzz-seeds --resources OUTDIR  archives whose damaged fields claim huge
 //                                  sizes, for fuzz/peak-memory
 
 #include "writer/ArchiveWriter.h"
+#include "writer/DdsWriter.h"
 #include "writer/SampleArchive.h"
 #include "writer/SampleTextures.h"
 #include "writer/StreamEncoder.h"
+#include "writer/TextureWriter.h"
 
 #include <filesystem>
 #include <algorithm>
@@ -215,6 +217,20 @@ int main(int argc, char** argv)
     for (const auto& t : vm::BuildSampleTextures())
         if (t.content.size() < 70000)
             Save(out / "texture", "texture-" + std::to_string(n++), t.content);
+
+    // DDS files of every decoded format, odd sizes among them, and formats
+    // that stay raw.
+    {
+        const auto picture = vm::MakeSamplePicture(vm::SamplePicture::Shapes, 13, 7);
+        const std::pair<const char*, vm::DdsPixelFormatSpec> formats[] = {{"dxt1", vm::DdsFourCc("DXT1")},
+            {"dxt3", vm::DdsFourCc("DXT3")}, {"dxt5", vm::DdsFourCc("DXT5")}, {"a8r8g8b8", vm::DdsA8R8G8B8()},
+            {"x8r8g8b8", vm::DdsX8R8G8B8()}, {"a8b8g8r8", vm::DdsA8B8G8R8()}, {"r8g8b8", vm::DdsR8G8B8()}};
+        for (const auto& [name, format] : formats)
+            Save(out / "dds", std::string("dds-") + name, vm::EncodeDds(picture, 13, 7, format));
+        Save(out / "dds", "dds-ati2", vm::WriteDdsFile(8, 8, vm::DdsFourCc("ATI2"), std::vector<uint8_t>(64, 0x33)));
+        Save(out / "dds", "dds-rgb16",
+            vm::WriteDdsFile(4, 4, {"", 16, 0xF800, 0x7E0, 0x1F, 0}, std::vector<uint8_t>(32, 0x5A)));
+    }
 
     // The dump target reads its parameters from the end of the input and the
     // data from the front: entry prefixes followed by parameter bytes that

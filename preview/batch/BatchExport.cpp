@@ -5,8 +5,9 @@
 #include "common/Diagnostics.h"
 #include "common/SafeFileWriter.h"
 #include "platform/imaging/ImageEncoding.h"
+#include "preview/model/EntryImage.h"
 #include "preview/model/ExportRules.h"
-#include "texture/TextureDecoder.h"
+#include "texture/DdsDecoder.h"
 
 #include <filesystem>
 
@@ -97,16 +98,23 @@ private:
 
 } // namespace
 
-bool HasImageForm(int32_t contentType) { return IsTextureContainerType(contentType); }
+bool HasImageForm(int32_t contentType, std::span<const uint8_t> content)
+{
+    // A DDS file in a pixel format that is not decoded is exported raw, like
+    // any entry that is not an image.
+    if (contentType == DDS)
+        return ReadDdsHeader(content).status != DdsStatus::Unsupported;
+    return IsTextureContainerType(contentType);
+}
 
 bool EncodeEntryImage(int32_t contentType, std::span<const uint8_t> content, const ImageExportFormat& format,
     std::vector<uint8_t>& encoded, std::string& error)
 {
     error.clear();
     encoded.clear();
-    if (!HasImageForm(contentType))
+    if (!IsImageEntryType(contentType))
         return false;
-    std::optional<TexturePixels> texture = DecodeTexture(content);
+    std::optional<TexturePixels> texture = DecodeEntryImage(content, contentType, error);
     if (!texture || texture->width == 0 || texture->height == 0)
         return false;
     return EncodeImage(texture->pixels.span(), texture->width, texture->height, format, encoded, error);
@@ -146,7 +154,7 @@ BatchExportTotals ExportEntries(DatArchive& archive, std::span<const uint32_t> e
 
         bool imageWritten = false;
         bool imageMade = false;
-        if (options.imageFormat && HasImageForm(type)) {
+        if (options.imageFormat && HasImageForm(type, *read.content)) {
             const std::string imagePath = base + options.imageFormat->extension;
             if (run.WillKeep(imagePath)) {
                 ++totals.existing;

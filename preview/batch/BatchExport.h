@@ -66,13 +66,15 @@ struct BatchExportTotals {
 BatchExportTotals ExportEntries(DatArchive& archive, std::span<const uint32_t> entries,
     const BatchExportOptions& options, BatchExportObserver& observer);
 
-// Decodes a texture container entry and encodes it in `format`, in memory.
-// False with `error` empty when the texture cannot be decoded (the decoder
-// has written its message), or set when the image cannot be encoded.
+// Decodes an image entry (a texture container or a DDS file) and encodes it
+// in `format`, in memory. False with `error` empty when the texture cannot be
+// decoded (the decoder has written its message), or set when the DDS pixel
+// format is not decoded or the image cannot be encoded.
 bool EncodeEntryImage(int32_t contentType, std::span<const uint8_t> content, const ImageExportFormat& format,
     std::vector<uint8_t>& encoded, std::string& error);
 
-// Whether EncodeEntryImage handles entries of this content type.
-bool HasImageForm(int32_t contentType);
+// Whether the entry is exported as an image: a texture container, or a DDS
+// file in a pixel format that is decoded.
+bool HasImageForm(int32_t contentType, std::span<const uint8_t> content);
 
 } // namespace vm

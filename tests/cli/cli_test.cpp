@@ -3,6 +3,8 @@
 #include "tests/support/RunProcess.h"
 #include "tests/support/TestFiles.h"
 #include "writer/ArchiveWriter.h"
+#include "writer/DdsWriter.h"
+#include "writer/TextureWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +217,55 @@ TEST_F(CliTest, MessagesGoToStandardErrorWithTheirTexts)
     EXPECT_TRUE(extracted.out.empty());
     EXPECT_NE(extracted.err.find("Read past the end of the file: 3 of 8 bytes"), std::string::npos) << extracted.err;
     EXPECT_NE(extracted.err.find("entry 0:"), std::string::npos) << extracted.err;
+}
+
+TEST_F(CliTest, DdsEntriesExportAsImagesInTheFormatsThatAreDecoded)
+{
+    auto dds = [](std::vector<uint8_t> bytes, int32_t id) {
+        WriterEntry e;
+        e.stored = std::move(bytes);
+        e.id = id;
+        return e;
+    };
+    const std::vector<uint8_t> picture = MakeSamplePicture(SamplePicture::Logo, 20, 12);
+    std::vector<uint8_t> cut = EncodeDds(picture, 20, 12, DdsFourCc("DXT1"));
+    cut.resize(cut.size() - 8);
+    const std::vector<WriterEntry> entries = {dds(EncodeDds(picture, 20, 12, DdsFourCc("DXT5")), 1),
+        dds(EncodeDds(picture, 20, 12, DdsR8G8B8()), 2),
+        dds(WriteDdsFile(8, 8, DdsFourCc("ATI2"), std::vector<uint8_t>(64)), 3), dds(cut, 4)};
+    const std::string file = dir.Write("dds.dat", BuildArchiveBytes(entries, {.sectorSize = 16}));
+
+    // A PNG of the picture's size for both decoded formats.
+    for (const char* index : {"0", "1"}) {
+        const std::string png = (dir.path() / (std::string(index) + ".png")).string();
+        auto r = Cli({"export", file, "--index", index, "-o", png});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::vector<uint8_t> bytes = ReadFileBytes(png);
+        ASSERT_GT(bytes.size(), 24u);
+        EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 4), "PNG");
+        EXPECT_EQ(bytes[19], 20);  // IHDR width and height, big-endian
+        EXPECT_EQ(bytes[23], 12);
+    }
+    // A format that stays raw, and a file cut short: refused with the reason.
+    auto raw = Cli({"export", file, "--index", "2", "-o", (dir.path() / "2.png").string()});
+    EXPECT_EQ(raw.exitCode, 1);
+    EXPECT_NE(raw.err.find("entry 2: DDS pixel format ATI2 cannot be decoded"), std::string::npos) << raw.err;
+    auto short_ = Cli({"export", file, "--index", "3", "-o", (dir.path() / "3.png").string()});
+    EXPECT_EQ(short_.exitCode, 1);
+    EXPECT_NE(short_.err.find("DDS image data cut short: 112 of 120 bytes"), std::string::npos) << short_.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "2.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "3.png"));
+
+    // extract-all: every raw file, and an image of each decoded one.
+    const auto out = dir.path() / "all";
+    auto all = Cli({"extract-all", file, "-o", out.string(), "--images", "bmp"});
+    EXPECT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_NE(all.out.find("Extracted 4 of 4 entries"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("and 2 images"), std::string::npos) << all.out;
+    for (const char* name : {"0_DDS.dds", "1_DDS.dds", "2_DDS.dds", "3_DDS.dds", "0_DDS.bmp", "1_DDS.bmp"})
+        EXPECT_TRUE(std::filesystem::exists(out / name)) << name;
+    EXPECT_FALSE(std::filesystem::exists(out / "2_DDS.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(out / "3_DDS.bmp"));
 }
 
 TEST(CliHelp, EveryCommandHasHelp)

@@ -9,6 +9,7 @@
 #include "platform/TextureBitmap.h"
 #include "preview/CImagePreviewStatic.h"
 #include "preview/CPreviewDlg.h"
+#include "preview/model/ImageCommands.h"
 #include "res/ContextMenus.h"
 #include "tests/support/TestFiles.h"
 #include "writer/TextureWriter.h"
@@ -40,6 +41,15 @@ std::vector<uint8_t> TextureContent()
     TextureContainerOptions options;
     options.variant = '1';
     return EncodeTexture(MakeSamplePicture(SamplePicture::Gradient, 16, 16), 16, 16, options);
+}
+
+// A 16 x 16 DXT5 texture that is transparent everywhere.
+std::vector<uint8_t> TransparentContent()
+{
+    TextureContainerOptions options;
+    options.variant = '5';
+    std::vector<uint8_t> rgba(16 * 16 * 4, 0);
+    return EncodeTexture(rgba, 16, 16, options);
 }
 
 ByteBuffer Bytes(const std::vector<uint8_t>& v) { return *ByteBuffer::CopyOf(v); }
@@ -224,8 +234,14 @@ private slots:
         PopupMenu m = preview->CreateContextMenu();
         QVERIFY(m.popup);
         QCOMPARE(m.popup->title(), QString("Image"));
+        // The specified items, then the image view's own after a separator.
         QCOMPARE(Describe(m.popup), QStringList({"Background:", "  None 32776", "  White 32773", "  Grey 32775",
-                                        "  Black 32772", "  Check 32774 *", "Export Image... 32779"}));
+                                        "  Black 32772", "  Check 32774 *", "Export Image... 32779", "---",
+                                        "Zoom In\tCtrl+= 32850", "Zoom Out\tCtrl+- 32851",
+                                        "Actual Size (100 %)\tCtrl+0 32852", "Fit to Window\tF 32853", "Channels:",
+                                        "  RGBA\tN 32854 *", "  RGB without Alpha\tC 32855", "  Alpha as Grey\tA 32856",
+                                        "  Red\tR 32857", "  Green\tG 32858", "  Blue\tB 32859",
+                                        "Copy Image\tCtrl+C 32860"}));
 
         const struct {
             int command;
@@ -236,8 +252,21 @@ private slots:
             QCOMPARE(preview->background(), c.background);
             QCOMPARE(preview->imageCtrl()->backgroundBrush() == nullptr, c.background == 4);
             PopupMenu again = preview->CreateContextMenu();
-            QCOMPARE(Checked(again.popup), QStringList {QString::number(c.command)});
+            QCOMPARE(Checked(again.popup), QStringList({QString::number(c.command), "32854"}));
         }
+
+        // The view's items act on the view and carry its state.
+        Command(ID_CHANNELS_ALPHA);
+        Command(ID_IMAGE_FITTOWINDOW);
+        QCOMPARE(preview->imageCtrl()->channels(), ImageChannels::Alpha);
+        QCOMPARE(Checked(preview->CreateContextMenu().popup), QStringList({"32774", "32853", "32856"}));
+        m = preview->CreateContextMenu();
+        FindMenuItem(m.popup, ID_IMAGE_ZOOMIN)->trigger();
+        QVERIFY(!preview->imageCtrl()->fitToWindow());
+        FindMenuItem(m.popup, ID_CHANNELS_RGBA)->trigger();
+        QCOMPARE(preview->imageCtrl()->channels(), ImageChannels::Rgba);
+        Command(ID_IMAGE_ACTUALSIZE);
+        QCOMPARE(preview->imageCtrl()->zoom(), 1.0);
 
         // A chosen item reaches the preview through the menu.
         m = preview->CreateContextMenu();
@@ -338,6 +367,19 @@ private slots:
         QCOMPARE(dialog.requests[0].fileName, QString("0_ATEXDXT1"));
         QCOMPARE(test::ReadFileBytes(dir.path() / "0_ATEXDXT1.raw"), TextureContent());
         QCOMPARE(QImage(QDir(dialog.folder).filePath("0_ATEXDXT1.png")).size(), QSize(16, 16));
+
+        // JPEG has no alpha: transparent pixels take the chosen background
+        // (white here) instead of black.
+        DecodedTexture clear = DecodeTextureBitmap(TransparentContent());
+        QVERIFY(!clear.empty());
+        preview->ShowImage(std::move(clear), Entry(9, ATEXDXT5, 50), Bytes(TransparentContent()), 0);
+        Command(ID_BACKGROUND_WHITE);
+        dialog.filterIndex = 3;
+        Command(ID_IMAGE_EXPORTIMAGE);
+        const QImage jpeg(QDir(dialog.folder).filePath("9_ATEXDXT5.jpg"));
+        QCOMPARE(jpeg.size(), QSize(16, 16));
+        QVERIFY2(qGray(jpeg.pixel(8, 8)) > 245, qPrintable(QString::number(jpeg.pixel(8, 8), 16)));
+        dialog.filterIndex = 1;
 
         // Then a sound: its bytes, its name, its filter.
         preview->ShowData(Entry(7, Sound, 4), Bytes({'I', 'D', '3', 0}), 4);

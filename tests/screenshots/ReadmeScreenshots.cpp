@@ -8,6 +8,8 @@
 #include "browser/CVellumarkDlg.h"
 #include "dumpctrl/widget/CDumpCtrl.h"
 #include "preview/CPreviewDlg.h"
+#include "preview/CImagePreviewStatic.h"
+#include "preview/model/ImageCommands.h"
 #include "preview/model/PreviewCommands.h"
 
 #include <QApplication>
@@ -51,6 +53,16 @@ int FirstRowOfType(CVellumarkDlg& dlg, int32_t type)
         if (LoadContentType(dlg.archive().EntryAtRow(row)) == type)
             return int(row);
     return -1;
+}
+
+// The last row whose Type column shows `type`, or -1.
+int LastRowOfType(CVellumarkDlg& dlg, int32_t type)
+{
+    int last = -1;
+    for (uint32_t row = 0; row < dlg.archive().EntryCount(); ++row)
+        if (LoadContentType(dlg.archive().EntryAtRow(row)) == type)
+            last = int(row);
+    return last;
 }
 
 void SelectRow(CVellumarkDlg& dlg, int row)
@@ -126,6 +138,31 @@ const Shot kShots[] = {
             preview->resize(560, 330);
             Settle();
             return preview->grab();
+        }},
+    {"preview-zoom.png",
+        [](CVellumarkDlg& dlg) {
+            // A texture enlarged to 400 % with Ctrl+= in the image view:
+            // texels as sharp squares, scroll bars for the zoomed size.
+            SelectRow(dlg, FirstRowOfType(dlg, ATEXDXT5));
+            CPreviewDlg* preview = dlg.previewWindow();
+            preview->resize(420, 330);
+            Settle();
+            CImagePreviewStatic* view = preview->imageCtrl();
+            view->setFocus();
+            for (int i = 0; i < 3; ++i)
+                QTest::keyClick(view, Qt::Key_Equal, Qt::ControlModifier);
+            Settle();
+            return preview->grab();
+        }},
+    {"preview-dds.png",
+        [](CVellumarkDlg& dlg) {
+            // A DDS file (DXT5 with soft alpha) fitted to the preview, beside
+            // the list where it is selected.
+            SelectRow(dlg, LastRowOfType(dlg, DDS) - 1);
+            CPreviewDlg* preview = dlg.previewWindow();
+            preview->OnCommand(ID_IMAGE_FITTOWINDOW);
+            Settle();
+            return Grab({&dlg, preview});
         }},
 };
 

@@ -1,0 +1,31 @@
+#pragma once
+// Which entries are shown and exported as images, and how their content
+// becomes pixels: ATEX / ATTX texture containers through the texture
+// decoder, plain DDS files through the DDS decoder. Shared by the window's
+// selection and the command line's exports.
+
+#include "texture/TextureDecoder.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace vm {
+
+// The texture container kinds (1 to 14) and DDS files.
+bool IsImageEntryType(int32_t contentType);
+
+// Decodes an image entry. On failure `why` says why for a DDS file whose
+// pixel format is not one that is decoded; it is empty when a damaged
+// texture or DDS header was the cause (a diagnostic line has then been
+// written, as the texture decoder does).
+std::optional<TexturePixels> DecodeEntryImage(std::span<const uint8_t> content, int32_t contentType,
+    std::string& why);
+
+// What kind of texture an image entry holds, for the pixel inspector: the
+// type's name for a container ("ATEXDXT5"), "DDS" and the pixel format for a
+// DDS file ("DDS DXT1", "DDS A8R8G8B8").
+std::string ImageVariantText(std::span<const uint8_t> content, int32_t contentType);
+
+} // namespace vm
