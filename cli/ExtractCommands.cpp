@@ -7,6 +7,7 @@
 #include "cli/ImageExport.h"
 #include "common/Diagnostics.h"
 #include "common/SafeFileWriter.h"
+#include "common/Utf8Path.h"
 #include "preview/model/ExportRules.h"
 
 #include <cstdio>
@@ -20,7 +21,7 @@ namespace {
 bool NameIsTaken(const std::string& path)
 {
     std::error_code ec;
-    return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
+    return std::filesystem::symlink_status(PathFromUtf8(path), ec).type() != std::filesystem::file_type::not_found;
 }
 
 struct ExtractTotals {
@@ -101,7 +102,7 @@ int RunExtractAll(const std::vector<std::string>& raw)
     if (!archive)
         return kExitFailure;
     std::error_code ec;
-    std::filesystem::create_directories(*dir, ec);
+    std::filesystem::create_directories(PathFromUtf8(*dir), ec);
     if (ec) {
         std::cerr << "vellumark-cli extract-all: cannot create \"" << *dir << "\": " << ec.message() << "\n";
         return kExitFailure;
@@ -126,7 +127,7 @@ int RunExtractAll(const std::vector<std::string>& raw)
         }
         const ArchiveEntry& e = archive->entries()[i];
         const int32_t type = LoadContentType(e);
-        const std::string base = (std::filesystem::path(*dir) / ExportBaseName(e.index, type)).string();
+        const std::string base = Utf8FromPath(PathFromUtf8(*dir) / ExportBaseName(e.index, type));
         WriteExtracted(base + RawExportFilterFor(type).extension, *content, existing, totals, totals.written, bar);
         if (totals.stopped || imageFormat == nullptr || !IsTextureContainerType(type))
             continue;
