@@ -67,11 +67,10 @@ const char* StatusText(GpStatus status)
     }
 }
 
-// "JPEG" for "image/jpeg": the name messages give the encoder.
-std::string EncoderName(const char* mimeType)
+// "JPG" for ".jpg": the name messages give the encoder, as on other systems.
+std::string EncoderName(const ImageExportFormat& format)
 {
-    const char* slash = std::strchr(mimeType, '/');
-    std::string name = slash ? slash + 1 : mimeType;
+    std::string name = format.extension[0] == '.' ? format.extension + 1 : format.extension;
     for (char& c : name)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     return name;
@@ -156,7 +155,7 @@ bool EncodeImage(std::span<const uint8_t> bgra, uint32_t width, uint32_t height,
         error = std::string("this system has no encoder for ") + format.mimeType;
         return false;
     }
-    const std::string name = EncoderName(format.mimeType);
+    const std::string name = EncoderName(format);
 
     // The bitmap uses the caller's pixels without copying them; they are
     // only read (32-bit ARGB in memory is B, G, R, A, as the pixels are).
