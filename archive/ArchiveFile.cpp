@@ -6,7 +6,12 @@
 #include <limits>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
+
+#include "common/Win32Text.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,42 +26,14 @@ constexpr const char* kNotARegularFile = "Not a regular file (a pipe, a device o
 
 #ifdef _WIN32
 
-namespace {
-std::string Utf8FromWide(const wchar_t* text, int length)
-{
-    int n = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string out(n > 0 ? n : 0, '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), n, nullptr, nullptr);
-    return out;
-}
-
-std::wstring WideFromUtf8(const std::string& text)
-{
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring out(n > 0 ? n : 0, L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n);
-    return out;
-}
-} // namespace
-
-std::string LastSystemErrorText()
-{
-    wchar_t buffer[1024] = {};
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(),
-        MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), buffer, 1024, nullptr);
-    while (n > 0 && (buffer[n - 1] == L'\n' || buffer[n - 1] == L'\r'))
-        --n;
-    return Utf8FromWide(buffer, int(n));
-}
+std::string LastSystemErrorText() { return win32::ErrorText(GetLastError()); }
 
 ArchiveFile::~ArchiveFile() { Close(); }
 
 bool ArchiveFile::Open(const std::string& path, std::string& error)
 {
     Close();
-    HANDLE h = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    HANDLE h = CreateFileW(win32::FilePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         error = LastSystemErrorText();
@@ -69,7 +46,11 @@ bool ArchiveFile::Open(const std::string& path, std::string& error)
         return false;
     }
     LARGE_INTEGER size {};
-    GetFileSizeEx(h, &size);
+    if (!GetFileSizeEx(h, &size)) {
+        error = LastSystemErrorText();
+        CloseHandle(h);
+        return false;
+    }
     handle_ = h;
     size_ = uint64_t(size.QuadPart);
     return true;
@@ -89,7 +70,7 @@ size_t ArchiveFile::ReadAt(int64_t position, uint8_t* buffer, size_t n, std::str
 {
     error.clear();
     if (handle_ == nullptr || position < 0) {
-        SetLastError(ERROR_NEGATIVE_SEEK);
+        SetLastError(handle_ == nullptr ? ERROR_INVALID_HANDLE : ERROR_NEGATIVE_SEEK);
         error = LastSystemErrorText();
         return 0;
     }

@@ -10,6 +10,7 @@
 #include "browser/ScanReports.h"
 #include "browser/model/EntryColumns.h"
 #include "browser/model/StatusText.h"
+#include "common/Utf8Path.h"
 #include "preview/model/ExportRules.h"
 #include "platform/DialogUnits.h"
 #include "platform/TextureBitmap.h"
@@ -696,7 +697,7 @@ void CVellumarkDlg::OnExportAllShown()
     const QString caption = QStringLiteral("Export all shown");
     std::error_code ec;
     const std::string folder = choice->folder.toStdString();
-    std::filesystem::create_directories(std::filesystem::path(std::u8string(folder.begin(), folder.end())), ec);
+    std::filesystem::create_directories(PathFromUtf8(folder), ec);
     if (ec) {
         messageBoxes_.Show(this,
             QStringLiteral("Cannot create %1: %2").arg(choice->folder, QString::fromStdString(ec.message())), caption,

@@ -6,6 +6,7 @@
 #include "cli/Commands.h"
 #include "browser/model/EntryFilter.h"
 #include "preview/batch/BatchExport.h"
+#include "common/Utf8Path.h"
 #include "preview/model/ExportRules.h"
 
 #include <cstdio>
@@ -103,7 +104,7 @@ int RunExtractAll(const std::vector<std::string>& raw)
     if (!archive)
         return kExitFailure;
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(std::u8string(dir->begin(), dir->end())), ec);
+    std::filesystem::create_directories(PathFromUtf8(*dir), ec);
     if (ec) {
         std::cerr << "vellumark-cli extract-all: cannot create \"" << *dir << "\": " << ec.message() << "\n";
         return kExitFailure;

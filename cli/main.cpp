@@ -9,6 +9,13 @@
 #include <cstring>
 #include <iostream>
 
+#ifdef _WIN32
+#include "common/Win32Text.h"
+
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace vm::cli {
 
 const std::vector<Command>& AllCommands()
@@ -109,6 +116,16 @@ void PrintOverview()
 
 int main(int argc, char** argv)
 {
+    // The arguments after the program name, as UTF-8.
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+#ifdef _WIN32
+    // Standard output carries data, byte for byte as on other systems (no
+    // CR before each LF); the arguments come from the wide command line,
+    // since argv cannot hold names outside the ANSI code page.
+    _setmode(_fileno(stdout), _O_BINARY);
+    if (auto wide = vm::win32::CommandLineArguments())
+        args = std::move(*wide);
+#endif
     // Read errors and texture messages go to standard error, so that standard
     // output carries only the command's data, and name the entry they are
     // about unless their text does.
@@ -119,11 +136,11 @@ int main(int argc, char** argv)
         std::fwrite(text.data(), 1, text.size(), stderr);
         std::fflush(stderr);
     });
-    if (argc < 2) {
+    if (args.empty()) {
         PrintOverview();
         return 2;
     }
-    const char* name = argv[1];
+    const char* name = args[0].c_str();
     if (std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0 || std::strcmp(name, "help") == 0) {
         PrintOverview();
         return vm::cli::FinishStandardOutput(0);
@@ -132,10 +149,10 @@ int main(int argc, char** argv)
         std::printf("vellumark-cli %s\n", VELLUMARK_VERSION);
         return vm::cli::FinishStandardOutput(0);
     }
-    std::vector<std::string> args(argv + 2, argv + argc);
+    const std::vector<std::string> commandArgs(args.begin() + 1, args.end());
     for (const auto& c : vm::cli::AllCommands())
         if (std::strcmp(c.name, name) == 0)
-            return vm::cli::FinishStandardOutput(c.run(args));
+            return vm::cli::FinishStandardOutput(c.run(commandArgs));
     std::cerr << "vellumark-cli: unknown command '" << name << "'\n";
     PrintOverview();
     return 2;

@@ -15,6 +15,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+
+#include "common/Win32Text.h"
 #else
 #include <climits>
 #include <csignal>
@@ -429,23 +431,13 @@ WriteOutcome WriteThroughTempFile(const std::string& path, std::span<const uint8
 
 #else // _WIN32
 
-std::wstring Wide(const std::string& utf8)
-{
-    if (utf8.empty())
-        return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::wstring wide(size_t(n > 0 ? n : 0), L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), n);
-    return wide;
-}
-
 int ErrnoFromWin32(DWORD code)
 {
     switch (code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
         return ENOENT;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
@@ -461,6 +453,8 @@ int ErrnoFromWin32(DWORD code)
         return EEXIST;
     case ERROR_FILENAME_EXCED_RANGE:
         return ENAMETOOLONG;
+    case ERROR_INVALID_NAME:
+        return EINVAL;
     case ERROR_DIRECTORY:
         return ENOTDIR;
     default:
@@ -468,24 +462,7 @@ int ErrnoFromWin32(DWORD code)
     }
 }
 
-std::string Win32ErrorText(DWORD code)
-{
-    wchar_t buffer[1024];
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-        buffer, DWORD(std::size(buffer)), nullptr);
-    std::wstring text(buffer, n);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
-        text.pop_back();
-    if (text.empty())
-        return "error " + std::to_string(code);
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string utf8(size_t(bytes > 0 ? bytes : 0), '\0');
-    if (bytes > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), utf8.data(), bytes, nullptr, nullptr);
-    return utf8;
-}
-
-WriteOutcome FailedWin32(DWORD code) { return Failed(ErrnoFromWin32(code), Win32ErrorText(code)); }
+WriteOutcome FailedWin32(DWORD code) { return Failed(ErrnoFromWin32(code), win32::ErrorText(code)); }
 
 DWORD WriteAllTo(HANDLE file, std::span<const uint8_t> bytes)
 {
@@ -504,16 +481,85 @@ DWORD WriteAllTo(HANDLE file, std::span<const uint8_t> bytes)
     return 0;
 }
 
-WriteOutcome WriteInPlace(const std::wstring& path, std::span<const uint8_t> bytes)
+// Writes into a file that exists, without replacing it: a device (NUL, a
+// serial port) or a file in a folder where no temporary file can be made.
+// A failure can leave such a file cut short, as with any editor that saves
+// in place.
+WriteOutcome WriteInPlace(const std::wstring& path, std::span<const uint8_t> bytes, DWORD disposition)
 {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
-        nullptr);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return FailedWin32(GetLastError());
     DWORD error = WriteAllTo(file, bytes);
     if (!CloseHandle(file) && error == 0)
         error = GetLastError();
     return error == 0 ? Written() : FailedWin32(error);
+}
+
+// The folder part of a path, with its separator ("C:\out\" of
+// "C:\out\a.png"); empty for a bare name.
+std::wstring FolderWithSeparator(const std::wstring& path)
+{
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+WriteOutcome WriteFileSafelyWin32(const std::string& path, std::span<const uint8_t> bytes, ExistingFile mode)
+{
+    const std::wstring target = win32::FilePath(path);
+    if (target.starts_with(L"\\\\.\\"))
+        return WriteInPlace(target, bytes, OPEN_EXISTING);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (exists && mode == ExistingFile::Keep)
+        return AlreadyExists();
+    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return Failed(EISDIR);
+    // Windows refuses to replace a read-only file; say so before writing
+    // (Wine would let the rename through).
+    if (exists && (attributes & FILE_ATTRIBUTE_READONLY))
+        return FailedWin32(ERROR_ACCESS_DENIED);
+
+    const std::wstring folder = FolderWithSeparator(target);
+    std::wstring temp;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        temp = folder + L".vellumark-" + win32::Wide(RandomSuffix()) + L".tmp";
+        file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+            FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
+        error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    if (file == INVALID_HANDLE_VALUE) {
+        // A writable file in a folder that takes no new files can still be
+        // saved over, in place.
+        if (exists && error == ERROR_ACCESS_DENIED)
+            return WriteInPlace(target, bytes, TRUNCATE_EXISTING);
+        return FailedWin32(error);
+    }
+    error = WriteAllTo(file, bytes);
+    if (!CloseHandle(file) && error == 0)
+        error = GetLastError();
+    if (error == 0) {
+        // The new file takes the attributes a user may have set on the one it
+        // replaces (hidden, system, archive); a new name gets none.
+        constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE
+            | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        const DWORD kept = exists ? attributes & kKeptAttributes : 0;
+        SetFileAttributesW(temp.c_str(), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
+        // Without MOVEFILE_REPLACE_EXISTING the move fails rather than
+        // replaces when the name was taken meanwhile.
+        const DWORD flags = MOVEFILE_WRITE_THROUGH | (mode == ExistingFile::Replace ? MOVEFILE_REPLACE_EXISTING : 0);
+        if (MoveFileExW(temp.c_str(), target.c_str(), flags))
+            return Written();
+        error = GetLastError();
+    }
+    DeleteFileW(temp.c_str());
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+        return AlreadyExists();
+    return FailedWin32(error);
 }
 
 #endif
@@ -567,59 +613,7 @@ WriteOutcome WriteFileSafely(const std::string& path, std::span<const uint8_t> b
         return WriteInPlace(target, bytes);
     return WriteThroughTempFile(target, bytes, ExistingFile::Replace, &st);
 #else
-    const std::wstring target = Wide(path);
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (exists && options.existing == ExistingFile::Keep)
-        return AlreadyExists();
-    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return Failed(EISDIR);
-
-    std::wstring folder = L".";
-    const size_t slash = target.find_last_of(L"\\/");
-    if (slash != std::wstring::npos)
-        folder = target.substr(0, slash == 0 ? 1 : slash);
-    std::wstring temp;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    DWORD error = 0;
-    for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        temp = folder + L"\\.vellumark-" + Wide(RandomSuffix()) + L".tmp";
-        file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-            FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
-        error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-            break;
-    }
-    if (file == INVALID_HANDLE_VALUE) {
-        if (exists && error == ERROR_ACCESS_DENIED)
-            return WriteInPlace(target, bytes);
-        return FailedWin32(error);
-    }
-    error = WriteAllTo(file, bytes);
-    if (!CloseHandle(file) && error == 0)
-        error = GetLastError();
-    if (error == 0) {
-        SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
-        BOOL moved = FALSE;
-        if (options.existing == ExistingFile::Keep) {
-            // Fails rather than replaces when the name was taken meanwhile.
-            moved = MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
-        } else {
-            // ReplaceFileW keeps the replaced file's attributes and security.
-            if (exists)
-                moved = ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                    nullptr, nullptr);
-            if (!moved)
-                moved = MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-        }
-        if (moved)
-            return Written();
-        error = GetLastError();
-    }
-    DeleteFileW(temp.c_str());
-    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
-        return AlreadyExists();
-    return FailedWin32(error);
+    return WriteFileSafelyWin32(path, bytes, options.existing);
 #endif
 }
 

@@ -7,6 +7,9 @@
 // has its target written; a device, FIFO or terminal is written into rather
 // than replaced; a file with other hard links, or one in a folder where no
 // temporary file can be made, is overwritten in place.
+// On Windows a replaced file keeps its hidden, system and archive attributes
+// (not its own security settings or other hard links), a read-only file is
+// refused as Windows refuses it, and a device name such as NUL is written into.
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,7 @@
 #include "writer/ArchiveWriter.h"
 
 #include "common/ByteReader.h"
+#include "common/Utf8Path.h"
 
 #include <cerrno>
 #include <cstring>
@@ -28,7 +29,7 @@ bool ArchiveWriter::Write(const void* data, size_t n, std::string& error)
 
 bool ArchiveWriter::Create(const std::string& path, std::string& error)
 {
-    auto file = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
+    auto file = std::make_unique<std::ofstream>(PathFromUtf8(path), std::ios::binary | std::ios::trunc);
     if (!*file) {
         error = std::strerror(errno);
         return false;

@@ -1,5 +1,6 @@
 #include "platform/registry/RegistryLookup.h"
 
+#include "common/Utf8Path.h"
 #include "platform/registry/TextCodec.h"
 #include "platform/registry/WineRegistry.h"
 
@@ -110,27 +111,27 @@ std::filesystem::path WindowsPathInWinePrefix(const std::filesystem::path& prefi
     for (const auto& component : components) {
         const std::string name = unicode::Utf16ToUtf8(component);
         if (!matching) {
-            current /= name;
+            current /= PathFromUtf8(name);
             continue;
         }
         std::error_code ec;
-        if (fs::exists(current / name, ec)) {
-            current /= name;
+        if (fs::exists(current / PathFromUtf8(name), ec)) {
+            current /= PathFromUtf8(name);
             continue;
         }
         bool found = false;
         fs::directory_iterator it(current, fs::directory_options::skip_permission_denied, ec);
         for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-            const std::string candidate = it->path().filename().string();
+            const std::string candidate = Utf8FromPath(it->path().filename());
             if (unicode::EqualsIgnoringCase(unicode::Utf8ToUtf16(candidate), component)) {
-                current /= candidate;
+                current /= it->path().filename();
                 found = true;
                 break;
             }
         }
         if (!found) {
             matching = false;
-            current /= name;
+            current /= PathFromUtf8(name);
         }
     }
     return current;
@@ -153,7 +154,7 @@ ArchiveLocation LookupArchiveLocationInWinePrefix(const std::filesystem::path& p
             continue;
         if (auto value = ReadInstallPathValue(found.value->type, found.value->data)) {
             SetFoundPath(location, *value);
-            location.openPath = WindowsPathInWinePrefix(prefix, location.archivePath).string();
+            location.openPath = Utf8FromPath(WindowsPathInWinePrefix(prefix, location.archivePath));
             return location;
         }
     }

@@ -4,6 +4,7 @@
 #include "archive/DatArchive.h"
 #include "common/Diagnostics.h"
 #include "common/SafeFileWriter.h"
+#include "common/Utf8Path.h"
 #include "platform/imaging/ImageEncoding.h"
 #include "preview/model/EntryImage.h"
 #include "preview/model/ExportRules.h"
@@ -15,16 +16,6 @@ namespace vm {
 namespace {
 
 constexpr size_t kFailuresKept = 20;
-
-// Paths are UTF-8 text here; std::filesystem takes them through char8_t,
-// which is UTF-8 on every system (a narrow path is the ANSI code page on
-// Windows).
-std::filesystem::path Path(const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); }
-std::string Utf8Text(const std::filesystem::path& path)
-{
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 class Run {
 public:
@@ -77,7 +68,7 @@ public:
     bool NameIsTaken(const std::string& path) const
     {
         std::error_code ec;
-        return std::filesystem::symlink_status(Path(path), ec).type()
+        return std::filesystem::symlink_status(PathFromUtf8(path), ec).type()
             != std::filesystem::file_type::not_found;
     }
 
@@ -126,7 +117,7 @@ BatchExportTotals ExportEntries(DatArchive& archive, std::span<const uint32_t> e
     BatchExportTotals totals;
     totals.entries = uint32_t(entries.size());
     Run run(options, observer, totals);
-    const std::filesystem::path folder = Path(options.folder);
+    const std::filesystem::path folder = PathFromUtf8(options.folder);
     uint32_t done = 0;
     for (uint32_t index : entries) {
         if (totals.stopped)
@@ -150,7 +141,7 @@ BatchExportTotals ExportEntries(DatArchive& archive, std::span<const uint32_t> e
         }
         const ArchiveEntry& e = archive.entries()[index];
         const int32_t type = LoadContentType(e);
-        const std::string base = Utf8Text(folder / ExportBaseName(e.index, type));
+        const std::string base = Utf8FromPath(folder / ExportBaseName(e.index, type));
 
         bool imageWritten = false;
         bool imageMade = false;

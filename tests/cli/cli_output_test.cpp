@@ -15,9 +15,12 @@
 #include <csignal>
 #include <filesystem>
 #include <sstream>
-#include <sys/stat.h>
 #include <thread>
+
+#ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace vm;
 using namespace vm::test;
@@ -100,6 +103,9 @@ TEST_F(CliWriteTest, AnImageTheEncoderRefusesLeavesTheExistingFileAlone)
 
 TEST_F(CliWriteTest, AFullDiskLeavesNoPartialImageAndIsAFailure)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "not on Windows: a file size limit needs POSIX resource limits";
+#else
     ProcessOptions oneMiB;
     oneMiB.fileSizeLimit = 1 << 20;
     for (const char* name : {"big.bmp", "big.tiff"}) {
@@ -126,10 +132,14 @@ TEST_F(CliWriteTest, AFullDiskLeavesNoPartialImageAndIsAFailure)
     }
     EXPECT_EQ(compared, 7); // four contents and three images
     EXPECT_TRUE(HiddenNames(In("out")).empty());
+#endif
 }
 
 TEST_F(CliWriteTest, ExtractAllNeverWritesThroughAPlantedLink)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "not on Windows: symbolic links need rights that a Windows user rarely has";
+#else
     TempDir outside;
     const std::string victim = outside.Write("victim", Bytes("precious"));
     fs::create_directory(In("out"));
@@ -147,10 +157,14 @@ TEST_F(CliWriteTest, ExtractAllNeverWritesThroughAPlantedLink)
     EXPECT_FALSE(fs::is_symlink(In("out/0_ATEXDXT1.bmp")));
     EXPECT_EQ(ReadFileBytes(In("out/0_ATEXDXT1.bmp"))[0], 'B');
     EXPECT_EQ(ReadFileBytes(In("out/3_Text.txt")), Bytes(";*** a script\nline two\n"));
+#endif
 }
 
 TEST_F(CliWriteTest, AFileChosenByTheUserIsSavedOverAsAnEditorWould)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "not on Windows: POSIX permission bits, symbolic links and /dev/null";
+#else
     const std::vector<uint8_t> script = Bytes(";*** a script\nline two\n");
     // Its mode is kept.
     const std::string privateFile = dir.Write("private.txt", Bytes("old"));
@@ -181,10 +195,14 @@ TEST_F(CliWriteTest, AFileChosenByTheUserIsSavedOverAsAnEditorWould)
     auto pngToStdout = Cli({"export", archive, "--index", "0", "-o", "-"});
     EXPECT_EQ(pngToStdout.exitCode, 0);
     EXPECT_EQ(pngToStdout.out.substr(1, 3), "PNG");
+#endif
 }
 
 TEST_F(CliWriteTest, LostOutputIsAFailureWithTheSystemsReason)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "not on Windows: /dev/full and file size limits are POSIX";
+#else
     ProcessOptions full;
     full.stdoutPath = "/dev/full";
     for (const std::vector<std::string>& args : {std::vector<std::string> {"list", archive},
@@ -202,10 +220,14 @@ TEST_F(CliWriteTest, LostOutputIsAFailureWithTheSystemsReason)
     auto dump = Cli({"dump", archive, "--index", "2"}, small);
     EXPECT_EQ(dump.exitCode, 1);
     EXPECT_NE(dump.err.find("File too large"), std::string::npos) << dump.err;
+#endif
 }
 
 TEST_F(CliWriteTest, WriteErrorsGiveTheSystemsReasonAndStopAtTheFirstThatEveryFileWouldMeet)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "not on Windows: POSIX permission bits, user ids and error texts";
+#else
     auto r = Cli({"export", archive, "--index", "0", "-o", In("nodir/x.png")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("\": No such file or directory"), std::string::npos) << r.err;
@@ -226,10 +248,14 @@ TEST_F(CliWriteTest, WriteErrorsGiveTheSystemsReasonAndStopAtTheFirstThatEveryFi
     EXPECT_EQ(CountOf(locked.err, "cannot write"), 1) << locked.err;
     EXPECT_NE(locked.err.find("Permission denied"), std::string::npos) << locked.err;
     EXPECT_NE(locked.err.find("stopping"), std::string::npos) << locked.err;
+#endif
 }
 
 TEST(CliInterrupt, AnInterruptedExtractionLeavesNoTemporaryFile)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "not on Windows: POSIX signals";
+#else
     TempDir dir;
     constexpr size_t kEntryBytes = size_t(32) << 20;
     constexpr int kEntries = 6;
@@ -258,6 +284,7 @@ TEST(CliInterrupt, AnInterruptedExtractionLeavesNoTemporaryFile)
         ++files;
     }
     EXPECT_LT(files, kEntries) << "the extraction ended before it could be interrupted";
+#endif
 }
 
 TEST(CliVersion, BothProgramsTellTheirVersionWithoutADisplay)

@@ -1,5 +1,6 @@
 // vellumark-cli as a user runs it: outputs, exit codes and where messages go.
 
+#include "common/Utf8Path.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TestFiles.h"
 #include "writer/ArchiveWriter.h"
@@ -350,4 +351,32 @@ TEST_F(CliTest, DumpShowsTheControlsColumnsAndTooltip)
     auto decimal = Lines(Cli({"dump", archive, "--index", "0", "--columns", "dec", "--per-row", "4"}).out);
     ASSERT_EQ(decimal.size(), 4u);
     EXPECT_EQ(decimal[0], "  59  42  42  42 ");
+}
+
+TEST(CliPaths, NamesWithBlanksAndOutsideAsciiReachTheFiles)
+{
+    // On Windows these come through the wide command line, not the ANSI argv.
+    TempDir dir;
+    const std::string folder = Utf8FromPath(dir.path()) + "/Ordner mit \xC3\x9C \xE2\x9C\x93 \xF0\x9F\x8C\xB2";
+    std::filesystem::create_directories(PathFromUtf8(folder));
+    const std::string sample = folder + "/R\xC3\xA4tsel 1.dat";
+    ASSERT_EQ(Cli({"make-sample", sample}).exitCode, 0);
+    ASSERT_TRUE(std::filesystem::exists(PathFromUtf8(sample)));
+
+    auto info = Cli({"info", sample});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find("Archive:          " + sample + "\n"), std::string::npos) << info.out;
+
+    const std::string single = folder + "/Eintrag \xC3\xA9.bin";
+    ASSERT_EQ(Cli({"extract", sample, "--index", "1", "-o", single}).exitCode, 0);
+    EXPECT_EQ(ReadFileBytes(PathFromUtf8(single)).size(), Cli({"extract", sample, "--index", "1"}).out.size());
+
+    const std::string all = folder + "/alle \xC3\xBC";
+    auto r = Cli({"extract-all", sample, "-o", all});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find(" to " + all + ";"), std::string::npos) << r.out;
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(PathFromUtf8(all)))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_GT(files, 100u);
 }

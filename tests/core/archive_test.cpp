@@ -9,15 +9,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <thread>
 
-#include <cstring>
-
+#ifdef _WIN32
+#include "common/Win32Text.h"
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace vm;
 using namespace vm::test;
@@ -108,6 +112,9 @@ TEST(ArchiveOpen, AuxiliaryListPositionUsesOnlyTheLow32BitsButContentUsesAll64)
 // Regression: a FIFO given as the archive hung Open until a writer came.
 TEST(ArchiveOpen, RefusesSpecialFilesWithoutBlocking)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "not on Windows: FIFOs are POSIX (pipes are refused in archive_file_win32_test)";
+#else
     TempDir dir;
     const std::string fifo = (dir.path() / "pipe.dat").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -132,6 +139,7 @@ TEST(ArchiveOpen, RefusesSpecialFilesWithoutBlocking)
         ASSERT_EQ(messages.messages.size(), 1u);
         EXPECT_EQ(messages.messages[0].text, "Error while opening \"" + path + "\": " + reason);
     }
+#endif
 }
 
 // The magic bytes written out here, not taken from the reader's headers:
@@ -160,7 +168,12 @@ TEST(ArchiveOpen, ReportsFilesThatCannotBeOpenedOrAreNotArchives)
         const std::string missing = (dir.path() / "missing.dat").string();
         EXPECT_EQ(archive.Open(missing), 0u);
         ASSERT_EQ(messages.messages.size(), 1u);
-        EXPECT_EQ(messages.messages[0].text, "Error while opening \"" + missing + "\": No such file or directory");
+#ifdef _WIN32
+        const std::string notFound = win32::ErrorText(2); // ERROR_FILE_NOT_FOUND
+#else
+        const std::string notFound = std::strerror(ENOENT);
+#endif
+        EXPECT_EQ(messages.messages[0].text, "Error while opening \"" + missing + "\": " + notFound);
         EXPECT_EQ(messages.messages[0].caption, "Error");
         EXPECT_EQ(messages.messages[0].icon, MessageIcon::Error);
     }

@@ -20,7 +20,10 @@ TEST(LargeArrayTest, GrowsAcrossTheMappingThresholdAndKeepsElements)
         e.id = int32_t(i);
         e.offset = int64_t(i) * 3;
     }
+#if defined(__linux__)
+    // Huge pages are asked for on Linux only; elsewhere the table is plain heap memory.
     EXPECT_EQ(reinterpret_cast<uintptr_t>(table.data()) % (uintptr_t(2) << 20), 0u);
+#endif
     for (uint32_t i = 0; i < count; ++i) {
         ASSERT_EQ(table[i].id, int32_t(i));
         ASSERT_EQ(table[i].offset, int64_t(i) * 3);

@@ -248,6 +248,9 @@ TEST(InstallPath, ValueRules)
 
 TEST(InstallPath, FoundInAWinePrefixAndOpenedWithTheRealCase)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a Wine prefix's drive links are Unix symbolic links, which Windows cannot make";
+#endif
     TempDir prefix;
     namespace fs = std::filesystem;
     fs::create_directories(prefix.path() / "drive_c" / "Program Files" / "talvorn");

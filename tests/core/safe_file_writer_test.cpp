@@ -3,19 +3,33 @@
 // link that names it, the device or FIFO it is).
 
 #include "common/SafeFileWriter.h"
+#include "common/Utf8Path.h"
+#ifdef _WIN32
+#include "common/Win32Text.h"
+#endif
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <functional>
-#include <sys/wait.h>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace vm;
 using namespace vm::test;
@@ -29,11 +43,12 @@ std::vector<std::string> Names(const fs::path& folder)
 {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
+        names.push_back(Utf8FromPath(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }
 
+#ifndef _WIN32
 mode_t ModeOf(const fs::path& p)
 {
     struct stat st {};
@@ -63,6 +78,7 @@ private:
     rlimit previous_ {};
     void (*previousHandler_)(int) = nullptr;
 };
+#endif
 
 } // namespace
 
@@ -75,9 +91,14 @@ TEST(SafeFileWriter, NewAndReplacedFilesHoldExactlyTheBytesAndNothingElseIsLeft)
         big[i] = uint8_t(i * 31 + i / 4099);
     ASSERT_TRUE(WriteFileSafely(target.string(), big).ok());
     EXPECT_EQ(ReadFileBytes(target), big);
+#ifdef _WIN32
+    // Not hidden or temporary like the file it was written as.
+    EXPECT_EQ(GetFileAttributesW(target.c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY), 0u);
+#else
     const mode_t mask = ::umask(022);
     ::umask(mask);
     EXPECT_EQ(ModeOf(target) & 0777, 0666u & ~mask);
+#endif
 
     ASSERT_TRUE(WriteFileSafely(target.string(), Bytes("short")).ok());
     EXPECT_EQ(ReadFileBytes(target), Bytes("short"));
@@ -90,6 +111,16 @@ TEST(SafeFileWriter, AFailedWriteLeavesTheOldFileAndNoTemporaryFile)
 {
     TempDir dir;
     const std::string target = dir.Write("keep.bin", Bytes("old contents"));
+#ifdef _WIN32
+    // Windows has no file size limit of its own: the Windows test stage runs
+    // this test again under the limit of the Wine process that hosts it.
+    const char* limitText = std::getenv("VELLUMARK_TEST_FILE_SIZE_LIMIT");
+    if (limitText == nullptr)
+        GTEST_SKIP() << "on Windows this runs only under a file size limit (VELLUMARK_TEST_FILE_SIZE_LIMIT)";
+    const WriteOutcome outcome = WriteFileSafely(target, std::vector<uint8_t>(size_t(std::atoll(limitText)) + 1, 7));
+    EXPECT_EQ(outcome.status, WriteStatus::Failed);
+    EXPECT_FALSE(outcome.message.empty());
+#else
     WriteOutcome outcome;
     {
         FileSizeLimit limit(4096);
@@ -98,12 +129,17 @@ TEST(SafeFileWriter, AFailedWriteLeavesTheOldFileAndNoTemporaryFile)
     EXPECT_EQ(outcome.status, WriteStatus::Failed);
     EXPECT_EQ(outcome.systemError, EFBIG);
     EXPECT_FALSE(outcome.message.empty());
+#endif
     EXPECT_EQ(ReadFileBytes(target), Bytes("old contents"));
     EXPECT_EQ(Names(dir.path()), std::vector<std::string> {"keep.bin"});
 
     const WriteOutcome missing = WriteFileSafely((dir.path() / "nodir" / "x.bin").string(), Bytes("x"));
     EXPECT_EQ(missing.systemError, ENOENT);
+#ifdef _WIN32
+    EXPECT_EQ(missing.message, win32::ErrorText(ERROR_PATH_NOT_FOUND));
+#else
     EXPECT_EQ(missing.message, std::strerror(ENOENT));
+#endif
     EXPECT_TRUE(IsFolderWideWriteError(missing.systemError));
 }
 
@@ -119,6 +155,9 @@ TEST(SafeFileWriter, ANameNearTheSystemLimitCanBeWritten)
 
 TEST(SafeFileWriter, SavingOverAFileKeepsItsModeAndItsHardLinks)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "not on Windows: POSIX permission bits and hard links";
+#else
     TempDir dir;
     const fs::path target = dir.path() / "private.txt";
     dir.Write("private.txt", Bytes("secret"));
@@ -131,10 +170,14 @@ TEST(SafeFileWriter, SavingOverAFileKeepsItsModeAndItsHardLinks)
     ASSERT_TRUE(WriteFileSafely(target.string(), Bytes("shared")).ok());
     EXPECT_EQ(ReadFileBytes(other), Bytes("shared"));
     EXPECT_EQ(fs::hard_link_count(target), 2u);
+#endif
 }
 
 TEST(SafeFileWriter, ALinkChosenByTheUserHasItsTargetWritten)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "not on Windows: symbolic links need rights that a Windows user rarely has";
+#else
     TempDir dir;
     fs::create_directory(dir.path() / "real");
     const fs::path file = dir.path() / "real" / "picture.png";
@@ -152,10 +195,14 @@ TEST(SafeFileWriter, ALinkChosenByTheUserHasItsTargetWritten)
     ASSERT_TRUE(WriteFileSafely(dangling.string(), Bytes("fresh")).ok());
     EXPECT_TRUE(fs::is_symlink(dangling));
     EXPECT_EQ(ReadFileBytes(dir.path() / "real" / "fresh.png"), Bytes("fresh"));
+#endif
 }
 
 TEST(SafeFileWriter, APlantedLinkIsNeverFollowed)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "not on Windows: symbolic links need rights that a Windows user rarely has";
+#else
     TempDir outside;
     const std::string victim = outside.Write("victim.txt", Bytes("precious"));
     TempDir dir;
@@ -170,6 +217,7 @@ TEST(SafeFileWriter, APlantedLinkIsNeverFollowed)
     EXPECT_FALSE(fs::is_symlink(planted));
     EXPECT_EQ(ReadFileBytes(planted), Bytes("image"));
     EXPECT_EQ(ReadFileBytes(victim), Bytes("precious"));
+#endif
 }
 
 TEST(SafeFileWriter, KeepNeverReplacesAnExistingName)
@@ -188,6 +236,9 @@ TEST(SafeFileWriter, KeepNeverReplacesAnExistingName)
 
 TEST(SafeFileWriter, SpecialFilesAreWrittenIntoNotReplaced)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "not on Windows: FIFOs and /dev are POSIX (NUL is tested below)";
+#else
     TempDir dir;
     // A FIFO that nobody reads: an error at once, not a hang.
     const fs::path fifo = dir.path() / "pipe";
@@ -225,8 +276,10 @@ TEST(SafeFileWriter, SpecialFilesAreWrittenIntoNotReplaced)
     EXPECT_TRUE(WriteFileSafely(nullLink.string(), Bytes("gone")).ok());
     EXPECT_TRUE(S_ISCHR(ModeOf("/dev/null")));
     EXPECT_TRUE(fs::is_symlink(nullLink));
+#endif
 }
 
+#ifndef _WIN32
 // Runs `check` as an ordinary user: in a child process that drops root's
 // rights when the tests run as root (root writes into read-only folders).
 bool RunsUnprivileged(const std::function<bool()>& check, uid_t owner)
@@ -243,9 +296,13 @@ bool RunsUnprivileged(const std::function<bool()>& check, uid_t owner)
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+#endif
 
 TEST(SafeFileWriter, AWritableFileInAReadOnlyFolderIsSavedInPlace)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "not on Windows: POSIX permission bits and user ids";
+#else
     TempDir dir;
     const fs::path folder = dir.path() / "locked";
     fs::create_directory(folder);
@@ -267,4 +324,123 @@ TEST(SafeFileWriter, AWritableFileInAReadOnlyFolderIsSavedInPlace)
     EXPECT_TRUE(behaved);
     EXPECT_EQ(ReadFileBytes(file), Bytes("after"));
     EXPECT_EQ(Names(folder), std::vector<std::string> {"notes.txt"});
+#endif
 }
+
+TEST(SafeFileWriter, NamesOutsideAsciiAreWrittenAsGiven)
+{
+    TempDir dir;
+    const std::string name = "\xC3\x9Cbersicht \xE2\x9C\x93 \xF0\x9F\x8C\xB2.txt"; // "Übersicht ✓ 🌲.txt"
+    const std::string target = Utf8FromPath(dir.path()) + "/" + name;
+    ASSERT_TRUE(WriteFileSafely(target, Bytes("tree")).ok());
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string> {name});
+    EXPECT_EQ(ReadFileBytes(PathFromUtf8(target)), Bytes("tree"));
+    EXPECT_EQ(WriteFileSafely(target, Bytes("x"), {ExistingFile::Keep}).status, WriteStatus::AlreadyExists);
+}
+
+// Exclusive creation, as another program that takes the name would do it.
+bool CreateExclusively(const fs::path& path, const std::string& text)
+{
+#ifdef _WIN32
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr);
+    CloseHandle(file);
+#else
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    EXPECT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+    ::close(fd);
+#endif
+    return true;
+}
+
+TEST(SafeFileWriter, KeepNeverReplacesAFileCreatedWhileTheBytesAreWritten)
+{
+    // The name is free when the write starts; another program may take it
+    // before the new file gets it. Whoever takes the name first keeps it.
+    TempDir dir;
+    const std::vector<uint8_t> ours(256 << 10, 'o');
+    int theirsWon = 0;
+    for (int round = 0; round < 100; ++round) {
+        const fs::path target = dir.path() / ("race" + std::to_string(round));
+        std::atomic<bool> go {false};
+        bool theirsCreated = false;
+        std::thread other([&] {
+            while (!go.load())
+                std::this_thread::yield();
+            if (round % 2 == 1) // half the rounds give the writer a head start
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            theirsCreated = CreateExclusively(target, "theirs");
+        });
+        go.store(true);
+        const WriteOutcome outcome = WriteFileSafely(Utf8FromPath(target), ours, {ExistingFile::Keep});
+        other.join();
+        SCOPED_TRACE(round);
+        if (theirsCreated) {
+            ++theirsWon;
+            EXPECT_EQ(outcome.status, WriteStatus::AlreadyExists);
+            EXPECT_EQ(ReadFileBytes(target), Bytes("theirs"));
+        } else {
+            EXPECT_TRUE(outcome.ok()) << outcome.message;
+            EXPECT_EQ(ReadFileBytes(target), ours);
+        }
+    }
+    std::vector<std::string> expected;
+    for (int round = 0; round < 100; ++round)
+        expected.push_back("race" + std::to_string(round));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(dir.path()), expected); // no temporary file left behind
+    std::printf("the other program took the name first in %d of 100 rounds\n", theirsWon);
+}
+
+#ifdef _WIN32
+TEST(SafeFileWriter, TheNullDeviceIsWrittenIntoNotReplaced)
+{
+    EXPECT_TRUE(WriteFileSafely("NUL", Bytes("gone")).ok());
+    EXPECT_TRUE(WriteFileSafely("nul", Bytes("gone")).ok());
+}
+
+TEST(SafeFileWriter, AFileOpenElsewhereWithoutSharingIsLeftAsItIs)
+{
+    TempDir dir;
+    const std::string target = dir.Write("busy.txt", Bytes("in use"));
+    HANDLE busy = CreateFileW(fs::path(target).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(busy, INVALID_HANDLE_VALUE);
+    const WriteOutcome outcome = WriteFileSafely(target, Bytes("new"));
+    CloseHandle(busy);
+    EXPECT_EQ(outcome.status, WriteStatus::Failed);
+    EXPECT_EQ(outcome.systemError, EACCES) << outcome.message;
+    EXPECT_EQ(ReadFileBytes(target), Bytes("in use"));
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string> {"busy.txt"});
+}
+
+TEST(SafeFileWriter, AReadOnlyFileIsNotReplaced)
+{
+    TempDir dir;
+    const std::string target = dir.Write("locked.txt", Bytes("old"));
+    const std::wstring wide = fs::path(target).wstring();
+    ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+    const WriteOutcome outcome = WriteFileSafely(target, Bytes("new"));
+    SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(outcome.status, WriteStatus::Failed);
+    EXPECT_EQ(outcome.systemError, EACCES);
+    EXPECT_EQ(outcome.message, win32::ErrorText(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(ReadFileBytes(target), Bytes("old"));
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string> {"locked.txt"});
+}
+
+TEST(SafeFileWriter, AReplacedFileKeepsItsAttributes)
+{
+    TempDir dir;
+    const std::string target = dir.Write("hidden.txt", Bytes("old"));
+    const std::wstring wide = fs::path(target).wstring();
+    ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(WriteFileSafely(target, Bytes("new")).ok());
+    EXPECT_EQ(ReadFileBytes(target), Bytes("new"));
+    EXPECT_EQ(GetFileAttributesW(wide.c_str()) & FILE_ATTRIBUTE_HIDDEN, DWORD(FILE_ATTRIBUTE_HIDDEN));
+}
+#endif

@@ -4,6 +4,15 @@
 
 #include <csignal>
 #include <fstream>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include "common/Win32Text.h"
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -11,15 +20,87 @@
 #include <unistd.h>
 
 extern char** environ;
+#endif
 
 namespace vm::test {
+namespace {
+
+std::string ReadWholeFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+#ifdef _WIN32
+
+// One argument as the C runtime's command-line parser reads it back: quoted
+// when it holds blanks or quotes, with the backslashes before a quote doubled.
+void AppendQuoted(std::wstring& commandLine, const std::wstring& arg)
+{
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        commandLine += arg;
+        return;
+    }
+    commandLine += L'"';
+    size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        commandLine.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        commandLine += c;
+    }
+    commandLine.append(backslashes * 2, L'\\');
+    commandLine += L'"';
+}
+
+HANDLE OpenInheritable(const std::wstring& path, DWORD access, DWORD disposition)
+{
+    SECURITY_ATTRIBUTES inherit {sizeof inherit, nullptr, TRUE};
+    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
+        FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+#endif
+
+} // namespace
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args)
 {
     // Output goes to files, so large outputs cannot fill a pipe and stall.
     TempDir dir;
-    const std::string outPath = (dir.path() / "out").string();
-    const std::string errPath = (dir.path() / "err").string();
+    const std::filesystem::path outPath = dir.path() / "out";
+    const std::filesystem::path errPath = dir.path() / "err";
+    ProcessResult result;
+#ifdef _WIN32
+    // A program named without a folder is found beside the test program.
+    std::wstring commandLine;
+    AppendQuoted(commandLine, win32::Wide(program));
+    for (const std::string& a : args) {
+        commandLine += L' ';
+        AppendQuoted(commandLine, win32::Wide(a));
+    }
+    STARTUPINFOW startup {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = OpenInheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
+    startup.hStdOutput = OpenInheritable(outPath.wstring(), GENERIC_WRITE, CREATE_ALWAYS);
+    startup.hStdError = OpenInheritable(errPath.wstring(), GENERIC_WRITE, CREATE_ALWAYS);
+    PROCESS_INFORMATION process {};
+    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD code = 0;
+        if (GetExitCodeProcess(process.hProcess, &code))
+            result.exitCode = int(code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    for (HANDLE h : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
+        if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+#else
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -30,7 +111,6 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    ProcessResult result;
     pid_t pid = 0;
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
@@ -38,14 +118,29 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&actions);
-    auto read = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
-    result.out = read(outPath);
-    result.err = read(errPath);
+#endif
+    result.out = ReadWholeFile(outPath);
+    result.err = ReadWholeFile(errPath);
     return result;
 }
+
+#ifdef _WIN32
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+    const ProcessOptions& options)
+{
+    // Resource limits and other users are POSIX; tests that need them are
+    // skipped on Windows.
+    if (!options.stdoutPath.empty() || options.fileSizeLimit >= 0 || options.unprivilegedUser >= 0)
+        return {};
+    return RunProcess(program, args);
+}
+
+int StartProcess(const std::string&, const std::vector<std::string>&) { return -1; }
+
+int WaitProcess(int) { return -1; }
+
+#else
 
 namespace {
 
@@ -132,5 +227,7 @@ int StartProcess(const std::string& program, const std::vector<std::string>& arg
     }
     return pid;
 }
+
+#endif
 
 } // namespace vm::test
