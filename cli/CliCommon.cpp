@@ -29,6 +29,7 @@ public:
 };
 
 StderrMessages gStderrMessages;
+bool gQuiet = false;
 
 } // namespace
 
@@ -43,12 +44,14 @@ std::optional<CliArgs> ParseCommandArgs(const char* command, const std::vector<s
     std::vector<OptionSpec> specs, int& exitCode)
 {
     specs.push_back({"--help", "-h", false});
+    specs.push_back({"--quiet", "-q", false});
     std::string error;
     auto parsed = CliArgs::Parse(args, specs, error);
     if (!parsed) {
         exitCode = UsageError(command, error);
         return std::nullopt;
     }
+    gQuiet = parsed->Has("--quiet");
     if (parsed->Has("--help")) {
         for (const Command& c : AllCommands())
             if (std::strcmp(c.name, command) == 0)
@@ -58,6 +61,8 @@ std::optional<CliArgs> ParseCommandArgs(const char* command, const std::vector<s
     }
     return parsed;
 }
+
+bool QuietMode() { return gQuiet; }
 
 std::unique_ptr<DatArchive> OpenArchiveOrReport(const std::string& path)
 {
@@ -165,7 +170,7 @@ int FinishStandardOutput(int exitCode)
 ProgressBar::ProgressBar(const char* label, uint64_t total)
     : label_(label)
     , total_(total)
-    , enabled_(isatty(2) != 0)
+    , enabled_(isatty(2) != 0 && !QuietMode())
 {
 }
 
