@@ -8,11 +8,9 @@ namespace vm {
 
 // A sheet of vellum with rows of marks (the entry list) and a red wax seal
 // bearing a "V".
-QPixmap ProgramIconPixmap(int size)
+void PaintProgramIcon(QPainter& p, int size)
 {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 64.0, size / 64.0);
 
@@ -53,6 +51,15 @@ QPixmap ProgramIconPixmap(int size)
     v.lineTo(44, 55);
     v.lineTo(50, 42);
     p.drawPath(v);
+    p.restore();
+}
+
+QPixmap ProgramIconPixmap(int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    PaintProgramIcon(p, size);
     return pixmap;
 }
 

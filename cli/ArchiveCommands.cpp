@@ -6,6 +6,7 @@
 #include "browser/model/StatusText.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
+#include "cli/JsonReports.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -16,7 +17,7 @@ namespace vm::cli {
 int RunInfo(const std::vector<std::string>& raw)
 {
     int exitCode = 0;
-    auto args = ParseCommandArgs("info", raw, {}, exitCode);
+    auto args = ParseCommandArgs("info", raw, {{"--json", "", false}}, exitCode);
     if (!args)
         return exitCode;
     if (args->positional().size() != 1)
@@ -24,6 +25,10 @@ int RunInfo(const std::vector<std::string>& raw)
     auto archive = OpenArchiveOrReport(args->positional()[0]);
     if (!archive)
         return kExitFailure;
+    if (args->Has("--json")) {
+        PrintInfoJson(args->positional()[0], *archive);
+        return kExitOk;
+    }
     const ArchiveHeader& h = archive->header();
     std::printf("Archive:          %s\n", args->positional()[0].c_str());
     std::printf("File size:        %" PRIu64 " bytes\n", archive->FileSize());
@@ -39,7 +44,7 @@ int RunList(const std::vector<std::string>& raw)
 {
     int exitCode = 0;
     auto args = ParseCommandArgs("list", raw,
-        {{"--scan", "", false}, {"--sort", "", true, true}, {"--desc", "", false}}, exitCode);
+        {{"--scan", "", false}, {"--sort", "", true, true}, {"--desc", "", false}, {"--json", "", false}}, exitCode);
     if (!args)
         return exitCode;
     if (args->positional().size() != 1)
@@ -66,6 +71,10 @@ int RunList(const std::vector<std::string>& raw)
         ApplyColumnClick(sort, sort.sortColumn);
     if (!clicks.empty() || args->Has("--desc"))
         SortDisplayOrder(*archive, sort);
+    if (args->Has("--json")) {
+        PrintListJson(*archive);
+        return kExitOk;
+    }
 
     std::string line;
     for (int c = 0; c < kEntryColumnCount; ++c) {
@@ -89,7 +98,7 @@ int RunList(const std::vector<std::string>& raw)
 int RunScan(const std::vector<std::string>& raw)
 {
     int exitCode = 0;
-    auto args = ParseCommandArgs("scan", raw, {{"--jobs", ""}}, exitCode);
+    auto args = ParseCommandArgs("scan", raw, {{"--jobs", ""}, {"--json", "", false}}, exitCode);
     if (!args)
         return exitCode;
     if (args->positional().size() != 1)
@@ -105,6 +114,10 @@ int RunScan(const std::vector<std::string>& raw)
     if (!archive)
         return kExitFailure;
     RunFullScan(*archive, decoders);
+    if (args->Has("--json")) {
+        PrintScanJson(args->positional()[0], *archive);
+        return kExitOk;
+    }
     std::printf("%s\n", FormatStatusText(archive->counters(), archive->EntryCount()).c_str());
     return kExitOk;
 }

@@ -30,6 +30,7 @@ public:
 };
 
 StderrMessages gStderrMessages;
+bool gQuiet = false;
 
 } // namespace
 
@@ -44,12 +45,14 @@ std::optional<CliArgs> ParseCommandArgs(const char* command, const std::vector<s
     std::vector<OptionSpec> specs, int& exitCode)
 {
     specs.push_back({"--help", "-h", false});
+    specs.push_back({"--quiet", "-q", false});
     std::string error;
     auto parsed = CliArgs::Parse(args, specs, error);
     if (!parsed) {
         exitCode = UsageError(command, error);
         return std::nullopt;
     }
+    gQuiet = parsed->Has("--quiet");
     if (parsed->Has("--help")) {
         for (const Command& c : AllCommands())
             if (std::strcmp(c.name, command) == 0)
@@ -59,6 +62,8 @@ std::optional<CliArgs> ParseCommandArgs(const char* command, const std::vector<s
     }
     return parsed;
 }
+
+bool QuietMode() { return gQuiet; }
 
 std::unique_ptr<DatArchive> OpenArchiveOrReport(const std::string& path)
 {
@@ -186,7 +191,7 @@ void RunFullScan(DatArchive& archive, unsigned decoders)
 ProgressBar::ProgressBar(const char* label, uint64_t total)
     : label_(label)
     , total_(total)
-    , enabled_(isatty(2) != 0)
+    , enabled_(isatty(2) != 0 && !QuietMode())
 {
 }
 

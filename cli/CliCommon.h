@@ -24,9 +24,13 @@ constexpr int kExitUsage = 2;
 int UsageError(const char* command, const std::string& message);
 
 // Parses the command's arguments; prints help and returns nullopt with
-// exitCode 0 on --help, or prints the usage error with exitCode 2.
+// exitCode 0 on --help, or prints the usage error with exitCode 2. Every
+// command also takes --quiet (-q).
 std::optional<CliArgs> ParseCommandArgs(const char* command, const std::vector<std::string>& args,
     std::vector<OptionSpec> specs, int& exitCode);
+
+// True after --quiet: no progress bar and no messages other than errors.
+bool QuietMode();
 
 // Opens the archive; the messages a user must see go to standard error.
 // nullptr (after the message) when the archive cannot be used.
@@ -70,7 +74,8 @@ int FinishStandardOutput(int exitCode);
 // drawing the progress bar from its reports; `decoders` 0: every core.
 void RunFullScan(DatArchive& archive, unsigned decoders = 0);
 
-// A one-line progress bar on standard error, drawn only when it is a terminal.
+// A one-line progress bar on standard error, drawn only when it is a terminal
+// and --quiet was not given.
 class ProgressBar {
 public:
     ProgressBar(const char* label, uint64_t total);

@@ -120,12 +120,14 @@ int RunExtractAll(const std::vector<std::string>& raw)
     observer.Finish();
     if (totals.stopped && !totals.cancelled)
         std::cerr << "vellumark-cli extract-all: stopping: every later file would fail the same way\n";
-    std::printf("Extracted %u of %u entries (%llu bytes)", totals.written, count,
-        static_cast<unsigned long long>(totals.bytes));
-    if (options.imageFormat)
-        std::printf(" and %u images", totals.images);
-    std::printf(" to %s; %u without content, %u already there, %u failed\n", dir->c_str(), totals.noContent,
-        totals.existing, totals.failed);
+    if (!QuietMode()) {
+        std::printf("Extracted %u of %u entries (%llu bytes)", totals.written, count,
+            static_cast<unsigned long long>(totals.bytes));
+        if (options.imageFormat)
+            std::printf(" and %u images", totals.images);
+        std::printf(" to %s; %u without content, %u already there, %u failed\n", dir->c_str(), totals.noContent,
+            totals.existing, totals.failed);
+    }
     return totals.failed == 0 ? kExitOk : kExitFailure;
 }
 

@@ -22,28 +22,33 @@ const std::vector<Command>& AllCommands()
 {
     static const std::vector<Command> commands = {
         {"info", "header fields, entry count and auxiliary list length",
-            "Usage: vellumark-cli info ARCHIVE\n"
+            "Usage: vellumark-cli info ARCHIVE [--json]\n"
             "Prints the archive's header fields, its entry count and the length of its\n"
-            "auxiliary list.\n",
+            "auxiliary list.\n"
+            "  --json         print them as one JSON object\n",
             RunInfo},
         {"list", "the entry list, one tab-separated line per row",
-            "Usage: vellumark-cli list ARCHIVE [--scan] [--sort COLUMN]... [--desc]\n"
+            "Usage: vellumark-cli list ARCHIVE [--scan] [--sort COLUMN]... [--desc] [--json]\n"
             "Prints a heading line and one line per entry with the columns\n"
             "#, ID, Position, Section, Size, Flags and Type, separated by tabs.\n"
             "  --scan         classify every entry first, so that Type is filled in\n"
             "  --sort COLUMN  click the heading COLUMN (a heading such as Size, or 0..6);\n"
             "                 a repeated click reverses the direction, and the first click\n"
             "                 on # shows the last entry first, as in the main window\n"
-            "  --desc         end in descending order\n",
+            "  --desc         end in descending order\n"
+            "  --json         print one JSON array with an object per row: the entry's\n"
+            "                 index and the seven columns as numbers and strings\n",
             RunList},
         {"scan", "classify every entry and print the status line",
-            "Usage: vellumark-cli scan ARCHIVE [--jobs N]\n"
+            "Usage: vellumark-cli scan ARCHIVE [--jobs N] [--json]\n"
             "Reads and classifies every entry in the background scan's order, with a\n"
             "progress bar on standard error when it is a terminal, and prints the\n"
             "main window's final status line as the last line.\n"
             "  --jobs N       threads that read and decode entries (default: all\n"
             "                 cores); entries are still classified in table order,\n"
-            "                 so the result does not depend on N\n",
+            "                 so the result does not depend on N\n"
+            "  --json         print the entry count and the status line's counters as\n"
+            "                 one JSON object instead\n",
             RunScan},
         {"extract", "one entry's content bytes",
             "Usage: vellumark-cli extract ARCHIVE --index N [-o FILE]\n"
@@ -56,10 +61,10 @@ const std::vector<Command>& AllCommands()
             "Usage: vellumark-cli extract-all ARCHIVE -o DIR [--force] [--images FORMAT]\n"
             "                                 [--kind KIND]... [--id N]\n"
             "Writes every entry that has content to DIR/<index>_<Type><ext> with the\n"
-            "extension of its kind (.mp3, .txt, .dds or .raw). Existing files are kept\n"
-            "unless --force is given; links inside DIR are never followed. The run\n"
-            "stops at the first error that every later file would meet (DIR gone or\n"
-            "read-only, disk full).\n"
+            "extension of its kind (.mp3, .txt, .dds or .raw) and prints a summary\n"
+            "(not with --quiet). Existing files are kept unless --force is given;\n"
+            "links inside DIR are never followed. The run stops at the first error\n"
+            "that every later file would meet (DIR gone or read-only, disk full).\n"
             "  --images FORMAT  also write each decodable texture (texture container,\n"
             "                   or DDS file in DXT1, DXT3, DXT5 or 24/32-bit RGB) as\n"
             "                   an image (png, bmp, jpg or tiff)\n"
@@ -109,7 +114,10 @@ void PrintOverview()
                  "Reads the game archive RV.dat (or any archive of its kind).\n\nCommands:\n";
     for (const auto& c : vm::cli::AllCommands())
         std::printf("  %-12s %s\n", c.name, c.summary);
-    std::cout << "\nRun 'vellumark-cli COMMAND --help' for a command's options.\n";
+    std::cout << "\nEvery command also takes:\n"
+                 "  -h, --help     print the command's help\n"
+                 "  -q, --quiet    no progress bar and no messages other than errors\n"
+                 "\nRun 'vellumark-cli COMMAND --help' for a command's options.\n";
 }
 
 } // namespace
