@@ -8,14 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#ifndef _WIN32
 #include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
+#endif
 
 using namespace vm;
 using namespace vm::test;
@@ -206,6 +209,8 @@ TEST_F(CliJsonTest, FailuresPrintNoDocumentAndKeepTheirExitStatus)
     EXPECT_EQ(Cli({"dump", archive, "--index", "0", "--json"}).exitCode, 2);
 }
 
+// The progress bar needs a terminal: a POSIX pseudo-terminal here.
+#ifndef _WIN32
 namespace {
 
 // Runs vellumark-cli with standard error on a terminal (a pseudo-terminal)
@@ -290,3 +295,4 @@ TEST_F(CliJsonTest, QuietLeavesOnlyTheDataAndTheErrors)
     EXPECT_NE(readOnly.err.find("cannot create"), std::string::npos);
     EXPECT_EQ(readOnly.out, "");
 }
+#endif
