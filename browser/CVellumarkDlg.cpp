@@ -252,11 +252,22 @@ bool CVellumarkDlg::OnInitDialog()
             archivePath_ = QString::fromStdU16String(location.archivePath);
             openPath = location.openPath;
             setWindowTitle(QStringLiteral("Vellumark (") + archivePath_ + QStringLiteral(")"));
+            if (openPath.empty()) {
+                // A relative install path would be opened from wherever this
+                // program happens to run: it is refused instead.
+                messageBoxes_.Show(this,
+                    QStringLiteral("Error while opening \"") + archivePath_
+                        + QStringLiteral("\": the game's install path names no drive or folder to start from"),
+                    QStringLiteral("Error"), MessageIcon::Error);
+                RequestEnd(0);
+                openPath.clear();
+            }
         }
     }
 
     sinceStart_.start();
-    const uint32_t count = archive_->Open(openPath);
+    const bool refused = openPath.empty() && !archivePath_.isEmpty();
+    const uint32_t count = refused ? 0 : archive_->Open(openPath);
     if (count == 0)
         RequestEnd(0);
 

@@ -11,9 +11,13 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
+// Characters a terminal would act on rather than show: C0 and C1 controls,
+// the line and paragraph separators, and the bidirectional formatting
+// characters, which would reorder the rest of the row (and the rows after it).
 bool IsControl(char32_t c)
 {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F
+        || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 bool IsSurrogate(char32_t c)

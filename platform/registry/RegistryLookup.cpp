@@ -76,10 +76,24 @@ std::filesystem::path DefaultWinePrefix()
     return {};
 }
 
+bool IsRelativeWindowsPath(std::u16string_view path)
+{
+    const bool hasDrive = path.size() >= 2 && path[1] == u':';
+    return !hasDrive && (path.empty() || (path[0] != u'\\' && path[0] != u'/'));
+}
+
 std::filesystem::path WindowsPathInWinePrefix(const std::filesystem::path& prefix, std::u16string_view windowsPath)
 {
     namespace fs = std::filesystem;
+    auto isSlash = [](char16_t c) { return c == u'\\' || c == u'/'; };
+    auto startsWithIgnoringCase = [](std::u16string_view text, std::u16string_view start) {
+        return text.size() >= start.size() && unicode::EqualsIgnoringCase(text.substr(0, start.size()), start);
+    };
     std::u16string_view rest = windowsPath;
+    // "\\?\C:\..." and "\\?\UNC\server\share" are the long forms of the
+    // same paths.
+    if (startsWithIgnoringCase(rest, u"\\\\?\\") || startsWithIgnoringCase(rest, u"\\??\\"))
+        rest.remove_prefix(4);
     fs::path current;
     const bool hasDrive = rest.size() >= 2 && rest[1] == u':'
         && ((rest[0] >= u'a' && rest[0] <= u'z') || (rest[0] >= u'A' && rest[0] <= u'Z'));
@@ -87,6 +101,20 @@ std::filesystem::path WindowsPathInWinePrefix(const std::filesystem::path& prefi
         const char drive = char(rest[0] | 0x20);
         current = prefix / "dosdevices" / (std::string(1, drive) + ":");
         rest.remove_prefix(2);
+    } else if (startsWithIgnoringCase(rest, u"UNC\\") && windowsPath.size() > rest.size()) {
+        // Wine keeps network shares under dosdevices/unc/<server>/<share>.
+        current = prefix / "dosdevices" / "unc";
+        rest.remove_prefix(4);
+    } else if (rest.size() >= 2 && isSlash(rest[0]) && isSlash(rest[1])) {
+        current = prefix / "dosdevices" / "unc";
+        rest.remove_prefix(2);
+    } else if (!rest.empty() && isSlash(rest[0])) {
+        // From the root of the current drive: the system drive C: for the
+        // programs Wine starts.
+        current = prefix / "dosdevices" / "c:";
+    } else {
+        // Relative to a current folder that only the game knows.
+        return {};
     }
 
     // Components as Windows reads them: either slash separates, "." stays,
@@ -107,7 +135,7 @@ std::filesystem::path WindowsPathInWinePrefix(const std::filesystem::path& prefi
         start = end + 1;
     }
 
-    bool matching = hasDrive;
+    bool matching = true;
     for (const auto& component : components) {
         const std::string name = unicode::Utf16ToUtf8(component);
         if (!matching) {
@@ -154,6 +182,7 @@ ArchiveLocation LookupArchiveLocationInWinePrefix(const std::filesystem::path& p
             continue;
         if (auto value = ReadInstallPathValue(found.value->type, found.value->data)) {
             SetFoundPath(location, *value);
+            // Empty when the value names no drive, share or root.
             location.openPath = Utf8FromPath(WindowsPathInWinePrefix(prefix, location.archivePath));
             return location;
         }
@@ -183,7 +212,8 @@ ArchiveLocation LookupArchiveLocation()
             continue;
         if (auto value = ReadInstallPathValue(type, std::span<const uint8_t>(data, size))) {
             SetFoundPath(location, *value);
-            location.openPath = unicode::Utf16ToUtf8(location.archivePath);
+            if (!IsRelativeWindowsPath(location.archivePath))
+                location.openPath = unicode::Utf16ToUtf8(location.archivePath);
             return location;
         }
     }

@@ -33,7 +33,8 @@ std::u16string ArchivePathFromInstallPath(std::u16string_view value);
 struct ArchiveLocation {
     bool keyOpened = false;       // false: the key exists in no view
     std::u16string archivePath;   // the path as Windows names it; empty when "Path" could not be read
-    std::string openPath;         // the same file as this system opens it (UTF-8); empty with archivePath
+    std::string openPath;         // the same file as this system opens it (UTF-8); empty with archivePath,
+                                  // or when archivePath is relative (names no drive, share or root)
 };
 
 // The lookup of this system: the Win32 registry on Windows, the Wine prefix
@@ -47,11 +48,17 @@ std::filesystem::path DefaultWinePrefix();
 // Wow6432Node copy; the first key whose "Path" reads as a string wins.
 ArchiveLocation LookupArchiveLocationInWinePrefix(const std::filesystem::path& prefix);
 
+// Whether a Windows path names neither a drive nor a root: "Games\RV.dat".
+bool IsRelativeWindowsPath(std::u16string_view path);
+
 // A Windows path ("C:\Games\X\RV.dat") as a path in the Wine prefix: the drive
 // through dosdevices/<drive>:, then each component matched without case
 // against what is on disk, as Windows matches names. Components that do not
-// exist are kept as written. A path without a drive letter is taken relative
-// to the current directory.
+// exist are kept as written. A share ("\\server\share\...") is looked up
+// under dosdevices/unc, a path from the root ("\Games\...") on drive C:, and
+// the long forms ("\\?\C:\...") as their short ones. Empty for a relative
+// path, which Windows would resolve against a current folder that is not
+// known here.
 std::filesystem::path WindowsPathInWinePrefix(const std::filesystem::path& prefix, std::u16string_view windowsPath);
 
 } // namespace vm

@@ -177,6 +177,9 @@ TEST_F(CliJsonTest, InfoAndScanGiveTheirFactsAsNumbers)
 // valid JSON, and text that is valid UTF-8 reads back unchanged.
 TEST_F(CliJsonTest, HostileArchivePathsStayValidJson)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows file names cannot hold quotes, controls or bytes that are not text";
+#endif
     const std::string names[] = {"quote\"back\\slash", "line\nbreak\ttab", "ctl\x01\x1f\x7f", "}],{\"x\":1",
         "\xc3\xa9t\xc3\xa9\xe2\x80\xa8", "latin1-\xe9", "surrogate-\xed\xa0\x80"};
     const auto bytes = ReadFileBytes(archive);

@@ -174,6 +174,8 @@ TEST(CliDamaged, TableTooLargeForMemoryIsReported)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's shadow memory does not fit under ulimit -v";
+#elif defined(_WIN32)
+    GTEST_SKIP() << "the memory limit is set by a POSIX shell";
 #endif
     TempDir dir;
     std::vector<uint8_t> head(32 + 24, 0);

@@ -163,6 +163,9 @@ TEST_F(BatchExportTest, CancellingStopsBetweenEntriesWithWholeFilesOnly)
 
 TEST_F(BatchExportTest, APlantedLinkIsNotFollowedAndAFolderWideErrorStopsTheRun)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need privileges on Windows";
+#endif
     TempDir outside;
     const std::string victim = outside.Write("victim", Bytes("precious"));
     fs::create_symlink(victim, out / "4_FFNA.raw");

@@ -283,6 +283,9 @@ protected:
 
     void SetUp() override
     {
+#ifdef _WIN32
+        GTEST_SKIP() << "ImageMagick runs in the Linux build; a Windows program cannot start it";
+#endif
         for (const char* folder : {"/usr/bin", "/usr/local/bin"})
             if (std::filesystem::exists(std::filesystem::path(folder) / "convert"))
                 convert_ = std::string(folder) + "/convert";

@@ -57,6 +57,15 @@ TEST(DumpRows, CharacterCellsStayPrintable)
     // A word value in the surrogate range is no character on its own.
     EXPECT_EQ(FormatDumpRows(std::vector<uint8_t>{0xD8, 0x00, 0x20, 0xAC}, DUMP_COL_ASCII | DUMP_WORDS, 2, 0),
         std::vector<std::string>({" \xEF\xBF\xBD\xE2\x82\xAC "}));
+    // Word values that would reorder or break the terminal's text: the
+    // bidirectional marks, embeddings, overrides and isolates, and the line
+    // and paragraph separators.
+    for (const uint16_t c : {0x061C, 0x200E, 0x200F, 0x2028, 0x2029, 0x202A, 0x202E, 0x2066, 0x2069}) {
+        const std::vector<uint8_t> word = {uint8_t(c >> 8), uint8_t(c), 0x00, 0x41};
+        EXPECT_EQ(FormatDumpRows(word, DUMP_COL_ASCII | DUMP_WORDS, 2, 0),
+            std::vector<std::string>({" \xEF\xBF\xBD" "A "}))
+            << std::hex << c;
+    }
 }
 
 TEST(DumpRows, DegenerateRequests)

@@ -150,6 +150,9 @@ TEST(FailingDisk, EveryReadCallFailingShortOrShrunkInTurn)
 
 TEST(FailingDisk, FileCutShortWhileTheScanRuns)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows does not let a file open for reading be cut short";
+#endif
     TempDir dir;
     const std::vector<uint8_t> bytes = SampleBytes(dir);
     const RunResult clean = OpenScanAndRead(bytes, Fault::None, 0);

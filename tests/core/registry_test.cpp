@@ -276,6 +276,37 @@ TEST(InstallPath, FoundInAWinePrefixAndOpenedWithTheRealCase)
         prefix.path() / "dosdevices" / "c:" / "Program Files" / "talvorn" / "New" / "RV.dat");
 }
 
+// Install paths without a drive letter: never resolved against this
+// program's own current folder.
+TEST(InstallPath, PathsWithoutADriveLetter)
+{
+    const std::filesystem::path prefix = "/prefix";
+    const std::filesystem::path devices = prefix / "dosdevices";
+    const struct {
+        std::u16string_view windows;
+        std::filesystem::path expected;
+    } cases[] = {
+        {u"\\\\server\\share\\Rhunevale\\RV.dat", devices / "unc" / "server" / "share" / "Rhunevale" / "RV.dat"},
+        {u"\\\\?\\UNC\\server\\share\\RV.dat", devices / "unc" / "server" / "share" / "RV.dat"},
+        {u"\\\\?\\D:\\Games\\RV.dat", devices / "d:" / "Games" / "RV.dat"},
+        {u"\\Games\\..\\..\\RV.dat", devices / "c:" / "RV.dat"}, // from the root of the system drive
+        {u"Games\\RV.dat", {}},                                  // relative: refused
+        {u"..\\RV.dat", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WindowsPathInWinePrefix(prefix, c.windows), c.expected)
+            << std::string(c.windows.begin(), c.windows.end());
+        EXPECT_EQ(IsRelativeWindowsPath(c.windows), c.expected.empty());
+    }
+
+    TempDir wine;
+    WriteText(wine.path() / "system.reg",
+        "WINE REGISTRY Version 2\n[Software\\\\Talvorn\\\\Rhunevale] 1\n\"Path\"=\"Games\\\\Rhunevale.exe\"\n");
+    const auto location = LookupArchiveLocationInWinePrefix(wine.path());
+    EXPECT_EQ(location.archivePath, u"Games\\RV.dat");
+    EXPECT_TRUE(location.openPath.empty());
+}
+
 TEST(InstallPath, MissingKeyAndUnreadableValue)
 {
     TempDir prefix;

@@ -108,6 +108,22 @@ private slots:
         QVERIFY(boxes.shown.empty());
     }
 
+    void refusesAnInstallPathThatNamesNoDrive()
+    {
+        CapturingMessageBoxes boxes;
+        CVellumarkDlg dlg({std::nullopt, &boxes, [] {
+                               ArchiveLocation l;
+                               l.keyOpened = true;
+                               l.archivePath = u"Games\\RV.dat";
+                               return l;
+                           }});
+        dlg.OnInitDialog();
+        QVERIFY(dlg.EndRequested());
+        QCOMPARE(int(boxes.shown.size()), 1);
+        QCOMPARE(boxes.shown[0].text, QString("Error while opening \"Games\\RV.dat\": the game's install path names no "
+                                              "drive or folder to start from"));
+    }
+
     void findsTheArchiveThroughTheWinePrefix()
     {
         namespace fs = std::filesystem;
