@@ -91,7 +91,8 @@ TEST(RegistryWin32, LooksInBothViewsAndAcceptsOnlyShortStrings)
         const ArchiveLocation location = LookupArchiveLocation();
         EXPECT_EQ(location.keyOpened, c.keyOpened);
         EXPECT_EQ(location.archivePath, c.archivePath);
-        EXPECT_EQ(location.openPath.empty(), c.archivePath.empty());
+        // A relative path is not opened from this program's current folder.
+        EXPECT_EQ(location.openPath.empty(), c.archivePath.empty() || IsRelativeWindowsPath(c.archivePath));
     }
     RemoveKeys();
 
