@@ -5,18 +5,24 @@
 // Each shot is a function below; add new ones to kShots.
 
 #include "archive/ContentType.h"
+#include "browser/CExportAllDlg.h"
+#include "browser/CFindBar.h"
 #include "browser/CVellumarkDlg.h"
 #include "dumpctrl/widget/CDumpCtrl.h"
+#include "platform/MessageBoxService.h"
 #include "preview/CPreviewDlg.h"
 #include "preview/CImagePreviewStatic.h"
 #include "preview/model/ImageCommands.h"
 #include "preview/model/PreviewCommands.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -77,7 +83,20 @@ void SelectRow(CVellumarkDlg& dlg, int row)
 struct Shot {
     const char* file;
     std::function<QPixmap(CVellumarkDlg&)> take;
+    // Changes to the window's options before it is made (test doubles).
+    std::function<void(CVellumarkDlg::Options&)> setUp = {};
 };
+
+// Message boxes would wait for a click: the export's summary is dropped.
+class SilentMessageBoxes : public MessageBoxService {
+public:
+    void Show(QWidget*, const QString&, const QString&, MessageIcon) override { }
+};
+
+// The export's progress dialog as it first shows, with the window behind it.
+QPixmap gExportProgress;
+QTemporaryDir gExportFolder;
+SilentMessageBoxes gSilentBoxes;
 
 const Shot kShots[] = {
     {"main.png", [](CVellumarkDlg& dlg) { return Grab({&dlg}); }},
@@ -154,6 +173,33 @@ const Shot kShots[] = {
             Settle();
             return preview->grab();
         }},
+    {"find-bar.png",
+        [](CVellumarkDlg& dlg) {
+            // The list filtered to one kind of texture, sorted by size.
+            dlg.ShowFindBar();
+            CFindBar* bar = dlg.findBar();
+            bar->kindBox()->setCurrentIndex(bar->kindBox()->findText(QStringLiteral("ATEXDXT5")));
+            dlg.OnColumnClick(4);
+            Settle();
+            return Grab({&dlg});
+        }},
+    {"export-progress.png",
+        [](CVellumarkDlg& dlg) {
+            dlg.OnExportAllShown();
+            return gExportProgress;
+        },
+        [](CVellumarkDlg::Options& options) {
+            options.messageBoxes = &gSilentBoxes;
+            options.chooseExportAll = [](QWidget*, uint32_t) {
+                return std::optional<ExportAllChoice>(ExportAllChoice {gExportFolder.path(), 0});
+            };
+            options.exportUi.onProgress = [](QProgressDialog& dialog, uint32_t) {
+                if (gExportProgress.isNull()) {
+                    Settle();
+                    gExportProgress = Grab({dialog.parentWidget(), &dialog});
+                }
+            };
+        }},
     {"preview-dds.png",
         [](CVellumarkDlg& dlg) {
             // A DDS file (DXT5 with soft alpha) fitted to the preview, beside
@@ -180,7 +226,10 @@ int main(int argc, char** argv)
     int failed = 0;
     for (const Shot& shot : kShots) {
         // A fresh main window for every shot, at the same place.
-        CVellumarkDlg dlg(CVellumarkDlg::Options {archive, nullptr, {}});
+        CVellumarkDlg::Options options {archive, nullptr, {}};
+        if (shot.setUp)
+            shot.setUp(options);
+        CVellumarkDlg dlg(options);
         dlg.OnInitDialog();
         dlg.move(10, 10);
         dlg.show();
