@@ -148,14 +148,17 @@ CVellumarkDlg::CVellumarkDlg(Options options, QWidget* parent)
     findBar_->hide();
     connect(findBar_, &CFindBar::QueryChanged, this, &CVellumarkDlg::ApplyFilter);
     connect(findBar_, &CFindBar::HideRequested, this, &CVellumarkDlg::HideFindBar);
-    auto addShortcut = [this](const QKeySequence& keys, void (CVellumarkDlg::*handler)()) {
+    auto addShortcut = [this](const QKeySequence& keys, void (CVellumarkDlg::*handler)(),
+                           Qt::ShortcutContext context = Qt::WindowShortcut) {
         auto* action = new QAction(this);
         action->setShortcut(keys);
-        action->setShortcutContext(Qt::WindowShortcut);
+        action->setShortcutContext(context);
         connect(action, &QAction::triggered, this, handler);
         addAction(action);
     };
-    addShortcut(QKeySequence::Find, &CVellumarkDlg::ShowFindBar);
+    // Only while the focus is in this window: the preview, a tool window that
+    // otherwise shares this window's shortcuts, has a Ctrl+F of its own.
+    addShortcut(QKeySequence::Find, &CVellumarkDlg::ShowFindBar, Qt::WidgetWithChildrenShortcut);
     addShortcut(QKeySequence::Open, &CVellumarkDlg::OnOpenArchive);
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), &CVellumarkDlg::OnExportAllShown);
     setAcceptDrops(true);

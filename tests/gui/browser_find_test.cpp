@@ -7,11 +7,15 @@
 #include "browser/CStatusLabel.h"
 #include "browser/CVellumarkApp.h"
 #include "browser/CVellumarkDlg.h"
+#include "dumpctrl/widget/CDumpCtrl.h"
 #include "browser/EntryListModel.h"
 #include "preview/CPreviewDlg.h"
+#include "preview/CDumpFindBar.h"
+#include "preview/PreviewDumpTools.h"
 #include "tests/support/TestFiles.h"
 #include "writer/ArchiveWriter.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -154,6 +158,31 @@ private slots:
         dlg->resize(dlg->width() + 100, dlg->height() + 60);
         QCOMPARE(bar->width(), dlg->entryList()->width());
         QCOMPARE(dlg->entryList()->geometry().bottom(), listBefore.bottom() + 60);
+    }
+
+    void ctrlFInThePreviewFindsInItsDump()
+    {
+        // The preview shares the main window's shortcuts unless they are
+        // limited to it: Ctrl+F there must open the dump's find, not both.
+        auto dlg = Open(Archive("mixed.dat", Mixed()));
+        QTRY_VERIFY(dlg->ScanFinished());
+        dlg->show();
+        dlg->entryList()->selectRow(0);
+        CPreviewDlg* preview = dlg->previewWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        preview->activateWindow();
+        QTRY_VERIFY(preview->isActiveWindow());
+        preview->dumpCtrl()->setFocus();
+        QTest::keyClick(preview->dumpCtrl(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(preview->dumpTools()->findBar()->isVisible());
+        QVERIFY(!dlg->findBar()->isVisible());
+        QVERIFY(preview->isAncestorOf(QApplication::focusWidget()));
+
+        dlg->activateWindow();
+        QTRY_VERIFY(dlg->isActiveWindow());
+        dlg->entryList()->setFocus();
+        QTest::keyClick(dlg->entryList(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(dlg->findBar()->isVisible());
     }
 
     void theFilterComposesWithSortingAndRowsActOnTheirEntries()

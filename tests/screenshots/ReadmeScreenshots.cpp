@@ -94,7 +94,7 @@ public:
 };
 
 // The export's progress dialog as it first shows, with the window behind it.
-QPixmap gExportProgress;
+QImage gExportProgress; // a QPixmap cannot exist before the application
 QTemporaryDir gExportFolder;
 SilentMessageBoxes gSilentBoxes;
 
@@ -186,7 +186,7 @@ const Shot kShots[] = {
     {"export-progress.png",
         [](CVellumarkDlg& dlg) {
             dlg.OnExportAllShown();
-            return gExportProgress;
+            return QPixmap::fromImage(gExportProgress);
         },
         [](CVellumarkDlg::Options& options) {
             options.messageBoxes = &gSilentBoxes;
@@ -196,7 +196,7 @@ const Shot kShots[] = {
             options.exportUi.onProgress = [](QProgressDialog& dialog, uint32_t) {
                 if (gExportProgress.isNull()) {
                     Settle();
-                    gExportProgress = Grab({dialog.parentWidget(), &dialog});
+                    gExportProgress = Grab({dialog.parentWidget(), &dialog}).toImage();
                 }
             };
         }},
