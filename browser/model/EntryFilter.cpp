@@ -3,6 +3,7 @@
 #include "archive/ContentType.h"
 #include "archive/DatArchive.h"
 
+#include <bit>
 #include <charconv>
 #include <limits>
 
@@ -110,7 +111,6 @@ void FilterDisplayRows(const DatArchive& archive, const EntryQuery& query, std::
 {
     rows.clear();
     const EntryTable& entries = archive.entries();
-    const std::vector<uint32_t>& order = archive.displayOrder();
     const size_t n = entries.size();
     // A list number or entry index names one entry: no pass over the table.
     if (query.number == EntryQuery::Number::ListNumber || query.number == EntryQuery::Number::EntryIndex) {
@@ -120,18 +120,23 @@ void FilterDisplayRows(const DatArchive& archive, const EntryQuery& query, std::
         return;
     }
     // One pass over the table in file order, where the memory is read in
-    // sequence, then one over the list order that reads only the marks.
-    std::vector<uint8_t> marks(n);
+    // sequence, marking each match's list row in a bitmap (an eighth of a
+    // byte per row, so it stays in the cache), then the set bits in row order.
+    std::vector<uint64_t> rowBits((n + 63) / 64);
     size_t matching = 0;
     for (size_t i = 0; i < n; ++i) {
-        const bool match = EntryMatches(entries[i], query);
-        marks[i] = match;
-        matching += match;
+        if (!EntryMatches(entries[i], query))
+            continue;
+        const uint32_t row = uint32_t(LoadDisplayRow(entries[i]));
+        if (row < n) {
+            rowBits[row / 64] |= uint64_t(1) << (row % 64);
+            ++matching;
+        }
     }
     rows.reserve(matching);
-    for (size_t row = 0; row < n; ++row)
-        if (marks[order[row]])
-            rows.push_back(uint32_t(row));
+    for (size_t word = 0; word < rowBits.size(); ++word)
+        for (uint64_t bits = rowBits[word]; bits != 0; bits &= bits - 1)
+            rows.push_back(uint32_t(word * 64 + size_t(std::countr_zero(bits))));
 }
 
 std::vector<uint32_t> MatchingEntries(const DatArchive& archive, const EntryQuery& query)
