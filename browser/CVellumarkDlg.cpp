@@ -13,6 +13,7 @@
 #include "common/Utf8Path.h"
 #include "preview/model/ExportRules.h"
 #include "platform/DialogUnits.h"
+#include "platform/SystemMenu.h"
 #include "platform/TextureBitmap.h"
 #include "preview/CPreviewDlg.h"
 #include "preview/model/EntryImage.h"
@@ -38,13 +39,6 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-
-#ifdef Q_OS_WIN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
 
 namespace vm {
 namespace {
@@ -162,16 +156,6 @@ CVellumarkDlg::CVellumarkDlg(Options options, QWidget* parent)
     addShortcut(QKeySequence::Open, &CVellumarkDlg::OnOpenArchive);
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), &CVellumarkDlg::OnExportAllShown);
     setAcceptDrops(true);
-
-#ifndef Q_OS_WIN
-    // F1 opens the About box where there is no system menu to hold it.
-    auto* about = new QAction(QStringLiteral("&About Vellumark..."), this);
-    about->setData(IDM_ABOUTBOX);
-    about->setShortcut(QKeySequence(Qt::Key_F1));
-    about->setShortcutContext(Qt::WindowShortcut);
-    connect(about, &QAction::triggered, this, &CVellumarkDlg::ShowAboutBox);
-    addAction(about);
-#endif
 }
 
 CVellumarkDlg::~CVellumarkDlg()
@@ -523,26 +507,11 @@ void CVellumarkDlg::ShowAboutBox()
 
 void CVellumarkDlg::AddAboutCommand()
 {
-#ifdef Q_OS_WIN
-    if (HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE)) {
-        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-        AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, L"&About Vellumark...");
-    }
-#endif
+    // In the system menu; F1 where there is no system menu to hold it.
+    QAction* about = AddSystemMenuCommand(this, IDM_ABOUTBOX, QStringLiteral("&About Vellumark..."),
+        QKeySequence(Qt::Key_F1));
+    connect(about, &QAction::triggered, this, &CVellumarkDlg::ShowAboutBox);
 }
-
-#ifdef Q_OS_WIN
-bool CVellumarkDlg::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
-{
-    const MSG* msg = static_cast<const MSG*>(message);
-    if (msg->message == WM_SYSCOMMAND && (msg->wParam & 0xFFF0) == IDM_ABOUTBOX) {
-        ShowAboutBox();
-        *result = 0;
-        return true;
-    }
-    return CAnchorDialog::nativeEvent(eventType, message, result);
-}
-#endif
 
 void CVellumarkDlg::closeEvent(QCloseEvent* event)
 {

@@ -39,14 +39,8 @@ class CStatusLabel;
 class EntryListModel;
 class ScanReports;
 
-// Resource and command identifiers of the main window.
-constexpr int IDD_VELLUMARK_DIALOG = 102;
-constexpr int IDC_FILE_LIST = 1002;
-constexpr int IDC_PROGRESS = 1007;
-constexpr int IDC_STATUS = 1008;
-constexpr int IDS_ABOUTBOX = 101;
+// The system menu's About command.
 constexpr int IDM_ABOUTBOX = 0x0010;
-constexpr uint32_t WM_SCAN_PROGRESS = 0x0411;
 
 // Static styles the status label has in the dialog template: child, visible,
 // group, word ellipsis, type 0xC.
@@ -134,9 +128,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-#ifdef Q_OS_WIN
-    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
-#endif
 
 public:
     void done(int result) override;
