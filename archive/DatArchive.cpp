@@ -65,8 +65,6 @@ bool ArchiveHeader::HasMagic() const { return std::equal(kArchiveMagic.begin(), 
 int32_t ArchiveHeader::SectorSize() const { return int32_t(LoadLE32(bytes, 8)); }
 int64_t ArchiveHeader::FileTablePosition() const { return int64_t(LoadLE64(bytes, 16)); }
 
-void ReportSystemError() { WriteDiagnostic(LastSystemErrorText() + "\n"); }
-
 DatArchive::DatArchive(MessageSink* messages)
     : messages_(messages)
 {

@@ -170,8 +170,4 @@ private:
     ArchiveCounters counters_;
 };
 
-// Writes the system's message text for the last error as one line to the
-// diagnostics channel (standard output unless redirected).
-void ReportSystemError();
-
 } // namespace vm

@@ -51,7 +51,6 @@ public:
     // threads that read and decode (see ScanStartInfo).
     void Start(DatArchive& archive, ScanProgress progress, std::atomic<bool>* stop = &stopScan,
         std::function<void()> finished = {}, unsigned decoders = 0);
-    bool Started() const { return thread_.joinable(); }
     // True once ScanThread has returned (the archive is no longer used).
     bool Finished() const { return finished_->load(std::memory_order_acquire); }
     void Join();

@@ -14,13 +14,6 @@ inline std::optional<uint64_t> CheckedMul(uint64_t a, uint64_t b)
     return a * b;
 }
 
-inline std::optional<uint64_t> CheckedAdd(uint64_t a, uint64_t b)
-{
-    if (b > std::numeric_limits<uint64_t>::max() - a)
-        return std::nullopt;
-    return a + b;
-}
-
 // A size that this process may allocate in one piece, or nullopt.
 inline std::optional<size_t> AllocatableSize(std::optional<uint64_t> n)
 {

@@ -18,7 +18,6 @@
 #include <QImage>
 #include <QWidget>
 
-#include <optional>
 #include <string>
 
 class QImage;
@@ -97,7 +96,6 @@ private:
     // offsets and sets the bars' ranges. Returns the layout.
     ScrollBarLayout UpdateScrollBars();
     void OnScrollAction(QScrollBar* bar, int action);
-    void OnScrollValue(QScrollBar* bar, int value);
     int ZoomedWidth() const;
     int ZoomedHeight() const;
     // The image as drawn: the chosen channels, and already reduced when the

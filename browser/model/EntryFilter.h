@@ -25,7 +25,6 @@ struct EntryQuery {
     Number number = Number::None;
     int64_t value = 0;
 
-    bool MatchesEverything() const { return kinds == 0 && number == Number::None; }
     void AddKind(int32_t type) { kinds |= uint32_t(1) << type; }
 };
 

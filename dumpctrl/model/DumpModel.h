@@ -196,7 +196,6 @@ public:
     int UnitSize() const { return vm::UnitSize(style_); }
     const DumpDigits& Digits() const { return digits_; }
     std::span<const uint8_t> Data() const { return data_; }
-    bool HasData() const { return data_.data() != nullptr; }
 
     bool IsAreaShown(int area) const { return vm::IsAreaShown(style_, area); }
     uint32_t ReadValue(int64_t index, int count = 0, int order = ORDER_STYLE) const;
@@ -311,7 +310,6 @@ public:
     void SetFocus(bool focus) { hasFocus = focus; }
 
     // --- In-place editor bookkeeping ---
-    bool IsEditorOpen() const { return editorOpen; }
     bool IsEditorInHeader() const { return editorOpen && IsHeaderArea(editorArea); }
     bool IsEditorInColumns() const { return editorOpen && IsColumnArea(editorArea); }
     // Sets the editor area and item (-1 keeps either) and says where the

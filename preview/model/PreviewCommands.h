@@ -4,7 +4,6 @@
 
 namespace vm {
 
-constexpr int IDD_PREVIEW = 129;
 constexpr int IDR_CONTEXT_MENUS = 130;
 // Both child controls of the preview carry this identifier.
 constexpr int IDC_PREVIEW_CONTROL = 100;
