@@ -2,11 +2,9 @@
 
 #include "common/ByteReader.h"
 #include "common/CheckedSize.h"
-#include "texture/DxtBlock.h"
+#include "texture/DxtImage.h"
 
-#include <array>
 #include <cstring>
-#include <limits>
 
 namespace vm {
 namespace {

@@ -1,17 +1,13 @@
 #pragma once
 // Operations on single 4x4 blocks of the three DXT block kinds that texture
-// containers use, and the decoder that turns a block array into 32-bit pixels.
+// containers use.
 //
 // Pixels are 32-bit values 0xAARRGGBB; in a pixel buffer each one is stored
 // little-endian, so the bytes are blue, green, red, alpha. Pixel p of a block
 // is 4*y + x with row 0 at the top.
 
-#include "common/ByteBuffer.h"
-
 #include <array>
 #include <cstdint>
-#include <optional>
-#include <span>
 
 namespace vm {
 
@@ -83,30 +79,5 @@ ColorPart SynthesizeSolidColorBlock(uint8_t red, uint8_t green, uint8_t blue, bo
 // The endpoints word is kept as it is.
 ExplicitAlphaBlock MirrorBlockHorizontally(const ExplicitAlphaBlock& block);
 ExplicitAlphaBlock MirrorBlockVertically(const ExplicitAlphaBlock& block);
-
-// Which loop the image decoder runs: the fastest this processor has, or the
-// portable one (the two give identical pixels; tests compare them).
-enum class BlockLoop { Fastest, Portable };
-
-// Whether BlockLoop::Fastest is a vector loop on this processor and build
-// (otherwise it is the portable one).
-bool FastestBlockLoopIsVectorised();
-
-// Decodes a row-major block array into a new zero-filled pixel buffer of
-// width * height * 4 bytes. Only whole blocks are drawn: pixels right of the
-// last whole block column or below the last whole block row stay transparent
-// black, and blocks past (width / 4) * (height / 4) are not used. Blocks that
-// the array is too short to hold are left transparent black as well.
-// nullopt when the buffer cannot be allocated.
-std::optional<ByteBuffer> DecodeBlockImage(BlockLayout layout, std::span<const uint8_t> blocks,
-                                           uint16_t width, uint16_t height, BlockLoop loop = BlockLoop::Fastest);
-
-// The same for blocks stored as planes, as a container's raw data holds them
-// when no run sub-stream precedes it: `blockCount` alpha parts (none for
-// ColorOnly), then as many endpoint words, then as many index words. With
-// `planes` shorter than that no block is drawn.
-std::optional<ByteBuffer> DecodePlanarBlockImage(BlockLayout layout, std::span<const uint8_t> planes,
-                                                 uint64_t blockCount, uint16_t width, uint16_t height,
-                                                 BlockLoop loop = BlockLoop::Fastest);
 
 } // namespace vm

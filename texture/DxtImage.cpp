@@ -2,7 +2,7 @@
 // pixels. A portable loop does it with plain integer code; on x86 processors
 // with SSSE3 a vector loop picks each row of four pixels out of the block's
 // palettes with byte shuffles, about twice as fast. Both give identical bytes.
-#include "texture/DxtBlock.h"
+#include "texture/DxtImage.h"
 
 #include "common/ByteReader.h"
 #include "common/CheckedSize.h"

@@ -3,6 +3,7 @@
 #include "common/ByteReader.h"
 #include "common/CheckedSize.h"
 #include "common/Diagnostics.h"
+#include "texture/DxtImage.h"
 #include "texture/TextureBitReader.h"
 
 #include <algorithm>

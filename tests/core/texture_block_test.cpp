@@ -3,6 +3,7 @@
 
 #include "common/ByteReader.h"
 #include "texture/DxtBlock.h"
+#include "texture/DxtImage.h"
 
 #include <gtest/gtest.h>
 

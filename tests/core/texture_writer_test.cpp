@@ -4,6 +4,7 @@
 
 #include "common/ByteReader.h"
 #include "common/Diagnostics.h"
+#include "texture/DxtImage.h"
 #include "texture/TextureDecoder.h"
 #include "writer/DxtEncoder.h"
 #include "writer/TextureWriter.h"
