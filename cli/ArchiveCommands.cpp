@@ -10,21 +10,18 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <iostream>
 
 namespace vm::cli {
 
 int RunInfo(const std::vector<std::string>& raw)
 {
     int exitCode = 0;
-    auto args = ParseCommandArgs("info", raw, {{"--json", "", false}}, exitCode);
+    auto args = ParseArchiveCommandArgs("info", raw, {{"--json", "", false}}, exitCode);
     if (!args)
         return exitCode;
-    if (args->positional().size() != 1)
-        return UsageError("info", "expected one ARCHIVE");
-    auto archive = OpenArchiveOrReport(args->positional()[0]);
+    auto archive = OpenArchiveArgument(*args, exitCode);
     if (!archive)
-        return kExitFailure;
+        return exitCode;
     if (args->Has("--json")) {
         PrintInfoJson(args->positional()[0], *archive);
         return kExitOk;
@@ -43,12 +40,10 @@ int RunInfo(const std::vector<std::string>& raw)
 int RunList(const std::vector<std::string>& raw)
 {
     int exitCode = 0;
-    auto args = ParseCommandArgs("list", raw,
+    auto args = ParseArchiveCommandArgs("list", raw,
         {{"--scan", "", false}, {"--sort", "", true, true}, {"--desc", "", false}, {"--json", "", false}}, exitCode);
     if (!args)
         return exitCode;
-    if (args->positional().size() != 1)
-        return UsageError("list", "expected one ARCHIVE");
 
     SortState sort;
     std::vector<int> clicks;
@@ -58,9 +53,9 @@ int RunList(const std::vector<std::string>& raw)
             return UsageError("list", "unknown column '" + name + "' (use a heading such as Size, or 0 to 6)");
         clicks.push_back(*column);
     }
-    auto archive = OpenArchiveOrReport(args->positional()[0]);
+    auto archive = OpenArchiveArgument(*args, exitCode);
     if (!archive)
-        return kExitFailure;
+        return exitCode;
     if (args->Has("--scan"))
         RunFullScan(*archive);
 
@@ -98,11 +93,9 @@ int RunList(const std::vector<std::string>& raw)
 int RunScan(const std::vector<std::string>& raw)
 {
     int exitCode = 0;
-    auto args = ParseCommandArgs("scan", raw, {{"--jobs", ""}, {"--json", "", false}}, exitCode);
+    auto args = ParseArchiveCommandArgs("scan", raw, {{"--jobs", ""}, {"--json", "", false}}, exitCode);
     if (!args)
         return exitCode;
-    if (args->positional().size() != 1)
-        return UsageError("scan", "expected one ARCHIVE");
     unsigned decoders = 0;
     if (auto text = args->Value("--jobs")) {
         auto jobs = CliArgs::ParseUnsigned(*text);
@@ -110,9 +103,9 @@ int RunScan(const std::vector<std::string>& raw)
             return UsageError("scan", "--jobs takes a number from 1 to 256, not '" + *text + "'");
         decoders = unsigned(*jobs);
     }
-    auto archive = OpenArchiveOrReport(args->positional()[0]);
+    auto archive = OpenArchiveArgument(*args, exitCode);
     if (!archive)
-        return kExitFailure;
+        return exitCode;
     RunFullScan(*archive, decoders);
     if (args->Has("--json")) {
         PrintScanJson(args->positional()[0], *archive);

@@ -32,6 +32,29 @@ public:
 StderrMessages gStderrMessages;
 bool gQuiet = false;
 
+// The --index option, which must name an entry of the archive.
+std::optional<uint32_t> EntryIndexOption(const char* command, const CliArgs& args, const DatArchive& archive,
+    int& exitCode)
+{
+    auto text = args.Value("--index");
+    if (!text) {
+        exitCode = UsageError(command, "--index N is required");
+        return std::nullopt;
+    }
+    auto value = CliArgs::ParseUnsigned(*text);
+    if (!value) {
+        exitCode = UsageError(command, "--index takes a whole number, not '" + *text + "'");
+        return std::nullopt;
+    }
+    if (*value >= archive.EntryCount()) {
+        std::cerr << "vellumark-cli " << command << ": entry " << *value << " does not exist (the archive has "
+                  << archive.EntryCount() << " entries, 0 to " << archive.EntryCount() - 1 << ")\n";
+        exitCode = kExitFailure;
+        return std::nullopt;
+    }
+    return uint32_t(*value);
+}
+
 } // namespace
 
 int UsageError(const char* command, const std::string& message)
@@ -65,78 +88,58 @@ std::optional<CliArgs> ParseCommandArgs(const char* command, const std::vector<s
 
 bool QuietMode() { return gQuiet; }
 
-std::unique_ptr<DatArchive> OpenArchiveOrReport(const std::string& path)
+std::optional<CliArgs> ParseArchiveCommandArgs(const char* command, const std::vector<std::string>& args,
+    std::vector<OptionSpec> specs, int& exitCode)
 {
+    auto parsed = ParseCommandArgs(command, args, std::move(specs), exitCode);
+    if (parsed && parsed->positional().size() != 1) {
+        exitCode = UsageError(command, "expected one ARCHIVE");
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+std::unique_ptr<DatArchive> OpenArchiveArgument(const CliArgs& args, int& exitCode)
+{
+    const std::string& path = args.positional().at(0);
     auto archive = std::make_unique<DatArchive>(&gStderrMessages);
     if (archive->Open(path) == 0) {
         if (archive->IsOpen())
             std::cerr << "vellumark-cli: \"" << path << "\" holds no entries\n";
+        exitCode = kExitFailure;
         return nullptr;
     }
     return archive;
 }
 
-int IncompleteEntry(const char* command, uint32_t index)
+std::optional<EntryArgument> ReadEntryArgument(const char* command, const CliArgs& args, int& exitCode)
 {
-    std::cerr << "vellumark-cli " << command << ": entry " << index
-              << ": its stored bytes run past the end of the file or cannot be read\n";
-    return kExitFailure;
-}
-
-std::optional<uint32_t> EntryIndexOption(const char* command, const CliArgs& args, const DatArchive& archive,
-    int& exitCode)
-{
-    auto text = args.Value("--index");
-    if (!text) {
-        exitCode = UsageError(command, "--index N is required");
+    EntryArgument read;
+    read.archive = OpenArchiveArgument(args, exitCode);
+    if (!read.archive)
         return std::nullopt;
-    }
-    auto value = CliArgs::ParseUnsigned(*text);
-    if (!value) {
-        exitCode = UsageError(command, "--index takes a whole number, not '" + *text + "'");
-        return std::nullopt;
-    }
-    if (*value >= archive.EntryCount()) {
-        std::cerr << "vellumark-cli " << command << ": entry " << *value << " does not exist (the archive has "
-                  << archive.EntryCount() << " entries, 0 to " << archive.EntryCount() - 1 << ")\n";
-        exitCode = kExitFailure;
-        return std::nullopt;
-    }
-    return uint32_t(*value);
-}
-
-std::optional<OpenedEntry> OpenArchiveEntry(const char* command, const CliArgs& args, int& exitCode)
-{
-    if (args.positional().size() != 1) {
-        exitCode = UsageError(command, "expected one ARCHIVE");
-        return std::nullopt;
-    }
-    OpenedEntry opened;
-    opened.archive = OpenArchiveOrReport(args.positional()[0]);
-    if (!opened.archive) {
-        exitCode = kExitFailure;
-        return std::nullopt;
-    }
-    auto index = EntryIndexOption(command, args, *opened.archive, exitCode);
+    auto index = EntryIndexOption(command, args, *read.archive, exitCode);
     if (!index)
         return std::nullopt;
-    opened.index = *index;
-    return opened;
-}
+    read.index = *index;
 
-std::optional<ByteBuffer> ReadEntryContent(const char* command, DatArchive& archive, uint32_t index)
-{
-    EntryContent read = archive.ReadEntryAtIndex(index);
-    if (!read.storedComplete) {
-        IncompleteEntry(command, index);
+    EntryContent entry = read.archive->ReadEntryAtIndex(read.index);
+    if (!entry.storedComplete) {
+        // Extractions write no file whose missing bytes would read as zeros.
+        std::cerr << "vellumark-cli " << command << ": entry " << read.index
+                  << ": its stored bytes run past the end of the file or cannot be read\n";
+        exitCode = kExitFailure;
         return std::nullopt;
     }
-    if (!read.content) {
-        const ArchiveEntry& e = archive.entries()[index];
-        std::cerr << "vellumark-cli " << command << ": entry " << index << " has no content"
+    if (!entry.content) {
+        const ArchiveEntry& e = read.archive->entries()[read.index];
+        std::cerr << "vellumark-cli " << command << ": entry " << read.index << " has no content"
                   << (e.contentFlag == 0 ? " (an MFTBase entry)" : " (it cannot be read or decoded)") << "\n";
+        exitCode = kExitFailure;
+        return std::nullopt;
     }
-    return std::move(read.content);
+    read.content = std::move(*entry.content);
+    return read;
 }
 
 bool WriteStandardOutput(const char* command, std::span<const uint8_t> bytes)

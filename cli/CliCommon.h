@@ -8,7 +8,6 @@
 #include "cli/CliArgs.h"
 #include "common/ByteBuffer.h"
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <span>
@@ -32,31 +31,27 @@ std::optional<CliArgs> ParseCommandArgs(const char* command, const std::vector<s
 // True after --quiet: no progress bar and no messages other than errors.
 bool QuietMode();
 
-// Opens the archive; the messages a user must see go to standard error.
-// nullptr (after the message) when the archive cannot be used.
-std::unique_ptr<DatArchive> OpenArchiveOrReport(const std::string& path);
+// ParseCommandArgs for a command that reads an archive: a usage error
+// unless exactly one ARCHIVE is given.
+std::optional<CliArgs> ParseArchiveCommandArgs(const char* command, const std::vector<std::string>& args,
+    std::vector<OptionSpec> specs, int& exitCode);
 
-// Reads an --index option that must name an entry of the archive.
-// Reports on standard error that entry `index` is cut short by the end of
-// the file (its missing bytes would read as zeros) and returns kExitFailure:
-// extractions write no such file.
-int IncompleteEntry(const char* command, uint32_t index);
+// Opens the ARCHIVE argument of arguments from ParseArchiveCommandArgs; the
+// messages a user must see go to standard error. nullptr (after the message,
+// exitCode set) when the archive cannot be used.
+std::unique_ptr<DatArchive> OpenArchiveArgument(const CliArgs& args, int& exitCode);
 
-std::optional<uint32_t> EntryIndexOption(const char* command, const CliArgs& args, const DatArchive& archive,
-    int& exitCode);
-
-// The start of every command that acts on one entry: exactly one ARCHIVE
-// argument, the archive opened and its --index entry. nullopt after the
-// message, with exitCode set.
-struct OpenedEntry {
+// The start of every command that acts on one entry: the ARCHIVE argument
+// opened and its --index entry's content read, decompressed and classified on
+// the way, whatever its type. nullopt after a message that says why (no
+// --index, no such entry, an entry cut short or without content), with
+// exitCode set.
+struct EntryArgument {
     std::unique_ptr<DatArchive> archive;
     uint32_t index = 0;
+    ByteBuffer content;
 };
-std::optional<OpenedEntry> OpenArchiveEntry(const char* command, const CliArgs& args, int& exitCode);
-
-// Entry `index`'s content, decompressed and classified on the way, whatever
-// its type. nullopt after a message that names the entry and says why.
-std::optional<ByteBuffer> ReadEntryContent(const char* command, DatArchive& archive, uint32_t index);
+std::optional<EntryArgument> ReadEntryArgument(const char* command, const CliArgs& args, int& exitCode);
 
 // Writes a command's output file; "-" is standard output. A failure prints
 // "vellumark-cli <command>: cannot write "<path>": <reason>" and returns false.

@@ -15,7 +15,7 @@ namespace vm::cli {
 int RunDump(const std::vector<std::string>& raw)
 {
     int exitCode = 0;
-    auto args = ParseCommandArgs("dump", raw,
+    auto args = ParseArchiveCommandArgs("dump", raw,
         {{"--index", ""}, {"--columns", ""}, {"--per-row", ""}, {"--words", "", false},
             {"--little-endian", "", false}, {"--inspect", ""}, {"--format", ""}},
         exitCode);
@@ -56,16 +56,14 @@ int RunDump(const std::vector<std::string>& raw)
         return UsageError("dump", "--format goes with --inspect");
     }
 
-    auto opened = OpenArchiveEntry("dump", *args, exitCode);
-    if (!opened)
+    auto entry = ReadEntryArgument("dump", *args, exitCode);
+    if (!entry)
         return exitCode;
-    auto content = ReadEntryContent("dump", *opened->archive, opened->index);
-    if (!content)
-        return kExitFailure;
+    const std::span<const uint8_t> content = entry->content.span();
 
     if (inspect) {
         const std::string format = args->Value("--format").value_or(kPreviewTooltipFormat);
-        auto text = InspectItem(content->span(), style, int64_t(*inspect), format, kPreviewNonPrintableChar);
+        auto text = InspectItem(content, style, int64_t(*inspect), format, kPreviewNonPrintableChar);
         if (!text) {
             std::cerr << "vellumark-cli dump: item " << *inspect << " does not exist\n";
             return kExitFailure;
@@ -73,9 +71,9 @@ int RunDump(const std::vector<std::string>& raw)
         std::printf("%s\n", text->c_str());
         return kExitOk;
     }
-    const int64_t rows = DumpRowCount(content->span(), style, perRow);
+    const int64_t rows = DumpRowCount(content, style, perRow);
     for (int64_t row = 0; row < rows; ++row) {
-        const std::string line = FormatDumpRow(content->span(), style, perRow, kPreviewNonPrintableChar, row);
+        const std::string line = FormatDumpRow(content, style, perRow, kPreviewNonPrintableChar, row);
         std::fputs(line.c_str(), stdout);
         std::fputc('\n', stdout);
     }

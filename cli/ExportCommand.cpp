@@ -15,7 +15,7 @@ namespace vm::cli {
 int RunExport(const std::vector<std::string>& raw)
 {
     int exitCode = 0;
-    auto args = ParseCommandArgs("export", raw, {{"--index", ""}, {"--output", "-o"}}, exitCode);
+    auto args = ParseArchiveCommandArgs("export", raw, {{"--index", ""}, {"--output", "-o"}}, exitCode);
     if (!args)
         return exitCode;
     auto output = args->Value("--output");
@@ -25,28 +25,24 @@ int RunExport(const std::vector<std::string>& raw)
     const ImageExportFormat* format = *output == "-" ? &kImageExportFormats[0] : ImageExportFormatForPath(*output);
     if (format == nullptr)
         return UsageError("export", "FILE must end in .png, .bmp, .jpg, .jpeg, .tif or .tiff");
-    auto opened = OpenArchiveEntry("export", *args, exitCode);
-    if (!opened)
+    auto entry = ReadEntryArgument("export", *args, exitCode);
+    if (!entry)
         return exitCode;
-
-    auto content = ReadEntryContent("export", *opened->archive, opened->index);
-    if (!content)
-        return kExitFailure;
-    const int32_t type = LoadContentType(opened->archive->entries()[opened->index]);
+    const int32_t type = LoadContentType(entry->archive->entries()[entry->index]);
     if (!IsImageEntryType(type)) {
-        std::cerr << "vellumark-cli export: entry " << opened->index << " is not a texture (type \""
+        std::cerr << "vellumark-cli export: entry " << entry->index << " is not a texture (type \""
                   << ContentTypeName(type) << "\")\n";
         return kExitFailure;
     }
     std::vector<uint8_t> encoded;
     std::string error;
     {
-        const DiagnosticEntryScope namesEntry(opened->index);
-        if (!EncodeEntryImage(type, *content, *format, encoded, error)) {
+        const DiagnosticEntryScope namesEntry(entry->index);
+        if (!EncodeEntryImage(type, entry->content, *format, encoded, error)) {
             if (error.empty())
-                std::cerr << "vellumark-cli export: entry " << opened->index << " could not be decoded\n";
+                std::cerr << "vellumark-cli export: entry " << entry->index << " could not be decoded\n";
             else
-                std::cerr << "vellumark-cli export: entry " << opened->index << ": " << error << "\n";
+                std::cerr << "vellumark-cli export: entry " << entry->index << ": " << error << "\n";
             return kExitFailure;
         }
     }

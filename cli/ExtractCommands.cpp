@@ -51,29 +51,24 @@ private:
 int RunExtract(const std::vector<std::string>& raw)
 {
     int exitCode = 0;
-    auto args = ParseCommandArgs("extract", raw, {{"--index", ""}, {"--output", "-o"}}, exitCode);
+    auto args = ParseArchiveCommandArgs("extract", raw, {{"--index", ""}, {"--output", "-o"}}, exitCode);
     if (!args)
         return exitCode;
-    auto opened = OpenArchiveEntry("extract", *args, exitCode);
-    if (!opened)
+    auto entry = ReadEntryArgument("extract", *args, exitCode);
+    if (!entry)
         return exitCode;
-    auto content = ReadEntryContent("extract", *opened->archive, opened->index);
-    if (!content)
-        return kExitFailure;
     const std::string output = args->Value("--output").value_or("-");
-    return WriteOutputFile("extract", output, *content) ? kExitOk : kExitFailure;
+    return WriteOutputFile("extract", output, entry->content) ? kExitOk : kExitFailure;
 }
 
 int RunExtractAll(const std::vector<std::string>& raw)
 {
     int exitCode = 0;
-    auto args = ParseCommandArgs("extract-all", raw,
+    auto args = ParseArchiveCommandArgs("extract-all", raw,
         {{"--output", "-o"}, {"--force", "", false}, {"--images", ""}, {"--kind", "", true, true}, {"--id", ""}},
         exitCode);
     if (!args)
         return exitCode;
-    if (args->positional().size() != 1)
-        return UsageError("extract-all", "expected one ARCHIVE");
     auto dir = args->Value("--output");
     if (!dir)
         return UsageError("extract-all", "-o DIR is required");
@@ -100,9 +95,9 @@ int RunExtractAll(const std::vector<std::string>& raw)
         query.value = number->value;
     }
 
-    auto archive = OpenArchiveOrReport(args->positional()[0]);
+    auto archive = OpenArchiveArgument(*args, exitCode);
     if (!archive)
-        return kExitFailure;
+        return exitCode;
     std::error_code ec;
     std::filesystem::create_directories(PathFromUtf8(*dir), ec);
     if (ec) {
