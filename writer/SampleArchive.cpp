@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace vm {
 namespace {
@@ -60,10 +61,12 @@ WriterEntry Plain(std::vector<uint8_t> content, uint32_t id)
 
 std::vector<uint8_t> MakeMp3(Rng& rng, size_t frames, bool id3, uint8_t second)
 {
+    // An ID3v2.3 tag header: no flags, a 10-byte body.
+    static constexpr uint8_t kId3Header[10] = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0x0A};
     std::vector<uint8_t> out;
+    out.reserve((id3 ? 20 : 0) + frames * 417);
     if (id3) {
-        const char tag[] = "ID3\x03\x00\x00\x00\x00\x00\x0A";
-        out.insert(out.end(), tag, tag + 10);
+        out.assign(std::begin(kId3Header), std::end(kId3Header));
         for (int i = 0; i < 10; ++i)
             out.push_back(uint8_t(rng.Next()));
     }

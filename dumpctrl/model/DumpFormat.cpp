@@ -40,6 +40,18 @@ std::u16string Tail(const std::u16string& text, size_t n)
     return text.size() <= n ? text : text.substr(text.size() - n);
 }
 
+// " text ": a cell's text with its space on either side. Appended in place
+// (not u" " + text), which GCC 12 misreads as an overlapping copy.
+std::u16string WithSpaceAround(const std::u16string& text)
+{
+    std::u16string out;
+    out.reserve(text.size() + 2);
+    out += u' ';
+    out += text;
+    out += u' ';
+    return out;
+}
+
 } // namespace
 
 uint32_t ReadValue(std::span<const uint8_t> data, uint32_t style, int64_t index, int count, int order)
@@ -118,7 +130,7 @@ std::u16string CellText(ValueFormat format, uint32_t value, const DumpDigits& di
         // digits: with 5 digits the address is formatted with 6 and the
         // first is dropped.
         const std::u16string text = FormatValue(static_cast<int>((d + 1) / 2), value, FMT_ADDRESS, unitSize, nonPrintable);
-        return u" " + Tail(text, d) + u" ";
+        return WithSpaceAround(Tail(text, d));
     }
     case FMT_DEC:
     case FMT_OCT:
@@ -127,7 +139,7 @@ std::u16string CellText(ValueFormat format, uint32_t value, const DumpDigits& di
     case FMT_HEX:
     case FMT_BIN:
     case FMT_ASCII:
-        return u" " + FormatValue(0, value, format, unitSize, nonPrintable) + u" ";
+        return WithSpaceAround(FormatValue(0, value, format, unitSize, nonPrintable));
     }
     return {};
 }

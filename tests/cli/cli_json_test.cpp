@@ -27,11 +27,13 @@ namespace {
 
 ProcessResult Cli(const std::vector<std::string>& args) { return RunProcess(VELLUMARK_CLI, args); }
 
+#ifndef _WIN32 // for the POSIX-only tests below
 std::string ReadFileText(const std::string& path)
 {
     const auto bytes = ReadFileBytes(path);
     return std::string(bytes.begin(), bytes.end());
 }
+#endif
 
 std::vector<std::vector<std::string>> TabRows(const std::string& text)
 {
@@ -158,7 +160,9 @@ TEST_F(CliJsonTest, InfoAndScanGiveTheirFactsAsNumbers)
     const std::string plain = Cli({"info", archive}).out;
     for (const char* key : {"fileSize", "sectorSize", "fileTablePosition", "entries", "auxiliaryListRecords"}) {
         ASSERT_TRUE(info.Find(key) && info.Find(key)->Integer()) << key;
-        EXPECT_NE(plain.find(" " + std::to_string(*info.Find(key)->Integer())), std::string::npos) << key;
+        std::string value = " ";
+        value += std::to_string(*info.Find(key)->Integer());
+        EXPECT_NE(plain.find(value), std::string::npos) << key;
     }
     EXPECT_NE(plain.find("Magic:            " + info.Find("magic")->text + "\n"), std::string::npos);
 

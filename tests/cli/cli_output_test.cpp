@@ -52,6 +52,7 @@ std::vector<std::string> HiddenNames(const fs::path& folder)
     return names;
 }
 
+#ifndef _WIN32 // for the POSIX-only tests below
 int CountOf(const std::string& text, const std::string& what)
 {
     int n = 0;
@@ -59,6 +60,7 @@ int CountOf(const std::string& text, const std::string& what)
         ++n;
     return n;
 }
+#endif
 
 class CliWriteTest : public ::testing::Test {
 protected:

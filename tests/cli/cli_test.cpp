@@ -307,7 +307,9 @@ TEST(CliSample, SampleArchiveHoldsEveryKindAndExportsItsTextures)
         const std::string& t = typeOf[row];
         if (t.rfind("AT", 0) != 0 || t.back() == 'A')
             continue;
-        const std::string png = (dir.path() / ("t" + std::to_string(row) + ".png")).string();
+        std::string name = "t";
+        name += std::to_string(row) + ".png";
+        const std::string png = (dir.path() / name).string();
         auto r = Cli({"export", sample, "--index", std::to_string(row - 1), "-o", png});
         ASSERT_EQ(r.exitCode, 0) << t << ": " << r.err;
         auto bytes = ReadFileBytes(png);

@@ -28,7 +28,14 @@ using namespace vm::test;
 
 namespace {
 
-std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Bytes(std::string_view text)
+{
+    std::vector<uint8_t> bytes;
+    bytes.reserve(text.size());
+    for (char c : text)
+        bytes.push_back(uint8_t(c));
+    return bytes;
+}
 
 WriterEntry Stored(std::vector<uint8_t> bytes, int32_t id = 0)
 {

@@ -132,8 +132,9 @@ TEST(FailingDisk, EveryReadCallFailingShortOrShrunkInTurn)
             const RunResult r = OpenScanAndRead(bytes, fault, k);
             // One line per read that came back short or failed.
             ASSERT_EQ(r.lines, r.faulty);
-            if (fault != Fault::ShrinkAfter)
+            if (fault != Fault::ShrinkAfter) {
                 ASSERT_EQ(r.faulty, 1);
+            }
             if (r.count == 0)
                 continue; // the header itself was lost: not an archive
             ASSERT_EQ(r.reports, r.count);

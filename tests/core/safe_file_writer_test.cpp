@@ -330,7 +330,7 @@ TEST(SafeFileWriter, AWritableFileInAReadOnlyFolderIsSavedInPlace)
 TEST(SafeFileWriter, NamesOutsideAsciiAreWrittenAsGiven)
 {
     TempDir dir;
-    const std::string name = "\xC3\x9Cbersicht \xE2\x9C\x93 \xF0\x9F\x8C\xB2.txt"; // "Übersicht ✓ 🌲.txt"
+    const std::string name = "\xC3\x9C" "bersicht \xE2\x9C\x93 \xF0\x9F\x8C\xB2.txt"; // "Übersicht ✓ 🌲.txt"
     const std::string target = Utf8FromPath(dir.path()) + "/" + name;
     ASSERT_TRUE(WriteFileSafely(target, Bytes("tree")).ok());
     EXPECT_EQ(Names(dir.path()), std::vector<std::string> {name});
