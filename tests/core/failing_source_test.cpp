@@ -165,12 +165,14 @@ TEST(FailingDisk, FileCutShortWhileTheScanRuns)
     std::atomic<bool> stop {false};
     uint32_t reports = 0;
     const uint32_t cutAfter = 20;
+    // One thread: workers reading ahead could have read every entry before
+    // the cut.
     ScanThread(new ScanStartInfo {&archive,
         [&](uint32_t, uint32_t) {
             if (++reports == cutAfter)
                 std::filesystem::resize_file(path, bytes.size() / 2);
         },
-        &stop});
+        &stop, 1});
     EXPECT_EQ(reports, clean.count);
     EXPECT_EQ(archive.counters().filesRead.load(), clean.count);
     // What was read before the cut stays; later entries lie partly or wholly
