@@ -69,16 +69,23 @@ EntryText DecodeEntryText(std::span<const uint8_t> bytes, size_t maxBytes)
     size_t i = 0;
     if (b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
         i = 3;
+    size_t lineStart = 0;
     while (i < b.size()) {
         if (b[i] == '\r') {
             out.push_back(u'\n');
+            lineStart = out.size();
             i += (i + 1 < b.size() && b[i + 1] == '\n') ? 2 : 1;
             continue;
         }
         if (b[i] == '\n') {
             out.push_back(u'\n');
+            lineStart = out.size();
             ++i;
             continue;
+        }
+        if (out.size() - lineStart >= kMaxEntryTextLine) {
+            out.push_back(u'\n');
+            lineStart = out.size();
         }
         char32_t cp = 0;
         const size_t length = Utf8Sequence(b, i, cp);

@@ -57,5 +57,20 @@ TEST(EntryText, LongEntriesAreCut)
     EXPECT_TRUE(DecodeEntryText({}, 40).text.empty());
 }
 
+// A run without line breaks (here zeros, shown as U+FFFD, and a character
+// of two UTF-16 units) is broken into lines the text view can lay out.
+TEST(EntryText, LongLinesAreBroken)
+{
+    std::vector<uint8_t> bytes(kMaxEntryTextLine * 2 + 10, 0);
+    const std::u16string text = DecodeEntryText(bytes).text;
+    EXPECT_EQ(text, std::u16string(kMaxEntryTextLine, u'\uFFFD') + u"\n" + std::u16string(kMaxEntryTextLine, u'\uFFFD')
+            + u"\n" + std::u16string(10, u'\uFFFD'));
+
+    // A pair is never split, and a real line break starts the count again.
+    std::string pairs = std::string(kMaxEntryTextLine - 1, 'x') + "\xF0\x9F\x98\x80" + "y\n" + "z";
+    const std::u16string broken = Decode(pairs);
+    EXPECT_EQ(broken, std::u16string(kMaxEntryTextLine - 1, u'x') + u"\U0001F600\ny\nz");
+}
+
 } // namespace
 } // namespace vm
