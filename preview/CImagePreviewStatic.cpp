@@ -3,7 +3,7 @@
 #include "preview/model/ImageCommands.h"
 #include "preview/model/ImageMenuTable.h"
 #include "preview/model/ImageZoom.h"
-#include "preview/model/PixelInspector.h"
+#include "preview/model/PixelReadout.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -345,7 +345,7 @@ QString CImagePreviewStatic::PixelTextAt(QPoint widgetPoint) const
         return {};
     const uint32_t argb = image_->pixel(*x, *y);
     return QString::fromStdString(
-        PixelInspectorText(*x, *y, argb, image_->width(), image_->height(), variant_, ZoomPercent(scale_)));
+        PixelReadoutText(*x, *y, argb, image_->width(), image_->height(), variant_, ZoomPercent(scale_)));
 }
 
 bool CImagePreviewStatic::event(QEvent* event)

@@ -6,7 +6,7 @@
 #include "preview/model/ExportMatte.h"
 #include "preview/model/ImageChannels.h"
 #include "preview/model/ImageZoom.h"
-#include "preview/model/PixelInspector.h"
+#include "preview/model/PixelReadout.h"
 
 #include <gtest/gtest.h>
 
@@ -151,11 +151,11 @@ TEST(ImageChannelsTest, EachViewMapsEveryPixel)
     EXPECT_FALSE(MapChannels(four, eight, ImageChannels::Rgb));
 }
 
-TEST(PixelInspectorTest, TextNamesThePixelTheTextureAndTheZoom)
+TEST(PixelReadoutTest, TextNamesThePixelTheTextureAndTheZoom)
 {
-    EXPECT_EQ(PixelInspectorText(12, 5, 0x80C04020, 64, 32, "ATEXDXT5", 400),
+    EXPECT_EQ(PixelReadoutText(12, 5, 0x80C04020, 64, 32, "ATEXDXT5", 400),
         "Pixel 12, 5\nR 192  G 64  B 32  A 128\n64 x 32 ATEXDXT5, 400 %");
-    EXPECT_EQ(PixelInspectorText(0, 0, 0, 1, 1, "", 100), "Pixel 0, 0\nR 0  G 0  B 0  A 0\n1 x 1, 100 %");
+    EXPECT_EQ(PixelReadoutText(0, 0, 0, 1, 1, "", 100), "Pixel 0, 0\nR 0  G 0  B 0  A 0\n1 x 1, 100 %");
 }
 
 TEST(ExportMatteTest, TransparentPixelsTakeTheChosenBackground)

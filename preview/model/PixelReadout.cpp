@@ -1,8 +1,8 @@
-#include "preview/model/PixelInspector.h"
+#include "preview/model/PixelReadout.h"
 
 namespace vm {
 
-std::string PixelInspectorText(int x, int y, uint32_t argb, int width, int height, const std::string& variant,
+std::string PixelReadoutText(int x, int y, uint32_t argb, int width, int height, const std::string& variant,
     int zoomPercent)
 {
     auto n = [](uint32_t v) { return std::to_string(v); };
