@@ -246,6 +246,9 @@ TEST_F(CliWriteTest, WriteErrorsGiveTheSystemsReasonAndStopAtTheFirstThatEveryFi
     asUser.unprivilegedUser = user;
     auto locked = Cli({"extract-all", archive, "-o", In("locked"), "--images", "png"}, asUser);
     ::chmod(In("locked").c_str(), 0755);
+    if (locked.exitCode == 127)
+        GTEST_SKIP() << "the unprivileged user cannot start " << VELLUMARK_CLI
+                     << " (a folder on its path is closed to other users): " << locked.err;
     EXPECT_EQ(locked.exitCode, 1);
     EXPECT_EQ(CountOf(locked.err, "cannot write"), 1) << locked.err;
     EXPECT_NE(locked.err.find("Permission denied"), std::string::npos) << locked.err;
