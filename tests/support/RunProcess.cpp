@@ -89,17 +89,40 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     startup.hStdOutput = OpenInheritable(outPath.wstring(), GENERIC_WRITE, CREATE_ALWAYS);
     startup.hStdError = OpenInheritable(errPath.wstring(), GENERIC_WRITE, CREATE_ALWAYS);
     PROCESS_INFORMATION process {};
-    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    // Under Wine, starting a process now and then fails for a moment while
+    // the server is busy with other test programs; a few tries ride that out,
+    // and a lasting failure is reported with the system's reason.
+    bool started = false;
+    DWORD startError = 0;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        if (attempt > 0)
+            Sleep(200 * attempt);
+        started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                      &process) != 0;
+        if (!started)
+            startError = GetLastError();
+    }
+    std::string runnerError;
+    if (started) {
         WaitForSingleObject(process.hProcess, INFINITE);
         DWORD code = 0;
         if (GetExitCodeProcess(process.hProcess, &code))
             result.exitCode = int(code);
+        else
+            runnerError = "[test runner] no exit code: " + win32::ErrorText(GetLastError());
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
+    } else {
+        runnerError = "[test runner] could not start " + program + ": " + win32::ErrorText(startError);
     }
     for (HANDLE h : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
         if (h != INVALID_HANDLE_VALUE)
             CloseHandle(h);
+    if (!runnerError.empty()) {
+        result.out = ReadWholeFile(outPath);
+        result.err = ReadWholeFile(errPath) + runnerError + "\n";
+        return result;
+    }
 #else
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
