@@ -9,9 +9,9 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
-
 #include "common/Win32Text.h"
+
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>

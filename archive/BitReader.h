@@ -32,7 +32,11 @@ class BitReader {
 public:
     // `words` holds the whole words of the stream; trailing bytes are the
     // caller's to drop.
-    explicit BitReader(std::span<const uint8_t> words) : words_(words) { Refill(); }
+    explicit BitReader(std::span<const uint8_t> words)
+        : words_(words)
+    {
+        Refill();
+    }
 
     // The next 32 bits, not consumed.
     uint32_t Peek32() const { return uint32_t(buffer_ >> 32); }

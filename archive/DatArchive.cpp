@@ -33,15 +33,24 @@ int32_t ContainerType(std::span<const uint8_t> content, bool atex)
     if (content.size() < 8 || content[4] != 'D' || content[5] != 'X' || content[6] != 'T')
         return NotRead;
     switch (content[7]) {
-    case '1': return atex ? ATEXDXT1 : ATTXDXT1;
-    case '2': return atex ? ATEXDXT2 : int32_t(NotRead);
-    case '3': return atex ? ATEXDXT3 : ATTXDXT3;
-    case '4': return atex ? ATEXDXT4 : int32_t(NotRead);
-    case '5': return atex ? ATEXDXT5 : ATTXDXT5;
-    case 'N': return atex ? ATEXDXTN : ATTXDXTN;
-    case 'A': return atex ? ATEXDXTA : ATTXDXTA;
-    case 'L': return atex ? ATEXDXTL : ATTXDXTL;
-    default: return NotRead;
+    case '1':
+        return atex ? ATEXDXT1 : ATTXDXT1;
+    case '2':
+        return atex ? ATEXDXT2 : int32_t(NotRead);
+    case '3':
+        return atex ? ATEXDXT3 : ATTXDXT3;
+    case '4':
+        return atex ? ATEXDXT4 : int32_t(NotRead);
+    case '5':
+        return atex ? ATEXDXT5 : ATTXDXT5;
+    case 'N':
+        return atex ? ATEXDXTN : ATTXDXTN;
+    case 'A':
+        return atex ? ATEXDXTA : ATTXDXTA;
+    case 'L':
+        return atex ? ATEXDXTL : ATTXDXTL;
+    default:
+        return NotRead;
     }
 }
 
@@ -83,8 +92,8 @@ size_t DatArchive::ReadReported(int64_t position, uint8_t* buffer, size_t n, boo
             WriteDiagnostic(error + "\n");
         } else {
             char line[160];
-            std::snprintf(line, sizeof line, "Read past the end of the file: %zu of %zu bytes at position %" PRId64 "\n",
-                got, n, position);
+            std::snprintf(line, sizeof line,
+                "Read past the end of the file: %zu of %zu bytes at position %" PRId64 "\n", got, n, position);
             WriteDiagnostic(line);
         }
     }
@@ -209,7 +218,8 @@ void DatArchive::ReadRecordsInSlices(int64_t position, uint64_t count, size_t re
     // One read per slice instead of one per record; the caller has checked
     // that the records lie inside the file. Each slice holds whole records,
     // parsed without per-field bounds checks.
-    std::vector<uint8_t> slice(size_t(std::min<uint64_t>(count * recordSize, kTableSliceBytes / recordSize * recordSize)));
+    std::vector<uint8_t> slice(
+        size_t(std::min<uint64_t>(count * recordSize, kTableSliceBytes / recordSize * recordSize)));
     uint64_t done = 0;
     while (done < count) {
         const size_t records = size_t(std::min<uint64_t>(count - done, slice.size() / recordSize));

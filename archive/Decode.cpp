@@ -191,7 +191,9 @@ enum class BlockEnd { CapReached, Complete, Stopped, Failed };
 class StreamDecoder {
 public:
     StreamDecoder(std::span<const uint8_t> words, uint8_t* out, size_t total)
-        : reader_(words), out_(out), total_(total)
+        : reader_(words)
+        , out_(out)
+        , total_(total)
     {
     }
 
@@ -358,8 +360,7 @@ private:
     // half (kSlow when there is no code or no such symbol) and the code's
     // length, to be consumed, in the high half.
     template <typename Meaning>
-    static VM_NOINLINE uint64_t SlowLookup(
-        const HuffmanTable& table, uint32_t w, uint32_t addend, Meaning meaning)
+    static VM_NOINLINE uint64_t SlowLookup(const HuffmanTable& table, uint32_t w, uint32_t addend, Meaning meaning)
     {
         HuffmanHit hit = table.Lookup(w);
         if (!hit.found)

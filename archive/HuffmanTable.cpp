@@ -65,12 +65,12 @@ const HuffmanTable& CodeLengthCode()
 
 void AssignPrefixCodes(std::span<const uint8_t> lengths, std::span<uint32_t> codes)
 {
-    std::array<uint32_t, kMaxCodeLengthPlusOne> count{};
+    std::array<uint32_t, kMaxCodeLengthPlusOne> count {};
     for (uint8_t length : lengths)
         if (length > 0 && length < count.size())
             ++count[length];
     // Canonical first code of every length, as DEFLATE assigns them.
-    std::array<uint32_t, kMaxCodeLengthPlusOne> next{};
+    std::array<uint32_t, kMaxCodeLengthPlusOne> next {};
     uint32_t code = 0;
     for (size_t length = 1; length < count.size(); ++length) {
         code = (code + count[length - 1]) << 1;
@@ -138,15 +138,15 @@ bool HuffmanTable::Build(std::span<const uint8_t> lengths, HuffmanScratch& scrat
 
     // Symbols sorted by length, ascending within a length. Lengths above
     // kMaxCodeLength cannot come from a stream and count as no code.
-    std::array<uint32_t, kMaxCodeLengthPlusOne> count{};
+    std::array<uint32_t, kMaxCodeLengthPlusOne> count {};
     for (uint32_t s = 0; s < n; ++s)
         if (lengths[s] < count.size())
             ++count[lengths[s]];
-    std::array<uint32_t, kMaxCodeLengthPlusOne + 1> start{};
+    std::array<uint32_t, kMaxCodeLengthPlusOne + 1> start {};
     for (size_t length = 1; length < count.size(); ++length)
         start[length + 1] = start[length] + count[length];
     uint16_t* sorted = scratch.sorted();
-    std::array<uint32_t, kMaxCodeLengthPlusOne> fill{};
+    std::array<uint32_t, kMaxCodeLengthPlusOne> fill {};
     std::copy(start.begin(), start.end() - 1, fill.begin());
     for (uint32_t s = 0; s < n; ++s) {
         uint32_t length = lengths[s];
@@ -181,7 +181,7 @@ bool HuffmanTable::Build(std::span<const uint8_t> lengths, HuffmanScratch& scrat
         for (uint32_t i = start[length]; i < start[length + 1]; ++i) {
             if (c < 0)
                 return true;
-            HuffmanSlot slot{int32_t(length), sorted[i]};
+            HuffmanSlot slot {int32_t(length), sorted[i]};
             std::fill_n(fast_.begin() + (c << (kFastBits - length)), span, slot);
             --c;
         }

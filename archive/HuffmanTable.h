@@ -107,8 +107,8 @@ public:
     std::span<const uint16_t> longSymbols() const { return {longSymbols_.get(), longCount_}; }
 
 private:
-    std::array<HuffmanSlot, 256> fast_{};
-    std::array<HuffmanRange, kMaxRanges> ranges_{};
+    std::array<HuffmanSlot, 256> fast_ {};
+    std::array<HuffmanRange, kMaxRanges> ranges_ {};
     uint32_t rangeCount_ = 0;
     std::unique_ptr<uint16_t[]> longSymbols_;
     uint32_t longCount_ = 0;

@@ -8,11 +8,11 @@
 #include "common/ByteReader.h"
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <fcntl.h>
 #include <numeric>
-#include <unistd.h>
 
 namespace vm::bench {
 namespace {
@@ -89,13 +89,25 @@ void Sort_floor(benchmark::State& state, int column)
     for (size_t i = 0; i < entries.size(); ++i) {
         const ArchiveEntry& e = entries[i];
         switch (column) {
-        case 0: keys[i] = e.index; break;
-        case 1: keys[i] = e.id; break;
+        case 0:
+            keys[i] = e.index;
+            break;
+        case 1:
+            keys[i] = e.id;
+            break;
         case 2:
-        case 3: keys[i] = e.offset; break;
-        case 4: keys[i] = e.size; break;
-        case 5: keys[i] = int64_t(e.compression) << 16 | e.contentFlag << 8 | e.subFlags; break;
-        default: keys[i] = e.contentType; break;
+        case 3:
+            keys[i] = e.offset;
+            break;
+        case 4:
+            keys[i] = e.size;
+            break;
+        case 5:
+            keys[i] = int64_t(e.compression) << 16 | e.contentFlag << 8 | e.subFlags;
+            break;
+        default:
+            keys[i] = e.contentType;
+            break;
         }
     }
     std::vector<uint32_t> order(entries.size());

@@ -4,11 +4,11 @@
 #include "writer/SampleArchive.h"
 #include "writer/StreamEncoder.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <cmath>
 #include <random>
 
 namespace vm::bench {

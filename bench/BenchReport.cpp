@@ -2,8 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <ranges>
 #include <string>
@@ -13,7 +13,7 @@ namespace vm::bench {
 namespace {
 
 struct Figure {
-    double seconds = 0;       // per iteration
+    double seconds = 0; // per iteration
     double bytesPerSecond = 0;
     double itemsPerSecond = 0;
 };

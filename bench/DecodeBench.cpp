@@ -33,7 +33,8 @@ std::vector<uint8_t> CachedStream(const std::string& name, const std::string& ra
     }
     std::filesystem::create_directories(path.parent_path());
     auto stream = EncodeStream(std::span(reinterpret_cast<const uint8_t*>(raw.data()), raw.size()), {});
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(stream.data()), std::streamsize(stream.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(stream.data()), std::streamsize(stream.size()));
     return stream;
 }
 

@@ -17,14 +17,14 @@
 #include "platform/MessageBoxService.h"
 #include "preview/CImagePreviewStatic.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
 #include <QEventLoop>
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
@@ -49,7 +49,7 @@ QApplication& App()
 // Message boxes would block the run: they are dropped.
 class SilentMessageBoxes : public MessageBoxService {
 public:
-    void Show(QWidget*, const QString&, const QString&, MessageIcon) override { }
+    void Show(QWidget*, const QString&, const QString&, MessageIcon) override {}
 };
 
 void Interface_progress_ours(benchmark::State& state)
@@ -79,8 +79,8 @@ void Interface_progress_ours(benchmark::State& state)
         dlg.done(0);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kScanEntries);
-    state.counters["per_entry"] = benchmark::Counter(
-        double(kScanEntries) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_entry"] = benchmark::Counter(double(kScanEntries) * double(state.iterations()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The same scan with no window: reports go nowhere.

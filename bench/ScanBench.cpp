@@ -70,15 +70,16 @@ void Scan_oneRecordOfTheStream(benchmark::State& state)
 
 [[maybe_unused]] const bool kRegistered = [] {
     const auto content = [] { return ContentArchive(kContentBytes); };
-    benchmark::RegisterBenchmark("Scan/1 GB archive/ours", [content](benchmark::State& s) { Scan(s, content(), 1); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Scan/1 GB archive/ours", [content](benchmark::State& s) {
+        Scan(s, content(), 1);
+    })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Scan/1 GB archive/ref:Decode alone", Scan_decodeOnly)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(
-        "Scan/1 GB archive, all cores/ours", [content](benchmark::State& s) { Scan(s, content(), 0); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(
-        "Scan/1 GB archive, all cores/ref:one thread", [content](benchmark::State& s) { Scan(s, content(), 1); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Scan/1 GB archive, all cores/ours", [content](benchmark::State& s) {
+        Scan(s, content(), 0);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Scan/1 GB archive, all cores/ref:one thread", [content](benchmark::State& s) {
+        Scan(s, content(), 1);
+    })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Scan/1,000 records of one 1 GiB stream/ours", Scan_repeatedRecords)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Scan/1,000 records of one 1 GiB stream/ref:one record", Scan_oneRecordOfTheStream)

@@ -6,9 +6,8 @@
 #include "writer/TextureWriter.h"
 
 #include <benchmark/benchmark.h>
-#include <squish.h>
-
 #include <dlfcn.h>
+#include <squish.h>
 
 namespace vm::bench {
 namespace {
@@ -78,9 +77,9 @@ void Texture_squish(benchmark::State& state, const TextureCase* c)
     static const TextureCase runs1 = MakeCase('1', 256, TransparentRuns | SolidColorRuns);
     static const TextureCase runs3 = MakeCase('3', 256, ExplicitAlphaRuns | SolidColorRuns | MirroredBorders);
     static const TextureCase runs5 = MakeCase('5', 256, InterpolatedAlphaRuns | SolidColorRuns);
-    const std::pair<const char*, const TextureCase*> cases[] = {{"DXT1 1024x1024", &dxt1},
-        {"DXT5 1024x1024", &dxt5}, {"DXT1 256x256 transparent+solid runs", &runs1},
-        {"DXT3 256x256 alpha+solid runs, mirrored", &runs3}, {"DXT5 256x256 alpha+solid runs", &runs5}};
+    const std::pair<const char*, const TextureCase*> cases[]
+        = {{"DXT1 1024x1024", &dxt1}, {"DXT5 1024x1024", &dxt5}, {"DXT1 256x256 transparent+solid runs", &runs1},
+            {"DXT3 256x256 alpha+solid runs, mirrored", &runs3}, {"DXT5 256x256 alpha+solid runs", &runs5}};
     for (const auto& [name, c] : cases) {
         const std::string group = std::string("Texture/") + name;
         benchmark::RegisterBenchmark((group + "/ours").c_str(), Texture_ours, c);

@@ -10,18 +10,18 @@
 #include "bench/BenchArchives.h"
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -149,15 +149,19 @@ void ScanEndToEnd(benchmark::State& state, Program program, const std::string& a
     for (const auto& a : archives)
         for (const std::string& platform : platforms)
             for (bool busy : {false, true}) {
-                const std::string group = std::string("Window scan/") + a.name + ", " + platform
-                    + (busy ? ", one busy process" : "");
+                const std::string group
+                    = std::string("Window scan/") + a.name + ", " + platform + (busy ? ", one busy process" : "");
                 auto archive = a.archive;
-                benchmark::RegisterBenchmark((group + "/ours").c_str(), [=](benchmark::State& s) {
-                    ScanEndToEnd(s, Program::Window, archive(), platform, busy);
-                })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-                benchmark::RegisterBenchmark((group + "/ref:vellumark-cli scan").c_str(), [=](benchmark::State& s) {
-                    ScanEndToEnd(s, Program::CommandLine, archive(), platform, busy);
-                })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+                benchmark::RegisterBenchmark((group + "/ours").c_str(),
+                    [=](benchmark::State& s) { ScanEndToEnd(s, Program::Window, archive(), platform, busy); })
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(1);
+                benchmark::RegisterBenchmark((group + "/ref:vellumark-cli scan").c_str(),
+                    [=](benchmark::State& s) { ScanEndToEnd(s, Program::CommandLine, archive(), platform, busy); })
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(1);
             }
     return true;
 }();

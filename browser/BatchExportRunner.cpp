@@ -136,7 +136,8 @@ BatchExportTotals RunBatchExport(QWidget* owner, DatArchive& archive, std::vecto
         if (const std::optional<std::string> path = observer.PendingQuestion()) {
             asking = true;
             const QString name = QString::fromStdString(*path);
-            const ExistingChoice choice = ui.askExisting ? ui.askExisting(&dialog, name) : AskWithMessageBox(&dialog, name);
+            const ExistingChoice choice
+                = ui.askExisting ? ui.askExisting(&dialog, name) : AskWithMessageBox(&dialog, name);
             // A cancel meanwhile is passed on before the answer, so the worker
             // stops at the next entry.
             if (dialog.wasCanceled())
@@ -171,7 +172,8 @@ QString BatchExportSummary(const BatchExportTotals& totals, const QString& folde
                 .arg(totals.images)
                 .arg(totals.written)
                 .arg(QLocale::system().formattedDataSize(qint64(totals.bytes)));
-    text += QStringLiteral("Skipped: %1 already there, %2 without content\n").arg(totals.existing).arg(totals.noContent);
+    text
+        += QStringLiteral("Skipped: %1 already there, %2 without content\n").arg(totals.existing).arg(totals.noContent);
     text += QStringLiteral("Failed: %1").arg(totals.failed);
     for (const std::string& reason : totals.failures)
         text += QStringLiteral("\n  ") + QString::fromStdString(reason);

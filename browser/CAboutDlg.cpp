@@ -20,8 +20,8 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     QString version = QCoreApplication::applicationVersion();
     if (version.isEmpty())
         version = QStringLiteral("1.0");
-    auto* text = new QLabel(QStringLiteral("Vellumark, Version %1\n\nBrowser for the Rhunevale data archive.").arg(version),
-        this);
+    auto* text = new QLabel(
+        QStringLiteral("Vellumark, Version %1\n\nBrowser for the Rhunevale data archive.").arg(version), this);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 

@@ -70,17 +70,17 @@ void CStatusLabel::DrawLabelText(QPainter& p, const QRect& r, const QString& tex
     const LabelTextFlags f = LabelTextFlagsFor(templateStyle_, text16);
     const QFontMetrics fm = p.fontMetrics();
 
-    int flags = f.align == LabelAlign::Right ? Qt::AlignRight : f.align == LabelAlign::Center ? Qt::AlignHCenter
-                                                                                              : Qt::AlignLeft;
+    int flags = f.align == LabelAlign::Right ? Qt::AlignRight
+        : f.align == LabelAlign::Center      ? Qt::AlignHCenter
+                                             : Qt::AlignLeft;
     flags |= Qt::AlignTop;
     if (f.expandTabs)
         flags |= Qt::TextExpandTabs;
     if (!f.noPrefix)
         flags |= Qt::TextShowMnemonic;
 
-    const auto lines = SplitLabelLines(text16, r.width(), wordWrap_, [&](std::u16string_view s) {
-        return fm.horizontalAdvance(QString::fromUtf16(s.data(), qsizetype(s.size())));
-    });
+    const auto lines = SplitLabelLines(text16, r.width(), wordWrap_,
+        [&](std::u16string_view s) { return fm.horizontalAdvance(QString::fromUtf16(s.data(), qsizetype(s.size()))); });
     const int h = fm.height();
     const int bottom = r.top() + r.height();
     const int first = LabelFirstLineTop(r.top(), bottom, int(lines.size()), h, f.centerVertically);

@@ -59,8 +59,8 @@ int CVellumarkApp::RunMainWindow(CVellumarkDlg::Options options)
                 return 0;
         }
         // No archive: after the messages, the user may pick one.
-        const std::optional<QString> path =
-            dialog.GetOpenFileName(nullptr, QStringLiteral("Open archive"), QString::fromUtf8(kArchiveFileFilters));
+        const std::optional<QString> path
+            = dialog.GetOpenFileName(nullptr, QStringLiteral("Open archive"), QString::fromUtf8(kArchiveFileFilters));
         if (!path)
             return 1;
         options.archiveArgument = *path;

@@ -11,25 +11,25 @@
 #include "browser/model/EntryColumns.h"
 #include "browser/model/StatusText.h"
 #include "common/Utf8Path.h"
-#include "preview/model/ExportRules.h"
 #include "platform/DialogUnits.h"
 #include "platform/SystemMenu.h"
 #include "platform/TextureBitmap.h"
 #include "preview/CPreviewDlg.h"
 #include "preview/model/EntryImage.h"
+#include "preview/model/ExportRules.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -97,8 +97,8 @@ CVellumarkDlg::CVellumarkDlg()
 
 CVellumarkDlg::CVellumarkDlg(Options options, QWidget* parent)
     : CAnchorDialog(parent,
-          Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-              | Qt::WindowCloseButtonHint)
+        Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+            | Qt::WindowCloseButtonHint)
     , options_(std::move(options))
     , messageBoxes_(options_.messageBoxes ? *options_.messageBoxes : qtMessageBoxes_)
     , archiveMessages_(messageBoxes_, this)
@@ -508,8 +508,8 @@ void CVellumarkDlg::ShowAboutBox()
 void CVellumarkDlg::AddAboutCommand()
 {
     // In the system menu; F1 where there is no system menu to hold it.
-    QAction* about = AddSystemMenuCommand(this, IDM_ABOUTBOX, QStringLiteral("&About Vellumark..."),
-        QKeySequence(Qt::Key_F1));
+    QAction* about
+        = AddSystemMenuCommand(this, IDM_ABOUTBOX, QStringLiteral("&About Vellumark..."), QKeySequence(Qt::Key_F1));
     connect(about, &QAction::triggered, this, &CVellumarkDlg::ShowAboutBox);
 }
 
@@ -543,8 +543,8 @@ void CVellumarkDlg::done(int result)
 void CVellumarkDlg::OnOpenArchive()
 {
     OpenFileDialog& dialog = options_.openDialog ? *options_.openDialog : qtOpenDialog_;
-    const std::optional<QString> path =
-        dialog.GetOpenFileName(this, QStringLiteral("Open archive"), QString::fromUtf8(kArchiveFileFilters));
+    const std::optional<QString> path
+        = dialog.GetOpenFileName(this, QStringLiteral("Open archive"), QString::fromUtf8(kArchiveFileFilters));
     if (path)
         OpenArchive(*path);
 }
@@ -594,8 +594,8 @@ void CVellumarkDlg::ShowFindBar()
         const int height = findBar_->sizeHint().height();
         constexpr int kGap = 4;
         SetAnchoredGeometry(findBar_, QRect(list.x(), list.y(), list.width(), height), TOP_LEFT, TOP_RIGHT);
-        SetAnchoredGeometry(list_, QRect(list.x(), list.y() + height + kGap, list.width(),
-                                       std::max(0, list.height() - height - kGap)),
+        SetAnchoredGeometry(list_,
+            QRect(list.x(), list.y() + height + kGap, list.width(), std::max(0, list.height() - height - kGap)),
             TOP_LEFT, BOTTOM_RIGHT);
         UpdateFindKinds();
         findBar_->show();
@@ -631,8 +631,7 @@ void CVellumarkDlg::UpdateFindKinds()
         if (type != NotRead && (seen >> type) & 1)
             kinds.push_back(type);
     // By display name, as a user looks them up.
-    std::sort(kinds.begin(), kinds.end(),
-        [](int32_t a, int32_t b) { return ContentTypeName(a) < ContentTypeName(b); });
+    std::sort(kinds.begin(), kinds.end(), [](int32_t a, int32_t b) { return ContentTypeName(a) < ContentTypeName(b); });
     findBar_->SetKinds(kinds);
 }
 

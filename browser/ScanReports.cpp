@@ -66,9 +66,6 @@ void ScanReports::Close()
     nextFrame_->stop();
 }
 
-bool ScanReports::AllHandled() const
-{
-    return closed_.load(std::memory_order_acquire) || mailbox_.FinishedAndTaken();
-}
+bool ScanReports::AllHandled() const { return closed_.load(std::memory_order_acquire) || mailbox_.FinishedAndTaken(); }
 
 } // namespace vm

@@ -11,8 +11,8 @@
 namespace vm::cli {
 
 struct OptionSpec {
-    std::string name;       // "--index"
-    std::string shortName;  // "-o" or empty
+    std::string name;      // "--index"
+    std::string shortName; // "-o" or empty
     bool takesValue = true;
     bool repeatable = false;
 };

@@ -23,10 +23,7 @@ namespace {
 
 class StderrMessages : public MessageSink {
 public:
-    void ShowMessage(const std::string& text, const std::string&, MessageIcon) override
-    {
-        std::cerr << text << '\n';
-    }
+    void ShowMessage(const std::string& text, const std::string&, MessageIcon) override { std::cerr << text << '\n'; }
 };
 
 StderrMessages gStderrMessages;
@@ -150,8 +147,8 @@ bool WriteStandardOutput(const char* command, std::span<const uint8_t> bytes)
     errno = 0;
     if ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
         || std::fflush(stdout) != 0) {
-        std::cerr << "vellumark-cli " << command << ": cannot write to standard output: "
-                  << std::strerror(errno != 0 ? errno : EIO) << "\n";
+        std::cerr << "vellumark-cli " << command
+                  << ": cannot write to standard output: " << std::strerror(errno != 0 ? errno : EIO) << "\n";
         return false;
     }
     return true;
@@ -175,8 +172,7 @@ int FinishStandardOutput(int exitCode)
     const bool flushed = std::fflush(stdout) == 0;
     if (flushed && !std::ferror(stdout))
         return exitCode;
-    std::cerr << "vellumark-cli: cannot write to standard output: " << std::strerror(errno != 0 ? errno : EIO)
-              << "\n";
+    std::cerr << "vellumark-cli: cannot write to standard output: " << std::strerror(errno != 0 ? errno : EIO) << "\n";
     return kExitFailure;
 }
 

@@ -16,8 +16,8 @@ int RunDump(const std::vector<std::string>& raw)
 {
     int exitCode = 0;
     auto args = ParseArchiveCommandArgs("dump", raw,
-        {{"--index", ""}, {"--columns", ""}, {"--per-row", ""}, {"--words", "", false},
-            {"--little-endian", "", false}, {"--inspect", ""}, {"--format", ""}},
+        {{"--index", ""}, {"--columns", ""}, {"--per-row", ""}, {"--words", "", false}, {"--little-endian", "", false},
+            {"--inspect", ""}, {"--format", ""}},
         exitCode);
     if (!args)
         return exitCode;
@@ -26,12 +26,18 @@ int RunDump(const std::vector<std::string>& raw)
         style = 0;
         std::istringstream list(*columns);
         for (std::string name; std::getline(list, name, ',');) {
-            if (name == "addr") style |= DUMP_COL_ADDR;
-            else if (name == "hex") style |= DUMP_COL_HEX;
-            else if (name == "dec") style |= DUMP_COL_DEC;
-            else if (name == "bin") style |= DUMP_COL_BIN;
-            else if (name == "oct") style |= DUMP_COL_OCT;
-            else if (name == "ascii") style |= DUMP_COL_ASCII;
+            if (name == "addr")
+                style |= DUMP_COL_ADDR;
+            else if (name == "hex")
+                style |= DUMP_COL_HEX;
+            else if (name == "dec")
+                style |= DUMP_COL_DEC;
+            else if (name == "bin")
+                style |= DUMP_COL_BIN;
+            else if (name == "oct")
+                style |= DUMP_COL_OCT;
+            else if (name == "ascii")
+                style |= DUMP_COL_ASCII;
             else
                 return UsageError("dump", "unknown column '" + name + "' (addr, hex, dec, bin, oct, ascii)");
         }

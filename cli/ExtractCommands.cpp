@@ -2,11 +2,11 @@
 // them (decompressed, classified on the way).
 
 #include "archive/ContentType.h"
+#include "browser/model/EntryFilter.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
-#include "browser/model/EntryFilter.h"
-#include "preview/batch/BatchExport.h"
 #include "common/Utf8Path.h"
+#include "preview/batch/BatchExport.h"
 #include "preview/model/ExportRules.h"
 
 #include <cstdio>
@@ -84,7 +84,8 @@ int RunExtractAll(const std::vector<std::string>& raw)
     for (const std::string& name : args->Values("--kind")) {
         const std::optional<int32_t> type = ContentTypeFromKindName(name);
         if (!type)
-            return UsageError("extract-all", "unknown kind '" + name + "' (a Type such as Text or ATEXDXT1, or NotRead)");
+            return UsageError("extract-all",
+                "unknown kind '" + name + "' (a Type such as Text or ATEXDXT1, or NotRead)");
         query.AddKind(*type);
     }
     if (auto id = args->Value("--id")) {

@@ -34,8 +34,14 @@ public:
 
 private:
     struct Releaser {
-        Releaser() noexcept : mappedBytes(0) {}
-        explicit Releaser(size_t mapped) noexcept : mappedBytes(mapped) {}
+        Releaser() noexcept
+            : mappedBytes(0)
+        {
+        }
+        explicit Releaser(size_t mapped) noexcept
+            : mappedBytes(mapped)
+        {
+        }
         void operator()(uint8_t* p) const;
         size_t mappedBytes; // 0: the memory came from calloc; else the size given to MapLarge
     };

@@ -14,16 +14,17 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
-
 #include "common/Win32Text.h"
+
+#include <windows.h>
 #else
-#include <climits>
-#include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
 #endif
 
 namespace vm {
@@ -78,8 +79,8 @@ WriteOutcome AlreadyExists()
 std::string RandomSuffix()
 {
     static std::atomic<uint64_t> counter {0};
-    thread_local std::mt19937_64 engine(std::random_device {}()
-        ^ uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+    thread_local std::mt19937_64 engine(
+        std::random_device {}() ^ uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
     const uint64_t value = engine() ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));

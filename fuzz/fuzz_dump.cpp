@@ -111,9 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     }
     model.EnsureVisible(int32_t(index));
     model.EnsureVisible(item);
-    for (vm::DumpKey key : {vm::DumpKey::Left, vm::DumpKey::Right, vm::DumpKey::Up, vm::DumpKey::Down,
-             vm::DumpKey::PageUp, vm::DumpKey::PageDown, vm::DumpKey::Home, vm::DumpKey::CtrlHome, vm::DumpKey::End,
-             vm::DumpKey::CtrlEnd}) {
+    for (vm::DumpKey key :
+        {vm::DumpKey::Left, vm::DumpKey::Right, vm::DumpKey::Up, vm::DumpKey::Down, vm::DumpKey::PageUp,
+            vm::DumpKey::PageDown, vm::DumpKey::Home, vm::DumpKey::CtrlHome, vm::DumpKey::End, vm::DumpKey::CtrlEnd}) {
         model.ApplyMove(model.KeyTarget(key));
         if (model.selStart < 0 || (model.selStart >= itemCount && itemCount > 0))
             __builtin_trap();

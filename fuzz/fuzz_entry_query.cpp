@@ -24,10 +24,14 @@ void Check(bool ok)
 std::string Written(const vm::EntryQuery& q)
 {
     switch (q.number) {
-    case vm::EntryQuery::Number::None: return "";
-    case vm::EntryQuery::Number::Id: return std::to_string(q.value);
-    case vm::EntryQuery::Number::ListNumber: return "#" + std::to_string(q.value);
-    case vm::EntryQuery::Number::EntryIndex: return "@" + std::to_string(q.value);
+    case vm::EntryQuery::Number::None:
+        return "";
+    case vm::EntryQuery::Number::Id:
+        return std::to_string(q.value);
+    case vm::EntryQuery::Number::ListNumber:
+        return "#" + std::to_string(q.value);
+    case vm::EntryQuery::Number::EntryIndex:
+        return "@" + std::to_string(q.value);
     }
     return "?";
 }
@@ -41,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (const auto query = vm::ParseEntryNumber(text)) {
         Check(query->kinds == 0);
         switch (query->number) {
-        case vm::EntryQuery::Number::None: break;
+        case vm::EntryQuery::Number::None:
+            break;
         case vm::EntryQuery::Number::Id:
             Check(query->value >= INT32_MIN && query->value <= INT32_MAX);
             break;

@@ -50,8 +50,14 @@ void InputAsDocument(std::string_view input)
     };
     auto value = [&](uint8_t op) {
         switch (op % 6) {
-        case 0: json.BeginObject(); inObject.push_back(true); return;
-        case 1: json.BeginArray(); inObject.push_back(false); return;
+        case 0:
+            json.BeginObject();
+            inObject.push_back(true);
+            return;
+        case 1:
+            json.BeginArray();
+            inObject.push_back(false);
+            return;
         case 2: {
             const std::string_view length = take(1);
             json.String(take(length.empty() ? 0 : uint8_t(length[0]) % 32));
@@ -73,7 +79,9 @@ void InputAsDocument(std::string_view input)
             json.UInt(v);
             return;
         }
-        default: json.Null(); return;
+        default:
+            json.Null();
+            return;
         }
     };
 

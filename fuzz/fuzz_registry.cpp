@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string_view names = text.substr(0, eol);
         const size_t bar = names.find('|');
         const std::u16string key = vm::unicode::Utf8ToUtf16(names.substr(0, bar));
-        const std::u16string value =
-            bar == std::string_view::npos ? std::u16string() : vm::unicode::Utf8ToUtf16(names.substr(bar + 1));
+        const std::u16string value
+            = bar == std::string_view::npos ? std::u16string() : vm::unicode::Utf8ToUtf16(names.substr(bar + 1));
         Inspect(vm::FindWineRegistryValue(text.substr(eol + 1), key, value));
     }
 

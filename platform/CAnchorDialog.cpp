@@ -42,8 +42,8 @@ QRect CAnchorDialog::AnchoredRect(const QRect& original, const QSize& originalCl
     const int left = along(original.left(), topLeft.x, originalClient.width(), client.width());
     const int top = along(original.top(), topLeft.y, originalClient.height(), client.height());
     const int right = along(original.left() + original.width(), bottomRight.x, originalClient.width(), client.width());
-    const int bottom = along(original.top() + original.height(), bottomRight.y, originalClient.height(),
-        client.height());
+    const int bottom
+        = along(original.top() + original.height(), bottomRight.y, originalClient.height(), client.height());
     return QRect(left, top, std::max(0, right - left), std::max(0, bottom - top));
 }
 

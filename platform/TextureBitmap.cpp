@@ -12,8 +12,8 @@ std::unique_ptr<QImage> CreateTextureBitmap(uint8_t* pixels, uint16_t width, uin
         return nullptr;
     // From a non-const pointer, so that QImage uses the memory in place
     // instead of copying it on the first write.
-    std::unique_ptr<QImage> image(new (std::nothrow)
-                                      QImage(pixels, width, height, qsizetype(width) * 4, QImage::Format_ARGB32));
+    std::unique_ptr<QImage> image(
+        new (std::nothrow) QImage(pixels, width, height, qsizetype(width) * 4, QImage::Format_ARGB32));
     if (!image || image->isNull())
         return nullptr;
     return image;
@@ -40,7 +40,7 @@ DecodedTexture WrapTexturePixels(TexturePixels decoded)
     DecodedTexture result;
     std::unique_ptr<QImage> image = CreateTextureBitmap(decoded.pixels.data(), decoded.width, decoded.height);
     if (!image)
-        return result;  // the pixels go with `decoded`
+        return result; // the pixels go with `decoded`
     result.pixels = std::move(decoded.pixels);
     result.bitmap = std::move(image);
     return result;

@@ -99,8 +99,8 @@ CDumpFindBar::CDumpFindBar(QWidget* parent)
     });
     // Esc closes the bar while the keyboard is in it, before the window
     // sees the key (where Esc would hide the window).
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &CDumpFindBar::Close,
-        Qt::WidgetWithChildrenShortcut);
+    auto* escape
+        = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &CDumpFindBar::Close, Qt::WidgetWithChildrenShortcut);
     Q_UNUSED(escape);
     hide();
 }
@@ -121,15 +121,9 @@ void CDumpFindBar::Close()
     emit closed();
 }
 
-CDumpFindBar::Mode CDumpFindBar::mode() const
-{
-    return Mode(mode_->currentIndex());
-}
+CDumpFindBar::Mode CDumpFindBar::mode() const { return Mode(mode_->currentIndex()); }
 
-void CDumpFindBar::SetMode(Mode mode)
-{
-    mode_->setCurrentIndex(int(mode));
-}
+void CDumpFindBar::SetMode(Mode mode) { mode_->setCurrentIndex(int(mode)); }
 
 FindPattern CDumpFindBar::Pattern() const
 {
@@ -155,14 +149,8 @@ void CDumpFindBar::ShowResult(const std::optional<FindHit>& hit)
         status_->clear();
 }
 
-void CDumpFindBar::ShowError(const QString& text)
-{
-    status_->setText(text);
-}
+void CDumpFindBar::ShowError(const QString& text) { status_->setText(text); }
 
-QString CDumpFindBar::statusText() const
-{
-    return status_->text();
-}
+QString CDumpFindBar::statusText() const { return status_->text(); }
 
 } // namespace vm

@@ -384,8 +384,8 @@ const QImage& CImagePreviewStatic::DisplayImage()
         // Without memory for the copy the image is shown as it is.
         if (!mapped.isNull()) {
             const size_t bytes = size_t(image_->sizeInBytes());
-            MapChannels(std::span<const uint8_t>(image_->constBits(), bytes),
-                std::span<uint8_t>(mapped.bits(), bytes), channels_);
+            MapChannels(std::span<const uint8_t>(image_->constBits(), bytes), std::span<uint8_t>(mapped.bits(), bytes),
+                channels_);
             source = &mapped;
         }
     }

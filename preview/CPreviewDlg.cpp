@@ -128,10 +128,7 @@ bool CPreviewDlg::OnInitDialog()
     return true;
 }
 
-uint32_t CPreviewDlg::HeldBytes() const
-{
-    return uint32_t(std::min<uint64_t>(contentSize_, content_.size()));
-}
+uint32_t CPreviewDlg::HeldBytes() const { return uint32_t(std::min<uint64_t>(contentSize_, content_.size())); }
 
 void CPreviewDlg::ShowView(QWidget* view)
 {
@@ -141,8 +138,8 @@ void CPreviewDlg::ShowView(QWidget* view)
     // Shown before the others are hidden, so focus never falls out of the
     // window in between.
     view->show();
-    for (QWidget* other : {static_cast<QWidget*>(dumpCtrl_), static_cast<QWidget*>(imageCtrl_),
-             static_cast<QWidget*>(messageView_)})
+    for (QWidget* other :
+        {static_cast<QWidget*>(dumpCtrl_), static_cast<QWidget*>(imageCtrl_), static_cast<QWidget*>(messageView_)})
         if (other != view)
             other->hide();
 }
@@ -191,8 +188,7 @@ void CPreviewDlg::Clear()
     SetTitle();
 }
 
-void CPreviewDlg::ShowImage(DecodedTexture texture, const ArchiveEntry& entry, ByteBuffer content,
-    uint32_t contentSize)
+void CPreviewDlg::ShowImage(DecodedTexture texture, const ArchiveEntry& entry, ByteBuffer content, uint32_t contentSize)
 {
     ShowView(imageCtrl_);
     entry_ = CopyOf(entry);

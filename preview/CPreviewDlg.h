@@ -105,8 +105,10 @@ private:
     void PlaceBesideOwner();
     // The number of content bytes that can be handed out safely.
     uint32_t HeldBytes() const;
-    bool HoldsContent() const { return state_ == PreviewState::Image || state_ == PreviewState::Data
-            || state_ == PreviewState::Undecodable; }
+    bool HoldsContent() const
+    {
+        return state_ == PreviewState::Image || state_ == PreviewState::Data || state_ == PreviewState::Undecodable;
+    }
     // Shows one of the three views and hides the others.
     void ShowView(QWidget* view);
 

@@ -87,13 +87,13 @@ bool ExportRawData(const ArchiveEntry& entry, QWidget* owner, const uint8_t* byt
     const RawExportFilter& filter = RawExportFilterFor(LoadContentType(entry));
     SaveFileRequest request = RequestFor(defaultName);
     request.filters.emplace_back(QString::fromUtf8(filter.filterText), QString::fromUtf8(filter.pattern));
-    request.finalPath = [extension = filter.extension](const QString& path, int) {
-        return WithExtension(path, extension);
-    };
+    request.finalPath
+        = [extension = filter.extension](const QString& path, int) { return WithExtension(path, extension); };
     const std::optional<SaveFileChoice> choice = dialog.GetSaveFileName(owner, request);
     if (!choice)
         return false;
-    const std::span<const uint8_t> content = bytes ? std::span<const uint8_t>(bytes, count) : std::span<const uint8_t>();
+    const std::span<const uint8_t> content
+        = bytes ? std::span<const uint8_t>(bytes, count) : std::span<const uint8_t>();
     return WriteExport(request.FinalPath(choice->path, choice->filterIndex), content);
 }
 

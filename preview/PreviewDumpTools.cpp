@@ -86,15 +86,9 @@ PreviewDumpTools::PreviewDumpTools(QWidget* window, CDumpCtrl* dump)
     UpdateActions();
 }
 
-bool PreviewDumpTools::TextViewShown() const
-{
-    return !textView_->isHidden();
-}
+bool PreviewDumpTools::TextViewShown() const { return !textView_->isHidden(); }
 
-bool PreviewDumpTools::DataShown() const
-{
-    return !dump_->isHidden() || TextViewShown();
-}
+bool PreviewDumpTools::DataShown() const { return !dump_->isHidden() || TextViewShown(); }
 
 void PreviewDumpTools::UpdateActions()
 {
@@ -264,15 +258,9 @@ void PreviewDumpTools::Copy(bool asText)
         QGuiApplication::clipboard()->setText(*text);
 }
 
-void PreviewDumpTools::CopyHex()
-{
-    Copy(false);
-}
+void PreviewDumpTools::CopyHex() { Copy(false); }
 
-void PreviewDumpTools::CopyText()
-{
-    Copy(true);
-}
+void PreviewDumpTools::CopyText() { Copy(true); }
 
 void PreviewDumpTools::OpenFind()
 {
@@ -333,7 +321,7 @@ void PreviewDumpTools::Find(int fromCode)
     }
     std::optional<FindHit> hit;
     if (textView_->find(text, flags)) {
-        hit = FindHit{textView_->textCursor().selectionStart(), false};
+        hit = FindHit {textView_->textCursor().selectionStart(), false};
     } else {
         // Around the end (or the start) once.
         const QTextCursor before = textView_->textCursor();
@@ -341,7 +329,7 @@ void PreviewDumpTools::Find(int fromCode)
         cursor.movePosition(from == FindFrom::Previous ? QTextCursor::End : QTextCursor::Start);
         textView_->setTextCursor(cursor);
         if (textView_->find(text, flags))
-            hit = FindHit{textView_->textCursor().selectionStart(), true};
+            hit = FindHit {textView_->textCursor().selectionStart(), true};
         else
             textView_->setTextCursor(before);
     }

@@ -91,11 +91,10 @@ void SoundPlayer::Play(const QByteArray& bytes)
         decodedUs_ += buffer.duration();
     });
     connect(decoder_.get(), &QAudioDecoder::finished, this, [this] { OnDecoded(); });
-    connect(decoder_.get(), qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), this,
-        [this](QAudioDecoder::Error) {
-            const QString reason = decoder_->errorString();
-            Fail(reason.isEmpty() ? QStringLiteral("the system cannot decode it") : reason);
-        });
+    connect(decoder_.get(), qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), this, [this](QAudioDecoder::Error) {
+        const QString reason = decoder_->errorString();
+        Fail(reason.isEmpty() ? QStringLiteral("the system cannot decode it") : reason);
+    });
     decoder_->setSourceDevice(decodeSource_.get());
     timeout_->start(decodeTimeoutMs_);
     decoder_->start();

@@ -54,8 +54,8 @@ std::unique_ptr<QMenu> LoadContextMenus(QWidget* parent)
     // Octal, and "Show Header " last in "Columns".
     const int columnOrder[] = {ID_COLUMNS_SHOWADDRESS, ID_COLUMNS_SHOWHEX, ID_COLUMNS_SHOWDECIMAL,
         ID_COLUMNS_SHOWBINARY, ID_COLUMNS_SHOWOCTAL, ID_COLUMNS_SHOWASCII, ID_COLUMNS_SHOWHEADER};
-    const int headerOrder[] = {ID_HEADER_SHOWADDRESS, ID_HEADER_SHOWHEX, ID_HEADER_SHOWDECIMAL,
-        ID_HEADER_SHOWBINARY, ID_HEADER_SHOWOCTAL, ID_HEADER_SHOWASCII};
+    const int headerOrder[] = {ID_HEADER_SHOWADDRESS, ID_HEADER_SHOWHEX, ID_HEADER_SHOWDECIMAL, ID_HEADER_SHOWBINARY,
+        ID_HEADER_SHOWOCTAL, ID_HEADER_SHOWASCII};
     for (int id : columnOrder)
         AddItem(columns, kHexCheckItems[size_t(*HexCheckPosition(id))].text, id);
     for (int id : headerOrder)
@@ -65,14 +65,15 @@ std::unique_ptr<QMenu> LoadContextMenus(QWidget* parent)
     hex->addSeparator();
     QMenu* rowWidth = hex->addMenu(QStringLiteral("Row Width"));
     auto* rowWidths = new QActionGroup(rowWidth);
-    for (const auto& [text, id] : {std::pair{"Automatic", ID_HEX_ROWWIDTH_AUTO}, std::pair{"8 Bytes", ID_HEX_ROWWIDTH_8},
-             std::pair{"16 Bytes", ID_HEX_ROWWIDTH_16}, std::pair{"32 Bytes", ID_HEX_ROWWIDTH_32}}) {
+    for (const auto& [text, id] :
+        {std::pair {"Automatic", ID_HEX_ROWWIDTH_AUTO}, std::pair {"8 Bytes", ID_HEX_ROWWIDTH_8},
+            std::pair {"16 Bytes", ID_HEX_ROWWIDTH_16}, std::pair {"32 Bytes", ID_HEX_ROWWIDTH_32}}) {
         QAction* item = AddItem(rowWidth, text, id);
         item->setCheckable(true);
         item->setActionGroup(rowWidths);
     }
-    for (const auto& [text, id] : {std::pair{"16-Bit Items", ID_HEX_WORDS},
-             std::pair{"Little-Endian", ID_HEX_LITTLEENDIAN}, std::pair{"Text View", ID_HEX_TEXTVIEW}})
+    for (const auto& [text, id] : {std::pair {"16-Bit Items", ID_HEX_WORDS},
+             std::pair {"Little-Endian", ID_HEX_LITTLEENDIAN}, std::pair {"Text View", ID_HEX_TEXTVIEW}})
         AddItem(hex, text, id)->setCheckable(true);
     hex->addSeparator();
     AddItem(hex, "Copy as Hex\tCtrl+C", ID_HEX_COPYHEX);
@@ -150,9 +151,6 @@ void TrackPopupMenu(QMenu& popup, const QPoint& globalPos)
     popup.exec(globalPos);
 }
 
-void SetTrackPopupMenuFunction(TrackPopupFunction function)
-{
-    TrackFunction() = std::move(function);
-}
+void SetTrackPopupMenuFunction(TrackPopupFunction function) { TrackFunction() = std::move(function); }
 
 } // namespace vm

@@ -10,10 +10,10 @@ namespace vm {
 namespace {
 
 // Offsets in the file (the magic included).
-constexpr uint64_t kHeaderSizeField = 4;     // 124
+constexpr uint64_t kHeaderSizeField = 4; // 124
 constexpr uint64_t kHeightField = 12;
 constexpr uint64_t kWidthField = 16;
-constexpr uint64_t kPixelFormatField = 76;   // its size field, 32
+constexpr uint64_t kPixelFormatField = 76; // its size field, 32
 constexpr uint64_t kPixelFlagsField = 80;
 constexpr uint64_t kFourCcField = 84;
 constexpr uint64_t kBitCountField = 88;
@@ -207,8 +207,8 @@ DdsHeaderInfo ReadDdsHeader(std::span<const uint8_t> file)
     // pixel buffer's 16-bit size (with block padding) can hold.
     const bool blocks = info.encoding != DdsEncoding::Uncompressed;
     const uint32_t maxSide = blocks ? kMaxBlockSide : kMaxPlainSide;
-    const uint64_t paddedPixels = blocks ? uint64_t((info.width + 3) & ~3u) * ((info.height + 3) & ~3u)
-                                         : uint64_t(info.width) * info.height;
+    const uint64_t paddedPixels
+        = blocks ? uint64_t((info.width + 3) & ~3u) * ((info.height + 3) & ~3u) : uint64_t(info.width) * info.height;
     if (info.width > maxSide || info.height > maxSide || paddedPixels > kMaxTexturePixels) {
         info.status = DdsStatus::TooLarge;
         return info;

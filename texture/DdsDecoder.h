@@ -54,7 +54,7 @@ struct DdsHeaderInfo {
     uint32_t width = 0;
     uint32_t height = 0;
     DdsEncoding encoding = DdsEncoding::None;
-    DdsByteLayout layout;  // for Uncompressed
+    DdsByteLayout layout; // for Uncompressed
     // "DXT1", "DXT3", "DXT5", the uncompressed layout from its highest byte
     // down ("A8R8G8B8", "X8R8G8B8", "B8G8R8"), or for a format that is not
     // read its four-character code or bit count ("ATI2", "RGB 16-bit").

@@ -1,8 +1,7 @@
 #include "texture/DxtBlock.h"
 
-#include "texture/DxtPalette.h"
-
 #include "common/ByteReader.h"
+#include "texture/DxtPalette.h"
 
 #include <utility>
 
@@ -17,9 +16,9 @@ constexpr int Expand5(int q) { return (q << 3) | (q >> 2); }
 constexpr int Expand6(int q) { return (q << 2) | (q >> 4); }
 
 struct SolidChannel {
-    int q = 0;   // largest code whose expansion does not exceed the value
-    int t = 0;   // position above that code, in twelfths of one code step
-    int e0 = 0;  // endpoint codes for color0 and color1
+    int q = 0;  // largest code whose expansion does not exceed the value
+    int t = 0;  // position above that code, in twelfths of one code step
+    int e0 = 0; // endpoint codes for color0 and color1
     int e1 = 0;
 };
 
@@ -60,8 +59,8 @@ constexpr uint32_t ReverseNibblesPerRow(uint32_t word)
     uint32_t out = 0;
     for (int row = 0; row < 2; ++row) {
         const uint32_t half = (word >> (16 * row)) & 0xFFFF;
-        const uint32_t reversed = ((half & 0x000F) << 12) | ((half & 0x00F0) << 4)
-            | ((half & 0x0F00) >> 4) | ((half & 0xF000) >> 12);
+        const uint32_t reversed
+            = ((half & 0x000F) << 12) | ((half & 0x00F0) << 4) | ((half & 0x0F00) >> 4) | ((half & 0xF000) >> 12);
         out |= reversed << (16 * row);
     }
     return out;
@@ -81,15 +80,9 @@ constexpr uint32_t ReverseBytes(uint32_t word)
     return (word << 24) | ((word & 0xFF00u) << 8) | ((word >> 8) & 0xFF00u) | (word >> 24);
 }
 
-uint32_t Word(const ExplicitAlphaBlock& block, int offset)
-{
-    return LoadLE32(block, uint64_t(offset));
-}
+uint32_t Word(const ExplicitAlphaBlock& block, int offset) { return LoadLE32(block, uint64_t(offset)); }
 
-void PutWord(ExplicitAlphaBlock& block, int offset, uint32_t word)
-{
-    StoreLE32(block.data() + offset, word);
-}
+void PutWord(ExplicitAlphaBlock& block, int offset, uint32_t word) { StoreLE32(block.data() + offset, word); }
 
 inline BlockPixels SelectColors(const std::array<uint32_t, 4>& palette, uint32_t indices)
 {
@@ -208,6 +201,5 @@ ExplicitAlphaBlock MirrorBlockVertically(const ExplicitAlphaBlock& block)
     PutWord(out, 12, ReverseBytes(Word(block, 12)));
     return out;
 }
-
 
 } // namespace vm

@@ -12,15 +12,12 @@
 namespace vm {
 
 enum class BlockLayout {
-    ColorOnly,          // 8 bytes: colour part (DXT1)
-    ExplicitAlpha,      // 16 bytes: 4-bit alpha part, then colour part (DXT2, DXT3, DXTN)
-    InterpolatedAlpha,  // 16 bytes: interpolated alpha part, then colour part (DXT4, DXT5, DXTL)
+    ColorOnly,         // 8 bytes: colour part (DXT1)
+    ExplicitAlpha,     // 16 bytes: 4-bit alpha part, then colour part (DXT2, DXT3, DXTN)
+    InterpolatedAlpha, // 16 bytes: interpolated alpha part, then colour part (DXT4, DXT5, DXTL)
 };
 
-constexpr uint32_t BlockSize(BlockLayout layout)
-{
-    return layout == BlockLayout::ColorOnly ? 8 : 16;
-}
+constexpr uint32_t BlockSize(BlockLayout layout) { return layout == BlockLayout::ColorOnly ? 8 : 16; }
 
 // The 8-byte colour part as its two little-endian words: `endpoints` holds
 // color0 in the low 16 bits and color1 in the high 16 bits (RGB565 each);

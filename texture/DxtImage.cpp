@@ -72,7 +72,7 @@ struct BlockPlanes {
 // order, with `out` at the block's top-left pixel.
 template <typename Source, typename DrawBlock>
 [[gnu::always_inline]] inline void ForEachBlock(const Source& source, uint32_t blocksPerRow, uint32_t blockRows,
-                                                size_t stride, uint8_t* pixels, DrawBlock draw)
+    size_t stride, uint8_t* pixels, DrawBlock draw)
 {
     const uint64_t usable = source.Count();
     uint64_t index = 0;
@@ -89,7 +89,7 @@ template <typename Source, typename DrawBlock>
 // The portable loop: each pixel written once, palettes looked up per pixel.
 template <BlockLayout layout, typename Source>
 void DecodeBlocksPortable(const Source& source, uint32_t blocksPerRow, uint32_t blockRows, size_t stride,
-                          uint8_t* pixels)
+    uint8_t* pixels)
 {
     ForEachBlock(source, blocksPerRow, blockRows, stride, pixels, [&](uint64_t index, uint8_t* out) {
         const uint32_t endpoints = source.Endpoints(index);
@@ -100,7 +100,7 @@ void DecodeBlocksPortable(const Source& source, uint32_t blocksPerRow, uint32_t 
             for (int y = 0; y < 4; ++y, out += stride) {
                 const uint32_t row = indices >> (8 * y);
                 StoreRow(out, palette[row & 3], palette[(row >> 2) & 3], palette[(row >> 4) & 3],
-                         palette[(row >> 6) & 3]);
+                    palette[(row >> 6) & 3]);
             }
         } else {
             for (uint32_t& entry : palette)
@@ -123,8 +123,8 @@ void DecodeBlocksPortable(const Source& source, uint32_t blocksPerRow, uint32_t 
             for (int y = 0; y < 4; ++y, out += stride) {
                 const uint32_t row = indices >> (8 * y);
                 const uint32_t* a = alpha + 4 * y;
-                StoreRow(out, palette[row & 3] | a[0], palette[(row >> 2) & 3] | a[1],
-                         palette[(row >> 4) & 3] | a[2], palette[(row >> 6) & 3] | a[3]);
+                StoreRow(out, palette[row & 3] | a[0], palette[(row >> 2) & 3] | a[1], palette[(row >> 4) & 3] | a[2],
+                    palette[(row >> 6) & 3] | a[3]);
             }
         }
     });
@@ -190,20 +190,20 @@ struct AlphaWeights {
     // [1]: alpha0 > alpha1 (six interpolated values).
     static const AlphaWeights table[2] = {
         {_mm_setr_epi16(5, 0, 4, 3, 2, 1, 0, 0), _mm_setr_epi16(0, 5, 1, 2, 3, 4, 0, 0), _mm_set1_epi16(13108),
-         _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, char(0xFF), 0, 0, 0, 0, 0, 0, 0, 0)},
+            _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, char(0xFF), 0, 0, 0, 0, 0, 0, 0, 0)},
         {_mm_setr_epi16(7, 0, 6, 5, 4, 3, 2, 1), _mm_setr_epi16(0, 7, 1, 2, 3, 4, 5, 6), _mm_set1_epi16(9363),
-         _mm_setzero_si128()},
+            _mm_setzero_si128()},
     };
     return table;
 }
 
 // The eight alpha values of an interpolated alpha part in bytes 0..7.
 [[gnu::target("ssse3")]] inline __m128i InterpolatedAlphaValues(uint32_t alpha0, uint32_t alpha1,
-                                                                const AlphaWeights* weights)
+    const AlphaWeights* weights)
 {
     const AlphaWeights& w = weights[alpha0 > alpha1 ? 1 : 0];
     const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(_mm_set1_epi16(short(alpha0)), w.w0),
-                                      _mm_mullo_epi16(_mm_set1_epi16(short(alpha1)), w.w1));
+        _mm_mullo_epi16(_mm_set1_epi16(short(alpha1)), w.w1));
     const __m128i values = _mm_mulhi_epu16(sum, w.reciprocal);
     return _mm_or_si128(_mm_packus_epi16(values, values), w.fill);
 }
@@ -216,9 +216,7 @@ struct AlphaWeights {
 // Writes one block's four rows.
 template <BlockLayout layout, typename Source>
 [[gnu::target("ssse3"), gnu::always_inline]] inline void DrawBlockSsse3(const Source& source, uint64_t index,
-                                                                       uint8_t* out, size_t stride,
-                                                                       const ShuffleTables& tables,
-                                                                       const AlphaWeights* weights)
+    uint8_t* out, size_t stride, const ShuffleTables& tables, const AlphaWeights* weights)
 {
     const uint32_t endpoints = source.Endpoints(index);
     const uint32_t indices = source.Indices(index);
@@ -240,8 +238,7 @@ template <BlockLayout layout, typename Source>
         const __m128i alphas = _mm_unpacklo_epi8(even, odd);
         for (int y = 0; y < 4; ++y, out += stride) {
             const __m128i alpha = _mm_shuffle_epi8(alphas, LoadControl(tables.alphaRowToPixels[y]));
-            const __m128i color =
-                _mm_shuffle_epi8(palette, LoadControl(tables.colorRow[(indices >> (8 * y)) & 0xFF]));
+            const __m128i color = _mm_shuffle_epi8(palette, LoadControl(tables.colorRow[(indices >> (8 * y)) & 0xFF]));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(color, alpha));
         }
     } else {
@@ -252,15 +249,16 @@ template <BlockLayout layout, typename Source>
         // part bytes that hold its index, a multiplication moves the index
         // to the top of the lane and a shift brings it down.
         const __m128i part = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(partBytes));
-        const __m128i first = _mm_srli_epi16(
-            _mm_mullo_epi16(_mm_shuffle_epi8(part, LoadControl(tables.indexBytes[0])), LoadControl(tables.indexShift[0])), 13);
-        const __m128i second = _mm_srli_epi16(
-            _mm_mullo_epi16(_mm_shuffle_epi8(part, LoadControl(tables.indexBytes[1])), LoadControl(tables.indexShift[1])), 13);
+        const __m128i first = _mm_srli_epi16(_mm_mullo_epi16(_mm_shuffle_epi8(part, LoadControl(tables.indexBytes[0])),
+                                                 LoadControl(tables.indexShift[0])),
+            13);
+        const __m128i second = _mm_srli_epi16(_mm_mullo_epi16(_mm_shuffle_epi8(part, LoadControl(tables.indexBytes[1])),
+                                                  LoadControl(tables.indexShift[1])),
+            13);
         const __m128i alphas = _mm_shuffle_epi8(alphaValues, _mm_packus_epi16(first, second));
         for (int y = 0; y < 4; ++y, out += stride) {
             const __m128i alpha = _mm_shuffle_epi8(alphas, LoadControl(tables.alphaRowToPixels[y]));
-            const __m128i color =
-                _mm_shuffle_epi8(palette, LoadControl(tables.colorRow[(indices >> (8 * y)) & 0xFF]));
+            const __m128i color = _mm_shuffle_epi8(palette, LoadControl(tables.colorRow[(indices >> (8 * y)) & 0xFF]));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(color, alpha));
         }
     }
@@ -270,7 +268,7 @@ template <BlockLayout layout, typename Source>
 // compiled for SSSE3.
 template <BlockLayout layout, typename Source>
 [[gnu::target("ssse3")]] void DecodeBlocksSsse3(const Source& source, uint32_t blocksPerRow, uint32_t blockRows,
-                                                size_t stride, uint8_t* pixels)
+    size_t stride, uint8_t* pixels)
 {
     const ShuffleTables& tables = Shuffles();
     const AlphaWeights* weights = AlphaWeightTable();
@@ -308,8 +306,8 @@ bool FastestBlockLoopIsVectorised()
 namespace {
 
 template <BlockLayout layout, typename Source>
-void DecodeBlocksInto(const Source& source, uint32_t blocksPerRow, uint32_t blockRows, size_t stride,
-                      uint8_t* pixels, BlockLoop loop)
+void DecodeBlocksInto(const Source& source, uint32_t blocksPerRow, uint32_t blockRows, size_t stride, uint8_t* pixels,
+    BlockLoop loop)
 {
 #if VM_DXT_SSSE3
     if (loop == BlockLoop::Fastest && HasSsse3()) {
@@ -323,7 +321,7 @@ void DecodeBlocksInto(const Source& source, uint32_t blocksPerRow, uint32_t bloc
 
 template <typename MakeSource>
 std::optional<ByteBuffer> DecodeImage(BlockLayout layout, uint16_t width, uint16_t height, BlockLoop loop,
-                                      MakeSource makeSource)
+    MakeSource makeSource)
 {
     const auto bytes = AllocatableSize(CheckedMul(uint64_t(width) * height, 4));
     if (!bytes)
@@ -338,18 +336,18 @@ std::optional<ByteBuffer> DecodeImage(BlockLayout layout, uint16_t width, uint16
     switch (layout) {
     case BlockLayout::ColorOnly:
         DecodeBlocksInto<BlockLayout::ColorOnly>(
-            makeSource(std::integral_constant<BlockLayout, BlockLayout::ColorOnly> {}), blocksPerRow, blockRows,
-            stride, buffer->data(), loop);
+            makeSource(std::integral_constant<BlockLayout, BlockLayout::ColorOnly> {}), blocksPerRow, blockRows, stride,
+            buffer->data(), loop);
         break;
     case BlockLayout::ExplicitAlpha:
         DecodeBlocksInto<BlockLayout::ExplicitAlpha>(
-            makeSource(std::integral_constant<BlockLayout, BlockLayout::ExplicitAlpha> {}), blocksPerRow,
-            blockRows, stride, buffer->data(), loop);
+            makeSource(std::integral_constant<BlockLayout, BlockLayout::ExplicitAlpha> {}), blocksPerRow, blockRows,
+            stride, buffer->data(), loop);
         break;
     case BlockLayout::InterpolatedAlpha:
         DecodeBlocksInto<BlockLayout::InterpolatedAlpha>(
-            makeSource(std::integral_constant<BlockLayout, BlockLayout::InterpolatedAlpha> {}), blocksPerRow,
-            blockRows, stride, buffer->data(), loop);
+            makeSource(std::integral_constant<BlockLayout, BlockLayout::InterpolatedAlpha> {}), blocksPerRow, blockRows,
+            stride, buffer->data(), loop);
         break;
     }
     return buffer;
@@ -358,16 +356,14 @@ std::optional<ByteBuffer> DecodeImage(BlockLayout layout, uint16_t width, uint16
 } // namespace
 
 std::optional<ByteBuffer> DecodeBlockImage(BlockLayout layout, std::span<const uint8_t> blocks, uint16_t width,
-                                           uint16_t height, BlockLoop loop)
+    uint16_t height, BlockLoop loop)
 {
-    return DecodeImage(layout, width, height, loop, [&](auto kind) {
-        return InterleavedBlocks<decltype(kind)::value> {blocks};
-    });
+    return DecodeImage(layout, width, height, loop,
+        [&](auto kind) { return InterleavedBlocks<decltype(kind)::value> {blocks}; });
 }
 
 std::optional<ByteBuffer> DecodePlanarBlockImage(BlockLayout layout, std::span<const uint8_t> planes,
-                                                 uint64_t blockCount, uint16_t width, uint16_t height,
-                                                 BlockLoop loop)
+    uint64_t blockCount, uint16_t width, uint16_t height, BlockLoop loop)
 {
     const uint64_t alphaBytes = layout == BlockLayout::ColorOnly ? 0 : 8 * blockCount;
     BlockPlanes source;

@@ -26,15 +26,14 @@ bool FastestBlockLoopIsVectorised();
 // black, and blocks past (width / 4) * (height / 4) are not used. Blocks that
 // the array is too short to hold are left transparent black as well.
 // nullopt when the buffer cannot be allocated.
-std::optional<ByteBuffer> DecodeBlockImage(BlockLayout layout, std::span<const uint8_t> blocks,
-                                           uint16_t width, uint16_t height, BlockLoop loop = BlockLoop::Fastest);
+std::optional<ByteBuffer> DecodeBlockImage(BlockLayout layout, std::span<const uint8_t> blocks, uint16_t width,
+    uint16_t height, BlockLoop loop = BlockLoop::Fastest);
 
 // The same for blocks stored as planes, as a container's raw data holds them
 // when no run sub-stream precedes it: `blockCount` alpha parts (none for
 // ColorOnly), then as many endpoint words, then as many index words. With
 // `planes` shorter than that no block is drawn.
 std::optional<ByteBuffer> DecodePlanarBlockImage(BlockLayout layout, std::span<const uint8_t> planes,
-                                                 uint64_t blockCount, uint16_t width, uint16_t height,
-                                                 BlockLoop loop = BlockLoop::Fastest);
+    uint64_t blockCount, uint16_t width, uint16_t height, BlockLoop loop = BlockLoop::Fastest);
 
 } // namespace vm

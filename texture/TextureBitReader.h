@@ -22,14 +22,14 @@ struct RunCode {
 
 constexpr std::array<RunCode, 64> MakeRunCodes()
 {
-    std::array<RunCode, 64> codes{};
+    std::array<RunCode, 64> codes {};
     for (unsigned i = 0; i < 64; ++i) {
         if (i & 0x20)
-            codes[i] = {1, 0};                        // 1      -> 1
+            codes[i] = {1, 0}; // 1      -> 1
         else if (i & 0x10)
-            codes[i] = {2, 17};                       // 01     -> 18
+            codes[i] = {2, 17}; // 01     -> 18
         else
-            codes[i] = {6, uint8_t(16 - (i & 0xF))};  // 00nnnn -> 17 - n
+            codes[i] = {6, uint8_t(16 - (i & 0xF))}; // 00nnnn -> 17 - n
     }
     return codes;
 }
@@ -49,7 +49,8 @@ public:
     // short: a word the entry ends inside keeps its bytes that are there,
     // the rest read as zero.
     TextureBitReader(std::span<const uint8_t> area, uint64_t words)
-        : area_(area), end_(words * 4)
+        : area_(area)
+        , end_(words * 4)
     {
         Refill();
     }
@@ -97,11 +98,11 @@ private:
     }
 
     std::span<const uint8_t> area_;
-    uint64_t end_ = 0;       // bytes of the whole words of the stream area
-    uint64_t next_ = 0;      // byte offset of the next word to load
-    uint64_t held_ = 0;      // unread bits, most significant first
-    int count_ = 0;          // number of valid bits in held_
-    uint64_t consumed_ = 0;  // bits handed out so far
+    uint64_t end_ = 0;      // bytes of the whole words of the stream area
+    uint64_t next_ = 0;     // byte offset of the next word to load
+    uint64_t held_ = 0;     // unread bits, most significant first
+    int count_ = 0;         // number of valid bits in held_
+    uint64_t consumed_ = 0; // bits handed out so far
 };
 
 } // namespace vm

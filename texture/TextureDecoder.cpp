@@ -54,7 +54,7 @@ private:
 // Bytes past the entry's end read as zero.
 template <uint32_t Size>
 void CopyRawParts(std::span<const uint8_t> entry, uint64_t& rawOffset, const BlockFlags& done, uint32_t blockCount,
-                  std::span<uint8_t> blocks, uint32_t blockSize, uint32_t partOffset)
+    std::span<uint8_t> blocks, uint32_t blockSize, uint32_t partOffset)
 {
     const uint64_t needed = uint64_t(blockCount - done.CountSet()) * Size;
     if (rawOffset > entry.size() || entry.size() - rawOffset < needed) {
@@ -103,7 +103,7 @@ bool IsBorderCoordinate(uint32_t v)
 // counted block of a run with a non-zero selector gets the payload.
 template <typename ReadSelector, typename Write>
 void RunSubStream(TextureBitReader& reader, uint32_t blockCount, const BlockFlags& skip, ReadSelector readSelector,
-                  Write write)
+    Write write)
 {
     uint32_t i = 0;
     do {
@@ -226,7 +226,7 @@ MirrorSource MirroredBorderSource(uint32_t blockIndex)
 }
 
 bool DecodeBlockStream(std::span<const uint8_t> entry, BlockLayout layout, uint16_t width, uint16_t height,
-                       std::span<uint8_t> blocks)
+    std::span<uint8_t> blocks)
 {
     const uint32_t blockSize = BlockSize(layout);
     const uint32_t declaredBlocks = uint32_t((uint64_t(width) * height) / 16);
@@ -248,9 +248,9 @@ bool DecodeBlockStream(std::span<const uint8_t> entry, BlockLayout layout, uint1
 
     const uint32_t flags = header.streamFlags;
     const bool hasAlphaPart = layout != BlockLayout::ColorOnly;
-    const uint32_t colorOffset = blockSize - 8;  // the colour part is the last 8 bytes
-    const bool mirrored = (flags & MirroredBorders) && layout == BlockLayout::ExplicitAlpha
-        && width == kMirroredSize && height == kMirroredSize && blockCount == kMirroredBlocksPerRow * 64;
+    const uint32_t colorOffset = blockSize - 8; // the colour part is the last 8 bytes
+    const bool mirrored = (flags & MirroredBorders) && layout == BlockLayout::ExplicitAlpha && width == kMirroredSize
+        && height == kMirroredSize && blockCount == kMirroredBlocksPerRow * 64;
 
     uint64_t rawOffset = kTextureHeaderSize;
     if (flags != 0) {
@@ -302,7 +302,7 @@ bool DecodeBlockStream(std::span<const uint8_t> entry, BlockLayout layout, uint1
         if (flags & SolidColorRuns) {
             const uint32_t rgb = reader.Read(24);
             const ColorPart solid = SynthesizeSolidColorBlock(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb),
-                                                              layout == BlockLayout::ColorOnly);
+                layout == BlockLayout::ColorOnly);
             RunSubStream(
                 reader, blockCount, colorDone, [&] { return reader.Read(1); },
                 [&](uint32_t i, uint32_t) {
@@ -402,8 +402,8 @@ std::optional<TexturePixels> DecodeTexture(std::span<const uint8_t> entry)
     if (header.streamFlags == 0 && blockCount > 0 && entry.size() >= kTextureHeaderSize
         && entry.size() - kTextureHeaderSize >= rawBytes) {
         ReportStreamDiagnostics(entry, header);
-        auto pixels = DecodePlanarBlockImage(*layout, entry.subspan(kTextureHeaderSize, size_t(rawBytes)),
-                                             blockCount, header.width, header.height);
+        auto pixels = DecodePlanarBlockImage(*layout, entry.subspan(kTextureHeaderSize, size_t(rawBytes)), blockCount,
+            header.width, header.height);
         return FinishTexture(std::move(pixels), header);
     }
 

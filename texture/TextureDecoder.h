@@ -18,11 +18,11 @@ namespace vm {
 // streamFlags bits: which run sub-streams precede the raw block data. A bit
 // is honoured only with the layout (and size) given beside it.
 enum TextureStreamFlag : uint32_t {
-    TransparentRuns = 0x01,        // ColorOnly
-    ExplicitAlphaRuns = 0x02,      // ExplicitAlpha
-    InterpolatedAlphaRuns = 0x04,  // InterpolatedAlpha
-    SolidColorRuns = 0x08,         // every layout
-    MirroredBorders = 0x10,        // ExplicitAlpha at 256 x 256
+    TransparentRuns = 0x01,       // ColorOnly
+    ExplicitAlphaRuns = 0x02,     // ExplicitAlpha
+    InterpolatedAlphaRuns = 0x04, // InterpolatedAlpha
+    SolidColorRuns = 0x08,        // every layout
+    MirroredBorders = 0x10,       // ExplicitAlpha at 256 x 256
 };
 
 constexpr uint32_t kTextureHeaderSize = 20;
@@ -33,7 +33,7 @@ struct TextureHeader {
     uint8_t format[4] = {};
     uint16_t width = 0;
     uint16_t height = 0;
-    uint32_t streamSize = 0;   // bytes from offset 12 to the end of the block stream
+    uint32_t streamSize = 0; // bytes from offset 12 to the end of the block stream
     uint32_t streamFlags = 0;
 
     char variant() const { return char(format[3]); }
@@ -69,7 +69,7 @@ std::optional<TexturePixels> DecodeTexture(std::span<const uint8_t> entry);
 // caller. Blocks the stream does not reach stay as they are. Returns false
 // only when its working memory cannot be had.
 bool DecodeBlockStream(std::span<const uint8_t> entry, BlockLayout layout, uint16_t width, uint16_t height,
-                       std::span<uint8_t> blocks);
+    std::span<uint8_t> blocks);
 
 // Multiplies blue, green and red of every pixel by its alpha / 255 (fraction
 // dropped); alpha stays.

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,9 +19,9 @@ namespace vm {
 
 // One entry as it goes into the file table.
 struct WriterEntry {
-    std::vector<uint8_t> stored;  // the bytes written (already compressed when compression != 0)
-    uint16_t compression = 0;     // 0: stored bytes are the content
-    uint8_t contentFlag = 1;      // 0: an entry without readable content
+    std::vector<uint8_t> stored; // the bytes written (already compressed when compression != 0)
+    uint16_t compression = 0;    // 0: stored bytes are the content
+    uint8_t contentFlag = 1;     // 0: an entry without readable content
     uint8_t subFlags = 0;
     int32_t id = 0;
     uint32_t opaque = 0;

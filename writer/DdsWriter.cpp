@@ -44,7 +44,7 @@ std::vector<uint8_t> DdsHeaderBytes(uint32_t width, uint32_t height, const DdsPi
     StoreLE32(&h[16], width);
     const uint32_t blockBytes = format.fourCc == "DXT1" ? 8 : 16;
     StoreLE32(&h[20], blocks ? ((width + 3) / 4) * ((height + 3) / 4) * blockBytes : width * (format.bitCount / 8));
-    StoreLE32(&h[28], 1);  // one mip level
+    StoreLE32(&h[28], 1); // one mip level
     StoreLE32(&h[76], 32);
     if (blocks) {
         StoreLE32(&h[80], 0x4);

@@ -18,7 +18,7 @@ struct DdsPixelFormatSpec {
     uint32_t redMask = 0;
     uint32_t greenMask = 0;
     uint32_t blueMask = 0;
-    uint32_t alphaMask = 0;  // with a mask the alpha-pixels flag is set
+    uint32_t alphaMask = 0; // with a mask the alpha-pixels flag is set
 };
 
 // The common layouts.

@@ -208,8 +208,7 @@ uint64_t EncodeInterpolatedAlphaPart(const RgbaBlock& pixels)
     return part;
 }
 
-std::vector<uint8_t> EncodeBlocks(BlockLayout layout, std::span<const uint8_t> rgba, uint16_t width,
-                                  uint16_t height)
+std::vector<uint8_t> EncodeBlocks(BlockLayout layout, std::span<const uint8_t> rgba, uint16_t width, uint16_t height)
 {
     const uint32_t blockSize = BlockSize(layout);
     const uint64_t blockCount = uint64_t(width) * height / 16;

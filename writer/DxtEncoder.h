@@ -37,8 +37,7 @@ uint64_t EncodeInterpolatedAlphaPart(const RgbaBlock& pixels);
 // order with width / 4 blocks per row. Block positions that hold no whole
 // block of the image (the array can be longer than (width / 4) * (height / 4))
 // are zero.
-std::vector<uint8_t> EncodeBlocks(BlockLayout layout, std::span<const uint8_t> rgba, uint16_t width,
-                                  uint16_t height);
+std::vector<uint8_t> EncodeBlocks(BlockLayout layout, std::span<const uint8_t> rgba, uint16_t width, uint16_t height);
 
 // The 4x4 block at block column bx, block row by of an RGBA image.
 RgbaBlock LoadRgbaBlock(std::span<const uint8_t> rgba, uint16_t width, uint32_t bx, uint32_t by);

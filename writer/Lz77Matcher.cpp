@@ -14,7 +14,8 @@ constexpr size_t kWindow = 32768; // chain slots; a power of two at least maxDis
 } // namespace
 
 Lz77Matcher::Lz77Matcher(std::span<const uint8_t> data, const Lz77Settings& settings)
-    : data_(data), settings_(settings)
+    : data_(data)
+    , settings_(settings)
 {
     settings_.minLength = std::max<uint32_t>(settings_.minLength, 3);
     settings_.maxDistance = std::min<uint32_t>(settings_.maxDistance, kWindow);
@@ -121,7 +122,8 @@ void Lz77Matcher::Fill(std::vector<Lz77Token>& tokens, size_t limit)
         }
         if (match.length < settings_.lazyLength && pos_ + 1 < size) {
             // A longer match one byte later is worth a literal first.
-            const uint32_t depth = match.length >= settings_.goodLength ? settings_.chainDepth / 4 : settings_.chainDepth;
+            const uint32_t depth
+                = match.length >= settings_.goodLength ? settings_.chainDepth / 4 : settings_.chainDepth;
             Match next = FindAt(pos_ + 1, std::max<uint32_t>(depth, 1));
             if (next.length > match.length) {
                 tokens.push_back({0, data_[pos_++]});

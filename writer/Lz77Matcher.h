@@ -16,7 +16,7 @@ struct Lz77Token {
 };
 
 struct Lz77Settings {
-    uint32_t minLength = 3;   // at least 3 (matches are found through 3-byte hashes)
+    uint32_t minLength = 3; // at least 3 (matches are found through 3-byte hashes)
     uint32_t maxLength = 258;
     uint32_t maxDistance = 32768;
     uint32_t chainDepth = 128; // candidates tried per position

@@ -2,8 +2,8 @@
 
 #include "common/ByteReader.h"
 #include "writer/DdsWriter.h"
-#include "writer/StreamEncoder.h"
 #include "writer/SampleTextures.h"
+#include "writer/StreamEncoder.h"
 #include "writer/TextureWriter.h"
 
 #include <array>
@@ -17,7 +17,10 @@ namespace {
 // xorshift32: the same bytes on every machine.
 class Rng {
 public:
-    explicit Rng(uint32_t seed) : state_(seed ? seed : 0x9E3779B9u) {}
+    explicit Rng(uint32_t seed)
+        : state_(seed ? seed : 0x9E3779B9u)
+    {
+    }
     uint32_t Next()
     {
         state_ ^= state_ << 13;
@@ -31,11 +34,10 @@ private:
     uint32_t state_;
 };
 
-constexpr std::array<const char*, 48> kWords = {"the", "of", "Rhunevale", "keep", "river", "stone", "old",
-    "guard", "lantern", "north", "road", "merchant", "iron", "crown", "shadow", "vale", "and", "to", "a", "in",
-    "spire", "ember", "tower", "gate", "hollow", "wyrm", "oath", "barrow", "moss", "silver", "harbor", "tide",
-    "ash", "rune", "scribe", "thorn", "marsh", "glade", "frost", "banner", "ward", "ferry", "quarry", "lark",
-    "bell", "hearth", "cairn", "loom"};
+constexpr std::array<const char*, 48> kWords = {"the", "of", "Rhunevale", "keep", "river", "stone", "old", "guard",
+    "lantern", "north", "road", "merchant", "iron", "crown", "shadow", "vale", "and", "to", "a", "in", "spire", "ember",
+    "tower", "gate", "hollow", "wyrm", "oath", "barrow", "moss", "silver", "harbor", "tide", "ash", "rune", "scribe",
+    "thorn", "marsh", "glade", "frost", "banner", "ward", "ferry", "quarry", "lark", "bell", "hearth", "cairn", "loom"};
 
 std::vector<uint8_t> ToBytes(const std::string& s) { return {s.begin(), s.end()}; }
 
@@ -128,7 +130,10 @@ std::vector<uint8_t> MakeBinary(Rng& rng, size_t bytes, bool random)
     for (size_t i = 0; i < bytes; ++i)
         out[i] = random ? uint8_t(rng.Next()) : uint8_t((i * 7 + (i >> 8)) ^ rng.Below(4));
     if (bytes >= 4)
-        std::memcpy(out.data(), "\x7F" "BIN", 4);
+        std::memcpy(out.data(),
+            "\x7F"
+            "BIN",
+            4);
     return out;
 }
 
@@ -149,12 +154,12 @@ std::vector<uint8_t> UndecodableStream(uint32_t declaredLength)
         }
     };
     put(0, 4);
-    put(2, 4);        // M
-    put(288, 16);     // N of the literal/length code
+    put(2, 4);    // M
+    put(288, 16); // N of the literal/length code
     for (int run = 0; run < 36; ++run)
         put(0b01000, 5); // byte 224: length 0 for a run of 8 symbols
-    put(0, 16);       // distance code: N = 0
-    put(15, 4);       // c
+    put(0, 16);          // distance code: N = 0
+    put(15, 4);          // c
     if (bits > 0)
         words.push_back(uint32_t(acc << (32 - bits)));
     words.push_back(declaredLength);
@@ -249,10 +254,10 @@ std::vector<WriterEntry> BuildSampleEntries()
     }
     // DDS files of real pictures, after every other entry: a DXT5 emblem with
     // soft alpha, and an uncompressed 32-bit picture of an odd size.
-    entries.push_back(Compressed(
-        EncodeDds(MakeSamplePicture(SamplePicture::Logo, 128, 128), 128, 128, DdsFourCc("DXT5")), id++));
-    entries.push_back(Compressed(
-        EncodeDds(MakeSamplePicture(SamplePicture::Shapes, 90, 60), 90, 60, DdsA8R8G8B8()), id++));
+    entries.push_back(
+        Compressed(EncodeDds(MakeSamplePicture(SamplePicture::Logo, 128, 128), 128, 128, DdsFourCc("DXT5")), id++));
+    entries.push_back(
+        Compressed(EncodeDds(MakeSamplePicture(SamplePicture::Shapes, 90, 60), 90, 60, DdsA8R8G8B8()), id++));
     return entries;
 }
 

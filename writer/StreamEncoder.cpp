@@ -124,7 +124,7 @@ void PutCodeDescription(StreamBitWriter& out, const std::vector<uint8_t>& length
 uint32_t LengthIndex(uint32_t tableLength)
 {
     static const std::array<uint8_t, 259> index = [] {
-        std::array<uint8_t, 259> t{};
+        std::array<uint8_t, 259> t {};
         for (uint32_t k = 0; k < kLengthSymbolCount; ++k)
             for (uint32_t n = kLengthBase[k]; n < 259 && (k + 1 == kLengthSymbolCount || n < kLengthBase[k + 1]); ++n)
                 t[n] = uint8_t(k);
@@ -138,7 +138,7 @@ uint32_t LengthIndex(uint32_t tableLength)
 uint32_t DistanceIndex(uint32_t distance)
 {
     static const std::array<uint8_t, 512> index = [] {
-        std::array<uint8_t, 512> t{};
+        std::array<uint8_t, 512> t {};
         auto symbolOf = [](uint32_t d) {
             uint32_t s = 0;
             while (s + 1 < kDistanceSymbolCount && kDistanceBase[s + 1] <= d)
@@ -157,8 +157,8 @@ uint32_t DistanceIndex(uint32_t distance)
 void PutBlock(StreamBitWriter& out, const std::vector<Lz77Token>& tokens, uint32_t addend, uint32_t sizeCode,
     unsigned maxLength)
 {
-    std::array<uint32_t, kFirstLengthSymbol + kLengthSymbolCount> litFreq{};
-    std::array<uint32_t, kDistanceSymbolCount> distFreq{};
+    std::array<uint32_t, kFirstLengthSymbol + kLengthSymbolCount> litFreq {};
+    std::array<uint32_t, kDistanceSymbolCount> distFreq {};
     for (const Lz77Token& t : tokens) {
         if (t.length == 0) {
             ++litFreq[t.value];
@@ -196,8 +196,8 @@ Lz77Settings SettingsFor(const StreamEncoderOptions& options, uint32_t addend)
         uint32_t lazy;
         uint32_t good;
     };
-    static constexpr Effort kEfforts[] = {{4, 16, 0, 0}, {8, 32, 0, 0}, {16, 32, 0, 0}, {16, 32, 8, 4},
-        {32, 64, 16, 8}, {128, 128, 16, 8}, {256, 258, 32, 16}, {1024, 258, 128, 32}, {4096, 258, 258, 32}};
+    static constexpr Effort kEfforts[] = {{4, 16, 0, 0}, {8, 32, 0, 0}, {16, 32, 0, 0}, {16, 32, 8, 4}, {32, 64, 16, 8},
+        {128, 128, 16, 8}, {256, 258, 32, 16}, {1024, 258, 128, 32}, {4096, 258, 258, 32}};
     const Effort& effort = kEfforts[std::clamp(options.level, 1u, 9u) - 1];
     Lz77Settings s;
     // Matches are M + 1 .. M + 256 bytes long; shorter than 3 is not worth a match here.

@@ -48,7 +48,7 @@ void PutRunLength(BitWriter& out, uint32_t length)
     else if (length == 18)
         out.Put(1, 2);
     else
-        out.Put(17 - length, 6);  // 00nnnn
+        out.Put(17 - length, 6); // 00nnnn
 }
 
 // Selector codes: the colour sub-streams use one bit; the alpha sub-streams
@@ -165,7 +165,7 @@ BlockLayout WriterLayoutForVariant(char variant)
 }
 
 std::vector<uint8_t> WriteTextureContainer(std::span<const uint8_t> blocks, uint16_t width, uint16_t height,
-                                           const TextureContainerOptions& options)
+    const TextureContainerOptions& options)
 {
     const BlockLayout layout = WriterLayoutForVariant(options.variant);
     const bool colorOnly = layout == BlockLayout::ColorOnly;
@@ -207,8 +207,7 @@ std::vector<uint8_t> WriteTextureContainer(std::span<const uint8_t> blocks, uint
             }
         }
         if ((flags & TransparentRuns) && colorOnly) {
-            subStream(
-                colorDone, false,
+            subStream(colorDone, false,
                 [&](uint32_t i) {
                     const BlockPixels pixels = DecodeColorBlock(array.color(i), false);
                     return uint32_t(std::all_of(pixels.begin(), pixels.end(), [](uint32_t p) { return p == 0; }));
@@ -225,8 +224,7 @@ std::vector<uint8_t> WriteTextureContainer(std::span<const uint8_t> blocks, uint
             const uint8_t k = options.runAlpha ? uint8_t(*options.runAlpha & 0xF) : MostCommon<uint8_t>(counts, 15);
             bits.Put(k, 4);
             const uint64_t filled = uint64_t(k) * 0x1111111111111111ull;
-            subStream(
-                alphaDone, true,
+            subStream(alphaDone, true,
                 [&](uint32_t i) -> uint32_t {
                     const uint64_t part = array.alpha(i);
                     return part == 0 ? 1 : part == filled ? 2 : 0;
@@ -242,8 +240,7 @@ std::vector<uint8_t> WriteTextureContainer(std::span<const uint8_t> blocks, uint
             }
             const uint8_t k = options.runAlpha ? *options.runAlpha : MostCommon<uint8_t>(counts, 255);
             bits.Put(k, 8);
-            subStream(
-                alphaDone, true,
+            subStream(alphaDone, true,
                 [&](uint32_t i) -> uint32_t {
                     const BlockAlphas alphas = DecodeInterpolatedAlpha(array.alpha(i));
                     if (!IsUniform(alphas))
@@ -253,7 +250,7 @@ std::vector<uint8_t> WriteTextureContainer(std::span<const uint8_t> blocks, uint
                 {&alphaDone});
         }
         if (flags & SolidColorRuns) {
-            std::array<uint8_t, 3> color{};
+            std::array<uint8_t, 3> color {};
             if (options.solidColor) {
                 color = *options.solidColor;
             } else {
@@ -266,10 +263,9 @@ std::vector<uint8_t> WriteTextureContainer(std::span<const uint8_t> blocks, uint
                 color = SolidColorFor(MostCommon<uint32_t>(counts, 0xFF000000u), colorOnly);
             }
             bits.Put((uint32_t(color[0]) << 16) | (uint32_t(color[1]) << 8) | color[2], 24);
-            const BlockPixels solid =
-                DecodeColorBlock(SynthesizeSolidColorBlock(color[0], color[1], color[2], colorOnly), !colorOnly);
-            subStream(
-                colorDone, false,
+            const BlockPixels solid
+                = DecodeColorBlock(SynthesizeSolidColorBlock(color[0], color[1], color[2], colorOnly), !colorOnly);
+            subStream(colorDone, false,
                 [&](uint32_t i) { return uint32_t(DecodeColorBlock(array.color(i), !colorOnly) == solid); },
                 {&colorDone});
         }
@@ -313,7 +309,7 @@ std::vector<uint8_t> WriteTextureContainer(std::span<const uint8_t> blocks, uint
 }
 
 std::vector<uint8_t> EncodeTexture(std::span<const uint8_t> rgba, uint16_t width, uint16_t height,
-                                   const TextureContainerOptions& options)
+    const TextureContainerOptions& options)
 {
     const BlockLayout layout = WriterLayoutForVariant(options.variant);
     TextureContainerOptions chosen = options;
@@ -336,7 +332,7 @@ std::vector<uint8_t> EncodeTexture(std::span<const uint8_t> rgba, uint16_t width
         }
         if (!counts.empty()) {
             const uint32_t c = MostCommon<uint32_t>(counts, 0);
-            chosen.solidColor = std::array<uint8_t, 3>{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
+            chosen.solidColor = std::array<uint8_t, 3> {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
         }
     }
     const std::vector<uint8_t> blocks = EncodeBlocks(layout, rgba, width, height);
@@ -344,7 +340,7 @@ std::vector<uint8_t> EncodeTexture(std::span<const uint8_t> rgba, uint16_t width
 }
 
 std::vector<uint8_t> ExpectedDecodedBlocks(std::span<const uint8_t> blocks, BlockLayout layout, uint16_t width,
-                                           uint16_t height, uint32_t streamFlags)
+    uint16_t height, uint32_t streamFlags)
 {
     const uint32_t blockSize = BlockSize(layout);
     const uint32_t count = uint32_t(uint64_t(width) * height / 16);
@@ -391,15 +387,12 @@ Rgba Over(const Rgba& top, const Rgba& bottom)
     return {mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), a};
 }
 
-Rgba GradientPixel(double u, double v)
-{
-    return {u, 0.35 + 0.5 * v * (1 - u), 1 - 0.7 * v, 1};
-}
+Rgba GradientPixel(double u, double v) { return {u, 0.35 + 0.5 * v * (1 - u), 1 - 0.7 * v, 1}; }
 
 Rgba ShapesPixel(double x, double y, double w, double h)
 {
     const bool dark = (int(x) / 16 + int(y) / 16) % 2 == 1;
-    Rgba pixel = dark ? Rgba{0.20, 0.24, 0.32, 1} : Rgba{0.86, 0.88, 0.90, 1};
+    Rgba pixel = dark ? Rgba {0.20, 0.24, 0.32, 1} : Rgba {0.86, 0.88, 0.90, 1};
 
     const double cx = w / 2;
     const double cy = h / 2;
@@ -420,10 +413,10 @@ Rgba ShapesPixel(double x, double y, double w, double h)
 Rgba LogoPixel(double x, double y, double w, double h)
 {
     const double s = std::min(w, h) / 2;
-    const double u = (x - w / 2) / s;  // -1..1 across the shorter side
+    const double u = (x - w / 2) / s; // -1..1 across the shorter side
     const double v = (y - h / 2) / s;
     const double r = std::hypot(u, v);
-    const double px = 1 / s;  // one pixel in these units
+    const double px = 1 / s; // one pixel in these units
 
     Rgba pixel;
     // A ring shaded from gold at the top to bronze at the bottom.

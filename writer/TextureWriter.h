@@ -41,24 +41,24 @@ BlockLayout WriterLayoutForVariant(char variant);
 // MirroredBorders honoured, border blocks are not stored at all: the decoder
 // rebuilds them from their mirrored neighbours.
 std::vector<uint8_t> WriteTextureContainer(std::span<const uint8_t> blocks, uint16_t width, uint16_t height,
-                                           const TextureContainerOptions& options);
+    const TextureContainerOptions& options);
 
 // Encodes RGBA pixels (bytes red, green, blue, alpha) into blocks of the
 // variant's layout and writes the container. When no solid colour is given,
 // the colour of the most common one-colour block of the picture is used.
 std::vector<uint8_t> EncodeTexture(std::span<const uint8_t> rgba, uint16_t width, uint16_t height,
-                                   const TextureContainerOptions& options);
+    const TextureContainerOptions& options);
 
 // What the decoder should rebuild from a container written from `blocks`:
 // the same array with border blocks replaced by their mirrored sources when
 // MirroredBorders is honoured for this layout and size.
 std::vector<uint8_t> ExpectedDecodedBlocks(std::span<const uint8_t> blocks, BlockLayout layout, uint16_t width,
-                                           uint16_t height, uint32_t streamFlags);
+    uint16_t height, uint32_t streamFlags);
 
 enum class SamplePicture {
-    Gradient,  // opaque diagonal colour gradient
-    Shapes,    // checkerboard with a soft-edged translucent disc and a clear hole
-    Logo,      // a shaded emblem on a transparent background
+    Gradient, // opaque diagonal colour gradient
+    Shapes,   // checkerboard with a soft-edged translucent disc and a clear hole
+    Logo,     // a shaded emblem on a transparent background
 };
 
 // A width x height RGBA picture (bytes red, green, blue, alpha).

@@ -43,18 +43,19 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b)
     return true;
 }
 
-bool KindMatches(uint32_t kinds, int32_t type)
-{
-    return kinds == 0 || (type >= 0 && type < 32 && (kinds >> type) & 1);
-}
+bool KindMatches(uint32_t kinds, int32_t type) { return kinds == 0 || (type >= 0 && type < 32 && (kinds >> type) & 1); }
 
 bool NumberMatches(const ArchiveEntry& e, const EntryQuery& q)
 {
     switch (q.number) {
-    case EntryQuery::Number::None: return true;
-    case EntryQuery::Number::Id: return e.id == q.value;
-    case EntryQuery::Number::ListNumber: return int64_t(e.index) + 1 == q.value;
-    case EntryQuery::Number::EntryIndex: return int64_t(e.index) == q.value;
+    case EntryQuery::Number::None:
+        return true;
+    case EntryQuery::Number::Id:
+        return e.id == q.value;
+    case EntryQuery::Number::ListNumber:
+        return int64_t(e.index) + 1 == q.value;
+    case EntryQuery::Number::EntryIndex:
+        return int64_t(e.index) == q.value;
     }
     return false;
 }

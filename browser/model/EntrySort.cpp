@@ -63,7 +63,8 @@ void SortByNarrowKey(DatArchive& archive, bool descending, KeyFn key)
             k = ~k & 0xFFFFFFFFu;
         packed[i] = (k << 32) | uint32_t(i);
     }
-    SortKeyed(packed, [](uint64_t v) { return v; }, 4, 7);
+    SortKeyed(
+        packed, [](uint64_t v) { return v; }, 4, 7);
     auto& order = archive.displayOrder();
     for (size_t r = 0; r < packed.size(); ++r)
         order[r] = uint32_t(packed[r]);
@@ -81,7 +82,8 @@ void SortByOffset(DatArchive& archive, bool descending)
         uint64_t k = Biased64(entries[i].offset);
         keyed[i] = {descending ? ~k : k, uint32_t(i)};
     }
-    SortKeyed(keyed, [](const Keyed& v) { return v.key; }, 0, 7);
+    SortKeyed(
+        keyed, [](const Keyed& v) { return v.key; }, 0, 7);
     auto& order = archive.displayOrder();
     for (size_t r = 0; r < keyed.size(); ++r)
         order[r] = keyed[r].index;

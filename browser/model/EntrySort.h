@@ -8,8 +8,8 @@ namespace vm {
 class DatArchive;
 
 struct SortState {
-    int32_t sortColumn = 0;       // "#" ...
-    bool sortDescending = false;  // ... ascending: the order Open builds
+    int32_t sortColumn = 0;      // "#" ...
+    bool sortDescending = false; // ... ascending: the order Open builds
 };
 
 // Applies one click on column `column` to the state: the same column again

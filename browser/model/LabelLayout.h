@@ -26,11 +26,11 @@ enum class LabelAlign { Left, Center, Right };
 // How each line is drawn, derived from the template style and the text.
 struct LabelTextFlags {
     LabelAlign align = LabelAlign::Left;
-    bool noPrefix = false;      // "&" is drawn as it stands instead of marking a mnemonic
-    bool wordEllipsis = false;  // any ellipsis style
+    bool noPrefix = false;     // "&" is drawn as it stands instead of marking a mnemonic
+    bool wordEllipsis = false; // any ellipsis style
     bool endEllipsis = false;
     bool pathEllipsis = false;
-    bool expandTabs = false;    // the text holds a tab
+    bool expandTabs = false; // the text holds a tab
     bool centerVertically = false;
 };
 

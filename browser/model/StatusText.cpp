@@ -15,8 +15,8 @@ std::string FormatStatusText(const ArchiveCounters& c, uint32_t entryCount)
     // Always with a point: to_chars ignores the user's locale, which
     // printf's %.2f would follow once the program has adopted it.
     char percentText[64];
-    const auto end = std::to_chars(percentText, percentText + sizeof percentText - 1, percent,
-        std::chars_format::fixed, 2);
+    const auto end
+        = std::to_chars(percentText, percentText + sizeof percentText - 1, percent, std::chars_format::fixed, 2);
     *end.ptr = '\0';
     char text[320];
     std::snprintf(text, sizeof text,

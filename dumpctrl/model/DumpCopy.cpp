@@ -25,10 +25,7 @@ ItemRange Clip(std::span<const uint8_t> data, uint32_t style, int64_t first, int
     return r;
 }
 
-bool IsSurrogate(char16_t c)
-{
-    return c >= 0xD800 && c <= 0xDFFF;
-}
+bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
 } // namespace
 

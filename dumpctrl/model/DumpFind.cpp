@@ -21,10 +21,7 @@ int HexDigit(char16_t c)
     return -1;
 }
 
-bool IsSpace(char16_t c)
-{
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-}
+bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
 // A character for an error message: printable ASCII as it is, anything else
 // as its code.
@@ -141,14 +138,14 @@ std::optional<FindHit> FindBytes(std::span<const uint8_t> data, std::span<const 
 
     if (forward) {
         if (const auto at = first(from, lastStart))
-            return FindHit{*at, false};
+            return FindHit {*at, false};
         if (const auto at = first(0, std::min(from - 1, lastStart)))
-            return FindHit{*at, true};
+            return FindHit {*at, true};
     } else {
         if (const auto at = last(0, std::min(from, lastStart)))
-            return FindHit{*at, false};
+            return FindHit {*at, false};
         if (const auto at = last(std::max<int64_t>(from + 1, 0), lastStart))
-            return FindHit{*at, true};
+            return FindHit {*at, true};
     }
     return std::nullopt;
 }

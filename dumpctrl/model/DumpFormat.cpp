@@ -1,8 +1,8 @@
 #include "dumpctrl/model/DumpFormat.h"
 
-#include <algorithm>
-
 #include "common/ByteReader.h"
+
+#include <algorithm>
 
 namespace vm {
 
@@ -129,7 +129,8 @@ std::u16string CellText(ValueFormat format, uint32_t value, const DumpDigits& di
         // Formatted with an even number of digits, then cut to the address
         // digits: with 5 digits the address is formatted with 6 and the
         // first is dropped.
-        const std::u16string text = FormatValue(static_cast<int>((d + 1) / 2), value, FMT_ADDRESS, unitSize, nonPrintable);
+        const std::u16string text
+            = FormatValue(static_cast<int>((d + 1) / 2), value, FMT_ADDRESS, unitSize, nonPrintable);
         return WithSpaceAround(Tail(text, d));
     }
     case FMT_DEC:

@@ -3,12 +3,12 @@
 // formatted value, the cell texts of the six formats and the tooltip text
 // expanded from a %-directive format.
 
+#include "dumpctrl/model/DumpTypes.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "dumpctrl/model/DumpTypes.h"
 
 namespace vm {
 

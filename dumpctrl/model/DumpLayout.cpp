@@ -87,7 +87,7 @@ int ClientWidthFor(int itemsPerRow, int cw, int scrollBarWidth, uint32_t style, 
         upper += int64_t(itemsPerRow + 2) * (cw + 1);
     if (upper > INT32_MAX)
         return 0;
-    std::array<DumpRect, kFormatCount> columns{};
+    std::array<DumpRect, kFormatCount> columns {};
     auto fits = [&](int width) {
         return LayoutColumns({0, 0, width, 1}, cw, scrollBarWidth, style, digits, columns) >= itemsPerRow;
     };

@@ -4,10 +4,10 @@
 // function takes its inputs as arguments and changes nothing else, so that a
 // table of cases can test it without a widget.
 
+#include "dumpctrl/model/DumpTypes.h"
+
 #include <array>
 #include <cstdint>
-
-#include "dumpctrl/model/DumpTypes.h"
 
 namespace vm {
 
@@ -31,8 +31,8 @@ int ClientWidthFor(int itemsPerRow, int cw, int scrollBarWidth, uint32_t style, 
 struct HeaderLayout {
     // Value cell of each format; empty when the group is hidden or does not
     // fit the band's width.
-    std::array<DumpRect, kFormatCount> cells{};
-    DumpRect band{};
+    std::array<DumpRect, kFormatCount> cells {};
+    DumpRect band {};
 };
 
 // Flows the shown header groups ("Name:" and the value cell) left to right,
@@ -43,7 +43,7 @@ HeaderLayout LayoutHeader(const DumpRect& client, int cw, int rh, uint32_t style
 // Top of the column title row and of the rows under the header band and the
 // title row (whichever are present).
 struct StackLayout {
-    DumpRect titleRow{}; // empty without DUMP_COL_TITLES
+    DumpRect titleRow {}; // empty without DUMP_COL_TITLES
     int contentTop = 0;
 };
 StackLayout LayoutStack(const DumpRect& client, int rh, uint32_t style, const DumpRect& headerBand);

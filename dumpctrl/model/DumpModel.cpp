@@ -176,7 +176,7 @@ DumpHit DumpModel::HitTest(int x, int y) const
             return {};
         const int rowTop = column.top + rh / 4;
         const int cutBottom = rowTop + rh * ((column.bottom - rowTop) / rh);
-        DumpRect narrowed{0, rowTop, 0, cutBottom};
+        DumpRect narrowed {0, rowTop, 0, cutBottom};
         int position = 0;
         if (f == FMT_ASCII) {
             narrowed.left = column.left + cw - 1;
@@ -289,10 +289,7 @@ DumpMove DumpModel::ApplyMove(int64_t target)
     return move;
 }
 
-int DumpModel::SelectionFocus() const
-{
-    return focus_ == selStart || focus_ == selEnd ? focus_ : selStart;
-}
+int DumpModel::SelectionFocus() const { return focus_ == selStart || focus_ == selEnd ? focus_ : selStart; }
 
 DumpMove DumpModel::ExtendSelection(int64_t target)
 {
@@ -430,7 +427,7 @@ DumpEditorSetup DumpModel::EditorSetupFor(int area, int item) const
 
 DumpEditorMove DumpModel::EditorMoveTarget(int action) const
 {
-    DumpEditorMove move{selStart, editorArea};
+    DumpEditorMove move {selStart, editorArea};
     switch (action) {
     case NEA_ROW_START:
         move.target = KeyTarget(DumpKey::Home);
@@ -608,7 +605,7 @@ std::optional<DumpEditorPlace> DumpModel::PlaceEditor(int area, int item)
         return std::nullopt;
     if (IsColumnArea(a))
         EnsureVisible(editorItem);
-    return DumpEditorPlace{GetCellRect(editorItem, a), EditorSetupFor(a, editorItem)};
+    return DumpEditorPlace {GetCellRect(editorItem, a), EditorSetupFor(a, editorItem)};
 }
 
 void DumpModel::TargetEnterEditor()

@@ -6,17 +6,17 @@
 // scrolling a row into view, caret movement). The widget owns one and calls
 // into it; tests drive it directly.
 
-#include <array>
-#include <cstdint>
-#include <optional>
-#include <span>
-#include <string>
-
 #include "dumpctrl/model/DumpFind.h"
 #include "dumpctrl/model/DumpFormat.h"
 #include "dumpctrl/model/DumpLayout.h"
 #include "dumpctrl/model/DumpTypes.h"
 #include "dumpctrl/model/NumEditModel.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
 
 namespace vm {
 
@@ -347,17 +347,17 @@ public:
     int editorItem = -1;
     bool editorOpen = false;
     int tipItem = -1;
-    DumpRect hotCell{};
+    DumpRect hotCell {};
     bool hasFocus = false;
 
     // Geometry of the last paint.
     int charWidth = 0;
     int rowHeight = 0;
-    DumpRect dataArea{};
-    std::array<DumpRect, kFormatCount> columns{};
-    DumpRect headerBand{};
-    std::array<DumpRect, kFormatCount> headerCells{};
-    DumpRect titleRow{};
+    DumpRect dataArea {};
+    std::array<DumpRect, kFormatCount> columns {};
+    DumpRect headerBand {};
+    std::array<DumpRect, kFormatCount> headerCells {};
+    DumpRect titleRow {};
     int contentTop = 0;
 
 private:
@@ -369,13 +369,13 @@ private:
     bool dataSet_ = false;
     int itemCount_ = 1;
     uint32_t style_ = kDefaultDumpStyle;
-    DumpDigits digits_{};
+    DumpDigits digits_ {};
     char16_t nonPrintable_ = 0;
     std::u16string tooltipFormat_;
-    std::array<uint32_t, kDumpColorCount> colors_{};
+    std::array<uint32_t, kDumpColorCount> colors_ {};
     bool dragging_ = false;
-    int focus_ = 0;          // the selection's moving end
-    int rowWidthBytes_ = 0;  // 0: automatic
+    int focus_ = 0;         // the selection's moving end
+    int rowWidthBytes_ = 0; // 0: automatic
     // The last match, while the selection is still the one it made.
     struct LastHit {
         int64_t offset = -1;

@@ -1,9 +1,9 @@
 #include "dumpctrl/model/DumpRows.h"
 
+#include "dumpctrl/model/DumpModel.h"
+
 #include <algorithm>
 #include <limits>
-
-#include "dumpctrl/model/DumpModel.h"
 
 namespace vm {
 
@@ -20,11 +20,7 @@ bool IsControl(char32_t c)
         || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
-bool IsSurrogate(char32_t c)
-{
-    return c >= 0xD800 && c <= 0xDFFF;
-}
-
+bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
 // A model set up like the control for `data` and `style`, with the items per
 // row the text uses.

@@ -69,8 +69,8 @@ enum ValueFormat : int {
 inline constexpr int kFormatCount = 6;
 
 // Names of the formats, used for header labels and column titles.
-inline constexpr std::array<std::u16string_view, kFormatCount> kFormatNames = {
-    u"Addr", u"Hex", u"Dec", u"Bin", u"Oct", u"Ascii"};
+inline constexpr std::array<std::u16string_view, kFormatCount> kFormatNames
+    = {u"Addr", u"Hex", u"Dec", u"Bin", u"Oct", u"Ascii"};
 
 // Digits per format (address, hex, dec, bin, oct, char).
 using DumpDigits = std::array<uint8_t, kFormatCount>;

@@ -33,10 +33,7 @@ int DigitValue(char16_t ch, unsigned base)
     return d >= 0 && static_cast<unsigned>(d) < base ? d : -1;
 }
 
-bool IsSpace(char16_t ch)
-{
-    return ch == u' ' || (ch >= u'\t' && ch <= u'\r');
-}
+bool IsSpace(char16_t ch) { return ch == u' ' || (ch >= u'\t' && ch <= u'\r'); }
 
 // `value` in `base` with at least `minDigits` digits; no digits at all for 0
 // with a minimum of 0, as printf does with a precision of 0.
@@ -146,8 +143,7 @@ uint32_t ParseNumEditText(std::u16string_view text, NumEditMode mode)
     return negative ? 0u - v : v;
 }
 
-std::u16string NumEditModel::SetValue(uint32_t value, NumEditMode mode, NumEditLimit limit, uint32_t low,
-    uint32_t high)
+std::u16string NumEditModel::SetValue(uint32_t value, NumEditMode mode, NumEditLimit limit, uint32_t low, uint32_t high)
 {
     mode_ = mode;
     switch (limit) {

@@ -9,8 +9,8 @@
 namespace vm {
 
 // Tooltip format of the preview's dump (directives as in BuildTooltipText).
-inline constexpr const char* kPreviewTooltipFormat =
-    "Address: %R Hex%n------ Data -------%nHex:%t%H%nDec:%t%D%nOct:%t%O%nBin:%t%B%nAscii:%t%A";
+inline constexpr const char* kPreviewTooltipFormat
+    = "Address: %R Hex%n------ Data -------%nHex:%t%H%nDec:%t%D%nOct:%t%O%nBin:%t%B%nAscii:%t%A";
 
 // Replacement character for values that cannot be shown.
 inline constexpr char16_t kPreviewNonPrintableChar = u'.';

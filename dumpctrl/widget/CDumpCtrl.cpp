@@ -1,5 +1,10 @@
 #include "dumpctrl/widget/CDumpCtrl.h"
 
+#include "dumpctrl/model/DumpCopy.h"
+#include "dumpctrl/widget/CNumEdit.h"
+#include "dumpctrl/widget/DumpTextBatch.h"
+#include "platform/COffscreenDC.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
@@ -8,30 +13,22 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
-#include <QWheelEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <utility>
-
-#include "dumpctrl/model/DumpCopy.h"
-#include "dumpctrl/widget/CNumEdit.h"
-#include "dumpctrl/widget/DumpTextBatch.h"
-#include "platform/COffscreenDC.h"
 
 namespace vm {
 
 namespace {
 
-QRect ToQRect(const DumpRect& r)
-{
-    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
-}
+QRect ToQRect(const DumpRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
 
 // Fills [left, top, right, bottom) when it is not empty.
 void FillRect(QPainter& p, int left, int top, int right, int bottom, const QColor& color)
@@ -79,14 +76,12 @@ void DrawFocusRect(QPainter& p, const DumpRect& r, const QColor& color)
     p.restore();
 }
 
-QString ToQString(const std::u16string& text)
-{
-    return QString::fromStdU16String(text);
-}
+QString ToQString(const std::u16string& text) { return QString::fromStdU16String(text); }
 
 } // namespace
 
-CDumpCtrl::CDumpCtrl(QWidget* parent) : QWidget(parent)
+CDumpCtrl::CDumpCtrl(QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("DumpCtrlWnd"));
     // Every paint covers every pixel, and partial updates draw over what is
@@ -212,8 +207,7 @@ void CDumpCtrl::paintEvent(QPaintEvent* event)
     // Between full paints only the queued header values and frames are
     // drawn, over what the window already shows. Anything else (a full
     // invalidation, an exposed area) repaints all of the region.
-    const bool partialOnly =
-        !fullPending_ && !pending_.empty() && (event->region() - pendingRegion_).isEmpty();
+    const bool partialOnly = !fullPending_ && !pending_.empty() && (event->region() - pendingRegion_).isEmpty();
     if (partialOnly) {
         QPainter painter(this);
         PaintPartial(painter);
@@ -250,7 +244,7 @@ void CDumpCtrl::PaintAll(QPaintEvent* event)
     const QFontMetrics fm = p.fontMetrics();
     const int cw = fm.averageCharWidth();
     const int rh = static_cast<int>(fm.height() * 1.2);
-    const DumpRect client{0, 0, ClientRect().width(), ClientRect().height()};
+    const DumpRect client {0, 0, ClientRect().width(), ClientRect().height()};
     const int scrollBarWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     model_.Layout(client, cw, rh, scrollBarWidth);
 
@@ -672,15 +666,9 @@ void CDumpCtrl::OnLButtonDown(bool extend)
         Invalidate();
 }
 
-void CDumpCtrl::OnLButtonUp()
-{
-    model_.LeftButtonUp();
-}
+void CDumpCtrl::OnLButtonUp() { model_.LeftButtonUp(); }
 
-void CDumpCtrl::OnMouseWheel(int delta)
-{
-    OnVScroll(WheelScrollCode(delta));
-}
+void CDumpCtrl::OnMouseWheel(int delta) { OnVScroll(WheelScrollCode(delta)); }
 
 void CDumpCtrl::OnScrollAction(int action)
 {
@@ -781,8 +769,7 @@ std::optional<QString> CDumpCtrl::SelectionCharText() const
     const DumpItemRange r = model_.SelectedItems();
     if (r.Count() > kMaxCopyItems)
         return std::nullopt;
-    return ToQString(
-        CopyCharText(model_.Data(), model_.GetDumpStyle(), r.first, r.last, model_.NonPrintableChar()));
+    return ToQString(CopyCharText(model_.Data(), model_.GetDumpStyle(), r.first, r.last, model_.NonPrintableChar()));
 }
 
 std::optional<FindHit> CDumpCtrl::Find(std::span<const uint8_t> pattern, FindFrom from)
@@ -793,10 +780,7 @@ std::optional<FindHit> CDumpCtrl::Find(std::span<const uint8_t> pattern, FindFro
     return hit;
 }
 
-void CDumpCtrl::OpenGoToAddress()
-{
-    OpenEditor(AREA_COL_ADDR, model_.selStart);
-}
+void CDumpCtrl::OpenGoToAddress() { OpenEditor(AREA_COL_ADDR, model_.selStart); }
 
 bool CDumpCtrl::IsPreTranslatedKey(const QKeyEvent* key)
 {
@@ -984,10 +968,7 @@ void CDumpCtrl::OpenEditor(int area, int item)
     editor->selectAll();
 }
 
-void CDumpCtrl::CloseEditor()
-{
-    DestroyEditor(true);
-}
+void CDumpCtrl::CloseEditor() { DestroyEditor(true); }
 
 void CDumpCtrl::DestroyEditor(bool keepFocus)
 {

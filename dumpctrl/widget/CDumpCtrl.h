@@ -5,6 +5,8 @@
 // tooltips. The widget paints and routes events; its arithmetic lives in
 // DumpModel. It reads the host's bytes and never writes them.
 
+#include "dumpctrl/model/DumpModel.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPoint>
@@ -18,8 +20,6 @@
 #include <span>
 #include <string_view>
 #include <vector>
-
-#include "dumpctrl/model/DumpModel.h"
 
 class QKeyEvent;
 class QPainter;
@@ -186,9 +186,9 @@ private:
     // Something drawn straight on the window between two full paints.
     struct PartialOp {
         enum Kind { Header, Frame } kind;
-        int item = 0;    // Header: the item whose values are drawn
-        QRect rect;      // area it covers, in client coordinates
-        QColor color;    // Frame: its colour
+        int item = 0; // Header: the item whose values are drawn
+        QRect rect;   // area it covers, in client coordinates
+        QColor color; // Frame: its colour
     };
 
     // Ctrl+A/B/D/H/O open the header editor of their radix, Enter the first
@@ -208,8 +208,8 @@ private:
     void DrawHeaderValues(QPainter& p, int item, bool disabled);
     // Draws one cell text through `batch` (after its erase or selection
     // fill) and returns its right edge.
-    int DrawCell(DumpTextBatch& batch, QPainter& p, std::u16string_view text, bool header, bool selected,
-        bool disabled, int x, int y, int eraseBottom, bool charCell);
+    int DrawCell(DumpTextBatch& batch, QPainter& p, std::u16string_view text, bool header, bool selected, bool disabled,
+        int x, int y, int eraseBottom, bool charCell);
     // The glyph cache for the painter's font, rebuilt when the font changes.
     DumpGlyphCache& GlyphCache(const QPainter& p);
     void TextOut(QPainter& p, int x, int y, const QString& text);
@@ -230,7 +230,7 @@ private:
     CNumEdit* editor_ = nullptr;
     // Where the last mouse move was handled; a click elsewhere first
     // handles a move there.
-    QPoint lastMove_{-1, -1};
+    QPoint lastMove_ {-1, -1};
 
     bool fullPending_ = true;
     std::vector<PartialOp> pending_;

@@ -1,11 +1,11 @@
 #include "dumpctrl/widget/CNumEdit.h"
 
+#include "dumpctrl/widget/CDumpCtrl.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QValidator>
-
-#include "dumpctrl/widget/CDumpCtrl.h"
 
 namespace vm {
 
@@ -15,7 +15,10 @@ namespace {
 // one, so the text caret stays where it was.
 class UpperCaseValidator : public QValidator {
 public:
-    explicit UpperCaseValidator(QObject* parent) : QValidator(parent) {}
+    explicit UpperCaseValidator(QObject* parent)
+        : QValidator(parent)
+    {
+    }
 
     State validate(QString& input, int& /*pos*/) const override
     {
@@ -69,7 +72,8 @@ NumEditKey EditorKey(const QKeyEvent* event)
 
 } // namespace
 
-CNumEdit::CNumEdit(QWidget* parent) : QLineEdit(parent)
+CNumEdit::CNumEdit(QWidget* parent)
+    : QLineEdit(parent)
 {
     setObjectName(QStringLiteral("NumEdit"));
     setProperty("controlId", kControlId);
@@ -98,15 +102,9 @@ void CNumEdit::SetValue(uint32_t value, NumEditMode mode, NumEditLimit limit, ui
     OnUpdate(); // also when the text did not change
 }
 
-uint32_t CNumEdit::GetValue()
-{
-    return model_.Parse(text().toStdU16String());
-}
+uint32_t CNumEdit::GetValue() { return model_.Parse(text().toStdU16String()); }
 
-bool CNumEdit::IsChanged() const
-{
-    return model_.IsChanged(text().toStdU16String());
-}
+bool CNumEdit::IsChanged() const { return model_.IsChanged(text().toStdU16String()); }
 
 void CNumEdit::SetTextColor(uint32_t color)
 {

@@ -5,11 +5,11 @@
 // whether the value lies in the range, and reports the keys that leave it to
 // its owner. The rules live in NumEditModel; this class routes events.
 
+#include "dumpctrl/model/NumEditModel.h"
+
 #include <QLineEdit>
 
 #include <cstdint>
-
-#include "dumpctrl/model/NumEditModel.h"
 
 class QValidator;
 

@@ -113,8 +113,8 @@ DumpTextBatch::DumpTextBatch(QPainter& painter, DumpGlyphCache& cache)
     // Glyph runs are placed in device pixels like drawText only on a plain
     // device: no scaling, no rotation, one device pixel per pixel.
     const QPaintDevice* device = painter.device();
-    fast_ = cache.usable() && painter.font() == cache.font() && device != nullptr
-        && device->devicePixelRatio() == 1 && painter.worldTransform().type() <= QTransform::TxTranslate;
+    fast_ = cache.usable() && painter.font() == cache.font() && device != nullptr && device->devicePixelRatio() == 1
+        && painter.worldTransform().type() <= QTransform::TxTranslate;
     ascent_ = painter.fontMetrics().ascent();
 }
 

@@ -50,8 +50,8 @@ private:
     QFont font_;
     QRawFont rawFont_;
     bool usable_ = false;
-    std::array<Glyph, 256> latin1_{};
-    std::array<bool, 256> latin1Known_{};
+    std::array<Glyph, 256> latin1_ {};
+    std::array<bool, 256> latin1Known_ {};
     std::unordered_map<char16_t, Glyph> others_;
 };
 

@@ -10,9 +10,9 @@
 #include "writer/StreamEncoder.h"
 #include "writer/TextureWriter.h"
 
-#include <filesystem>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -31,10 +31,9 @@ void Save(const fs::path& dir, const std::string& name, std::string_view text)
 void Save(const fs::path& dir, const std::string& name, const std::vector<uint8_t>& bytes)
 {
     fs::create_directories(dir);
-    std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-        std::streamsize(bytes.size()));
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
-
 
 // Bits most significant first into 32-bit little-endian words, as the
 // compressed stream is read; Finish appends the declared-length word.

@@ -86,8 +86,8 @@ bool FindEncoderByMimeType(const char* mimeType, CLSID& clsid)
     if (Gdiplus::DllExports::GdipGetImageEncodersSize(&count, &bytes) != Gdiplus::Ok || count == 0 || bytes == 0)
         return false;
     // Descriptions followed by the strings they point at, in one block.
-    std::vector<Gdiplus::ImageCodecInfo> block((bytes + sizeof(Gdiplus::ImageCodecInfo) - 1)
-        / sizeof(Gdiplus::ImageCodecInfo));
+    std::vector<Gdiplus::ImageCodecInfo> block(
+        (bytes + sizeof(Gdiplus::ImageCodecInfo) - 1) / sizeof(Gdiplus::ImageCodecInfo));
     if (Gdiplus::DllExports::GdipGetImageEncoders(count, bytes, block.data()) != Gdiplus::Ok)
         return false;
     std::wstring wanted;
@@ -125,10 +125,7 @@ HRESULT CopyStreamBytes(IStream* stream, std::vector<uint8_t>& out)
 }
 
 struct BitmapDeleter {
-    void operator()(GpBitmap* bitmap) const
-    {
-        Gdiplus::DllExports::GdipDisposeImage(static_cast<GpImage*>(bitmap));
-    }
+    void operator()(GpBitmap* bitmap) const { Gdiplus::DllExports::GdipDisposeImage(static_cast<GpImage*>(bitmap)); }
 };
 
 struct StreamReleaser {
@@ -163,8 +160,9 @@ bool EncodeImage(std::span<const uint8_t> bgra, uint32_t width, uint32_t height,
     GpStatus status = Gdiplus::DllExports::GdipCreateBitmapFromScan0(INT(width), INT(height), INT(width * 4),
         PixelFormat32bppARGB, const_cast<BYTE*>(bgra.data()), &raw);
     if (status != Gdiplus::Ok || raw == nullptr) {
-        error = status == Gdiplus::OutOfMemory ? std::string("not enough memory to encode the image")
-                                               : "GDI+ could not make a bitmap of the image (" + std::string(StatusText(status)) + ")";
+        error = status == Gdiplus::OutOfMemory
+            ? std::string("not enough memory to encode the image")
+            : "GDI+ could not make a bitmap of the image (" + std::string(StatusText(status)) + ")";
         return false;
     }
     const std::unique_ptr<GpBitmap, BitmapDeleter> bitmap(raw);
@@ -179,8 +177,9 @@ bool EncodeImage(std::span<const uint8_t> bgra, uint32_t width, uint32_t height,
     status = Gdiplus::DllExports::GdipSaveImageToStream(static_cast<GpImage*>(bitmap.get()), stream.get(), &encoder,
         nullptr);
     if (status != Gdiplus::Ok) {
-        error = status == Gdiplus::OutOfMemory ? std::string("not enough memory to encode the image")
-                                               : "the " + name + " encoder refused the image (" + StatusText(status) + ")";
+        error = status == Gdiplus::OutOfMemory
+            ? std::string("not enough memory to encode the image")
+            : "the " + name + " encoder refused the image (" + StatusText(status) + ")";
         return false;
     }
     try {

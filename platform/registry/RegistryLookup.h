@@ -31,10 +31,10 @@ std::optional<std::u16string> ReadInstallPathValue(uint32_t type, std::span<cons
 std::u16string ArchivePathFromInstallPath(std::u16string_view value);
 
 struct ArchiveLocation {
-    bool keyOpened = false;       // false: the key exists in no view
-    std::u16string archivePath;   // the path as Windows names it; empty when "Path" could not be read
-    std::string openPath;         // the same file as this system opens it (UTF-8); empty with archivePath,
-                                  // or when archivePath is relative (names no drive, share or root)
+    bool keyOpened = false;     // false: the key exists in no view
+    std::u16string archivePath; // the path as Windows names it; empty when "Path" could not be read
+    std::string openPath;       // the same file as this system opens it (UTF-8); empty with archivePath,
+                                // or when archivePath is relative (names no drive, share or root)
 };
 
 // The lookup of this system: the Win32 registry on Windows, the Wine prefix

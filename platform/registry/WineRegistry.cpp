@@ -225,16 +225,36 @@ std::optional<std::u16string> UnescapeRegistryText(std::string_view text, size_t
             return std::nullopt;
         const char e = text[pos++];
         switch (e) {
-        case '\\': out += u'\\'; break;
-        case '"': out += u'"'; break;
-        case 'a': out += u'\a'; break;
-        case 'b': out += u'\b'; break;
-        case 't': out += u'\t'; break;
-        case 'n': out += u'\n'; break;
-        case 'v': out += u'\v'; break;
-        case 'f': out += u'\f'; break;
-        case 'r': out += u'\r'; break;
-        case 'e': out += char16_t(0x1B); break;
+        case '\\':
+            out += u'\\';
+            break;
+        case '"':
+            out += u'"';
+            break;
+        case 'a':
+            out += u'\a';
+            break;
+        case 'b':
+            out += u'\b';
+            break;
+        case 't':
+            out += u'\t';
+            break;
+        case 'n':
+            out += u'\n';
+            break;
+        case 'v':
+            out += u'\v';
+            break;
+        case 'f':
+            out += u'\f';
+            break;
+        case 'r':
+            out += u'\r';
+            break;
+        case 'e':
+            out += char16_t(0x1B);
+            break;
         case '[':
         case ']':
             if (!keyName)

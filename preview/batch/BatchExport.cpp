@@ -68,8 +68,7 @@ public:
     bool NameIsTaken(const std::string& path) const
     {
         std::error_code ec;
-        return std::filesystem::symlink_status(PathFromUtf8(path), ec).type()
-            != std::filesystem::file_type::not_found;
+        return std::filesystem::symlink_status(PathFromUtf8(path), ec).type() != std::filesystem::file_type::not_found;
     }
 
     // An image is only made when its file will be written: a name that is
@@ -131,8 +130,8 @@ BatchExportTotals ExportEntries(DatArchive& archive, std::span<const uint32_t> e
         const DiagnosticEntryScope namesEntry(index);
         EntryContent read = archive.ReadEntryAtIndex(index);
         if (!read.storedComplete) {
-            run.Fail("entry " + std::to_string(index)
-                + ": its stored bytes run past the end of the file or cannot be read");
+            run.Fail(
+                "entry " + std::to_string(index) + ": its stored bytes run past the end of the file or cannot be read");
             continue;
         }
         if (!read.content) {

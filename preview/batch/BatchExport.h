@@ -44,11 +44,11 @@ public:
 };
 
 struct BatchExportTotals {
-    uint32_t entries = 0;    // entries asked for
-    uint32_t written = 0;    // raw files written
-    uint32_t images = 0;     // images written
-    uint32_t noContent = 0;  // entries without content (nothing to write)
-    uint32_t existing = 0;   // files skipped because the name was taken
+    uint32_t entries = 0;   // entries asked for
+    uint32_t written = 0;   // raw files written
+    uint32_t images = 0;    // images written
+    uint32_t noContent = 0; // entries without content (nothing to write)
+    uint32_t existing = 0;  // files skipped because the name was taken
     uint32_t failed = 0;
     uint64_t bytes = 0;
     // Stopped at an error every later file would meet (the folder is gone or

@@ -6,13 +6,9 @@
 
 namespace vm {
 
-bool IsImageEntryType(int32_t contentType)
-{
-    return IsTextureContainerType(contentType) || contentType == DDS;
-}
+bool IsImageEntryType(int32_t contentType) { return IsTextureContainerType(contentType) || contentType == DDS; }
 
-std::optional<TexturePixels> DecodeEntryImage(std::span<const uint8_t> content, int32_t contentType,
-    std::string& why)
+std::optional<TexturePixels> DecodeEntryImage(std::span<const uint8_t> content, int32_t contentType, std::string& why)
 {
     why.clear();
     if (IsTextureContainerType(contentType))

@@ -20,8 +20,7 @@ bool IsImageEntryType(int32_t contentType);
 // pixel format is not one that is decoded; it is empty when a damaged
 // texture or DDS header was the cause (a diagnostic line has then been
 // written, as the texture decoder does).
-std::optional<TexturePixels> DecodeEntryImage(std::span<const uint8_t> content, int32_t contentType,
-    std::string& why);
+std::optional<TexturePixels> DecodeEntryImage(std::span<const uint8_t> content, int32_t contentType, std::string& why);
 
 // What kind of texture an image entry holds, for the pixel inspector: the
 // type's name for a container ("ATEXDXT5"), "DDS" and the pixel format for a

@@ -68,10 +68,7 @@ const RawExportFilter& RawExportFilterFor(int32_t contentType)
     }
 }
 
-std::u16string Utf16(std::string_view ascii)
-{
-    return std::u16string(ascii.begin(), ascii.end());
-}
+std::u16string Utf16(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 std::string ExportBaseName(int32_t index, int32_t contentType)
 {

@@ -10,10 +10,10 @@
 namespace vm {
 
 enum class ImageChannels {
-    Rgba,   // the texture as decoded, alpha over the background (the default)
-    Rgb,    // colour without alpha: every pixel opaque
-    Alpha,  // alpha as an opaque grey level
-    Red,    // one colour channel alone, as an opaque grey level
+    Rgba,  // the texture as decoded, alpha over the background (the default)
+    Rgb,   // colour without alpha: every pixel opaque
+    Alpha, // alpha as an opaque grey level
+    Red,   // one colour channel alone, as an opaque grey level
     Green,
     Blue,
 };

@@ -24,8 +24,8 @@ const ImageMenuItem kCopyImageItem = {ID_IMAGE_COPYIMAGE, "Copy Image\tCtrl+C"};
 
 namespace {
 
-constexpr std::array<ImageChannels, 6> kChannelOrder = {ImageChannels::Rgba, ImageChannels::Rgb,
-    ImageChannels::Alpha, ImageChannels::Red, ImageChannels::Green, ImageChannels::Blue};
+constexpr std::array<ImageChannels, 6> kChannelOrder = {ImageChannels::Rgba, ImageChannels::Rgb, ImageChannels::Alpha,
+    ImageChannels::Red, ImageChannels::Green, ImageChannels::Blue};
 
 } // namespace
 

@@ -11,7 +11,7 @@ namespace vm {
 
 struct ImageMenuItem {
     int command;
-    const char* text;  // with the key after a tab
+    const char* text; // with the key after a tab
 };
 
 // After "Export Image...": a separator, then these; the channel items go

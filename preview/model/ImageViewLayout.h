@@ -40,14 +40,11 @@ ScrollBarLayout ChooseScrollBars(int w, int h, int iw, int ih, int sv, int sh);
 int ClampScrollOffset(int offset, int imageSize, int viewSize);
 
 // The largest offset: the image's far edge at the view's far edge.
-inline int MaxScrollOffset(int imageSize, int viewSize)
-{
-    return imageSize > viewSize ? imageSize - viewSize : 0;
-}
+inline int MaxScrollOffset(int imageSize, int viewSize) { return imageSize > viewSize ? imageSize - viewSize : 0; }
 
 enum class ScrollRequest {
-    LineBack,      // line up / left
-    LineForward,   // line down / right
+    LineBack,    // line up / left
+    LineForward, // line down / right
     PageBack,
     PageForward,
     ThumbTrack,    // the thumb is being dragged

@@ -8,8 +8,8 @@
 namespace vm {
 namespace {
 
-constexpr std::array<double, 21> kSteps = {1.0 / 16, 1.0 / 12, 1.0 / 8, 1.0 / 6, 1.0 / 4, 1.0 / 3, 1.0 / 2, 2.0 / 3,
-    1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 32};
+constexpr std::array<double, 21> kSteps = {1.0 / 16, 1.0 / 12, 1.0 / 8, 1.0 / 6, 1.0 / 4, 1.0 / 3, 1.0 / 2, 2.0 / 3, 1,
+    2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 32};
 
 // Scales that differ by less than this are the same step (fit scales are
 // quotients and may land a hair beside one).

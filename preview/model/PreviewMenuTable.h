@@ -40,9 +40,9 @@ std::optional<int32_t> BackgroundForCommand(int command);
 struct HexCheckItem {
     int command;
     const char* text;
-    bool inColumns;   // "Columns" popup, else "Header"
+    bool inColumns; // "Columns" popup, else "Header"
     uint32_t styleBit;
-    bool initially;   // checked at construction
+    bool initially; // checked at construction
 };
 
 constexpr int kHexCheckCount = 13;

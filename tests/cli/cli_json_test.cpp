@@ -11,11 +11,12 @@
 #include <sstream>
 
 #ifndef _WIN32
-#include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 extern char** environ;
 #endif
@@ -105,8 +106,8 @@ protected:
 
 TEST_F(CliJsonTest, ListRowsCarryTheIndexAndTheSameColumnsAsThePlainList)
 {
-    const std::vector<std::vector<std::string>> variants = {
-        {}, {"--scan"}, {"--sort", "ID"}, {"--scan", "--sort", "Type", "--desc"}, {"--sort", "#"}};
+    const std::vector<std::vector<std::string>> variants
+        = {{}, {"--scan"}, {"--sort", "ID"}, {"--scan", "--sort", "Type", "--desc"}, {"--sort", "#"}};
     const char* keys[] = {"number", "id", "position", "section", "size", "flags", "type"};
     for (const auto& options : variants) {
         std::vector<std::string> args = {"list", archive};
@@ -169,8 +170,8 @@ TEST_F(CliJsonTest, InfoAndScanGiveTheirFactsAsNumbers)
     auto scanResult = Cli({"scan", archive, "--json"});
     EXPECT_EQ(scanResult.exitCode, 0);
     auto scan = ParseOrFail(scanResult);
-    const std::pair<const char*, int64_t> expected[] = {{"entries", 4}, {"filesRead", 4}, {"textures", 0},
-        {"text", 1}, {"sounds", 1}, {"ffna", 1}, {"mftBase", 1}, {"unknown", 0}};
+    const std::pair<const char*, int64_t> expected[] = {{"entries", 4}, {"filesRead", 4}, {"textures", 0}, {"text", 1},
+        {"sounds", 1}, {"ffna", 1}, {"mftBase", 1}, {"unknown", 0}};
     for (const auto& [key, value] : expected) {
         ASSERT_NE(scan.Find(key), nullptr) << key;
         EXPECT_EQ(scan.Find(key)->Integer(), value) << key;

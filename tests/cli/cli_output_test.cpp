@@ -6,8 +6,8 @@
 
 #include "tests/support/RunProcess.h"
 #include "tests/support/TestFiles.h"
-#include "writer/ArchiveWriter.h"
 #include "texture/TextureDecoder.h"
+#include "writer/ArchiveWriter.h"
 #include "writer/TextureWriter.h"
 
 #include <gtest/gtest.h>
@@ -207,9 +207,9 @@ TEST_F(CliWriteTest, LostOutputIsAFailureWithTheSystemsReason)
 #else
     ProcessOptions full;
     full.stdoutPath = "/dev/full";
-    for (const std::vector<std::string>& args : {std::vector<std::string> {"list", archive},
-             {"extract", archive, "--index", "3"}, {"dump", archive, "--index", "2"}, {"info", archive},
-             {"scan", archive}}) {
+    for (const std::vector<std::string>& args :
+        {std::vector<std::string> {"list", archive}, {"extract", archive, "--index", "3"},
+            {"dump", archive, "--index", "2"}, {"info", archive}, {"scan", archive}}) {
         auto r = Cli(args, full);
         EXPECT_EQ(r.exitCode, 1) << args[0];
         EXPECT_NE(r.err.find("cannot write to standard output: No space left on device"), std::string::npos)

@@ -82,8 +82,8 @@ TEST_F(CliTest, ListPrintsTheSevenColumnsInSortOrder)
 
 TEST_F(CliTest, ScanEndsWithTheStatusLine)
 {
-    for (std::vector<std::string> args : {std::vector<std::string> {"scan", archive},
-             {"scan", archive, "--jobs", "1"}, {"scan", archive, "--jobs", "3"}}) {
+    for (std::vector<std::string> args : {std::vector<std::string> {"scan", archive}, {"scan", archive, "--jobs", "1"},
+             {"scan", archive, "--jobs", "3"}}) {
         auto r = Cli(args);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         auto lines = Lines(r.out);
@@ -190,7 +190,8 @@ TEST(CliDamaged, TableTooLargeForMemoryIsReported)
     auto r = RunProcess("/bin/sh", {"-c", "ulimit -v 3000000 && exec \"$0\" info \"$1\"", VELLUMARK_CLI, path});
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_TRUE(r.out.empty());
-    EXPECT_NE(r.err.find("Error while opening \"" + path + "\": not enough memory for its file table of 99999999 entries"),
+    EXPECT_NE(
+        r.err.find("Error while opening \"" + path + "\": not enough memory for its file table of 99999999 entries"),
         std::string::npos)
         << r.err;
 }
@@ -233,9 +234,9 @@ TEST_F(CliTest, DdsEntriesExportAsImagesInTheFormatsThatAreDecoded)
     const std::vector<uint8_t> picture = MakeSamplePicture(SamplePicture::Logo, 20, 12);
     std::vector<uint8_t> cut = EncodeDds(picture, 20, 12, DdsFourCc("DXT1"));
     cut.resize(cut.size() - 8);
-    const std::vector<WriterEntry> entries = {dds(EncodeDds(picture, 20, 12, DdsFourCc("DXT5")), 1),
-        dds(EncodeDds(picture, 20, 12, DdsR8G8B8()), 2),
-        dds(WriteDdsFile(8, 8, DdsFourCc("ATI2"), std::vector<uint8_t>(64)), 3), dds(cut, 4)};
+    const std::vector<WriterEntry> entries
+        = {dds(EncodeDds(picture, 20, 12, DdsFourCc("DXT5")), 1), dds(EncodeDds(picture, 20, 12, DdsR8G8B8()), 2),
+            dds(WriteDdsFile(8, 8, DdsFourCc("ATI2"), std::vector<uint8_t>(64)), 3), dds(cut, 4)};
     const std::string file = dir.Write("dds.dat", BuildArchiveBytes(entries, {.sectorSize = 16}));
 
     // A PNG of the picture's size for both decoded formats.
@@ -246,7 +247,7 @@ TEST_F(CliTest, DdsEntriesExportAsImagesInTheFormatsThatAreDecoded)
         const std::vector<uint8_t> bytes = ReadFileBytes(png);
         ASSERT_GT(bytes.size(), 24u);
         EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 4), "PNG");
-        EXPECT_EQ(bytes[19], 20);  // IHDR width and height, big-endian
+        EXPECT_EQ(bytes[19], 20); // IHDR width and height, big-endian
         EXPECT_EQ(bytes[23], 12);
     }
     // A format that stays raw, and a file cut short: refused with the reason.
@@ -296,9 +297,9 @@ TEST(CliSample, SampleArchiveHoldsEveryKindAndExportsItsTextures)
         kinds[line.substr(line.rfind('\t') + 1)]++;
         typeOf.push_back(line.substr(line.rfind('\t') + 1));
     }
-    for (const char* kind : {"Amp", "ATEXDXT1", "ATEXDXT2", "ATEXDXT3", "ATEXDXT4", "ATEXDXT5", "ATEXDXTN",
-             "ATEXDXTA", "ATEXDXTL", "ATTXDXT1", "ATTXDXT3", "ATTXDXT5", "ATTXDXTN", "ATTXDXTA", "ATTXDXTL", "DDS",
-             "FFNA", "MFTBase", "", "Sound", "Text", "Unknown"})
+    for (const char* kind : {"Amp", "ATEXDXT1", "ATEXDXT2", "ATEXDXT3", "ATEXDXT4", "ATEXDXT5", "ATEXDXTN", "ATEXDXTA",
+             "ATEXDXTL", "ATTXDXT1", "ATTXDXT3", "ATTXDXT5", "ATTXDXTN", "ATTXDXTA", "ATTXDXTL", "DDS", "FFNA",
+             "MFTBase", "", "Sound", "Text", "Unknown"})
         EXPECT_GT(kinds[kind], 0) << "no entry of kind '" << kind << "'";
 
     // Every decodable texture exports as a PNG of the container's size.
@@ -345,8 +346,9 @@ TEST_F(CliTest, DumpShowsTheControlsColumnsAndTooltip)
 
     auto inspect = Cli({"dump", archive, "--index", "0", "--inspect", "4"});
     ASSERT_EQ(inspect.exitCode, 0) << inspect.err;
-    EXPECT_EQ(inspect.out, "Address: 0004 Hex\n------ Data -------\nHex:    20\nDec:    32\nOct:    40\n"
-                           "Bin:    00100000\nAscii:   \n");
+    EXPECT_EQ(inspect.out,
+        "Address: 0004 Hex\n------ Data -------\nHex:    20\nDec:    32\nOct:    40\n"
+        "Bin:    00100000\nAscii:   \n");
     auto custom = Cli({"dump", archive, "--index", "0", "--inspect", "0", "--format", "%2H|%-2H"});
     EXPECT_EQ(custom.out, "3B2A|2A3B\n");
     EXPECT_EQ(Cli({"dump", archive, "--index", "0", "--inspect", "99"}).exitCode, 1);

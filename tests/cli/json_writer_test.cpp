@@ -29,12 +29,41 @@ std::string StringDocument(std::string_view text)
 TEST(JsonChecker, RefusesWhatStrictJsonDoesNotAllow)
 {
     const std::string_view bad[] = {
-        ""sv, "[1,]"sv, "{\"a\":1,}"sv, "[1 2]"sv, "{\"a\" 1}"sv, "{a:1}"sv, "['a']"sv, "[01]"sv, "[-]"sv, "[1.]"sv,
-        "[.5]"sv, "[1e]"sv, "[+1]"sv, "[NaN]"sv, "[Infinity]"sv, "[tru]"sv, "[null"sv, "[1] [2]"sv, "[1] x"sv,
-        "[1]\0"sv, "{\"a\":1,\"a\":2}"sv, "[\"a\x01\"]"sv, "[\"tab\there\"]"sv, "[\"\\x41\"]"sv,
-        "[\"\\u12\"]"sv, "[\"\\ud800\"]"sv, "[\"\\udc00\"]"sv, "[\"\\ud800\\u0041\"]"sv, "[\"\xff\"]"sv,
-        "[\"\xc0\x80\"]"sv, "[\"\xed\xa0\x80\"]"sv, "[\"\xf4\x90\x80\x80\"]"sv, "[\"\xe2\x82\"]"sv,
-        "[\"unterminated]"sv, "// comment\n[]"sv,
+        ""sv,
+        "[1,]"sv,
+        "{\"a\":1,}"sv,
+        "[1 2]"sv,
+        "{\"a\" 1}"sv,
+        "{a:1}"sv,
+        "['a']"sv,
+        "[01]"sv,
+        "[-]"sv,
+        "[1.]"sv,
+        "[.5]"sv,
+        "[1e]"sv,
+        "[+1]"sv,
+        "[NaN]"sv,
+        "[Infinity]"sv,
+        "[tru]"sv,
+        "[null"sv,
+        "[1] [2]"sv,
+        "[1] x"sv,
+        "[1]\0"sv,
+        "{\"a\":1,\"a\":2}"sv,
+        "[\"a\x01\"]"sv,
+        "[\"tab\there\"]"sv,
+        "[\"\\x41\"]"sv,
+        "[\"\\u12\"]"sv,
+        "[\"\\ud800\"]"sv,
+        "[\"\\udc00\"]"sv,
+        "[\"\\ud800\\u0041\"]"sv,
+        "[\"\xff\"]"sv,
+        "[\"\xc0\x80\"]"sv,
+        "[\"\xed\xa0\x80\"]"sv,
+        "[\"\xf4\x90\x80\x80\"]"sv,
+        "[\"\xe2\x82\"]"sv,
+        "[\"unterminated]"sv,
+        "// comment\n[]"sv,
     };
     for (std::string_view text : bad)
         EXPECT_FALSE(ParseJsonStrict(text)) << text;
@@ -102,13 +131,14 @@ TEST(JsonWriter, NestsAndSeparatesValuesWithTheOuterLevelOnePerLine)
     EXPECT_FALSE(json.Complete());
     json.EndObject();
     EXPECT_TRUE(json.Complete());
-    EXPECT_EQ(out, "{\n"
-                   "  \"a\": -9223372036854775808,\n"
-                   "  \"b\": 18446744073709551615,\n"
-                   "  \"c\": [],\n"
-                   "  \"d\": {\"x\": null, \"y\\n\": [1, \"s\"]},\n"
-                   "  \"e\": {}\n"
-                   "}\n");
+    EXPECT_EQ(out,
+        "{\n"
+        "  \"a\": -9223372036854775808,\n"
+        "  \"b\": 18446744073709551615,\n"
+        "  \"c\": [],\n"
+        "  \"d\": {\"x\": null, \"y\\n\": [1, \"s\"]},\n"
+        "  \"e\": {}\n"
+        "}\n");
     EXPECT_TRUE(ParseJsonStrict(out));
 
     std::string empty;

@@ -157,8 +157,7 @@ TEST(PackagingData, CompletedValuesAreAccepted)
     const auto formats = Complete({"vellumark-cli", "extract-all", archive, "--images", ""});
     EXPECT_EQ(formats.size(), 4u);
     for (const std::string& format : formats)
-        EXPECT_EQ(Cli({"extract-all", archive, "-o", (dir.path() / format).string(), "--images", format}).exitCode,
-            0)
+        EXPECT_EQ(Cli({"extract-all", archive, "-o", (dir.path() / format).string(), "--images", format}).exitCode, 0)
             << format;
 
     const auto dumpColumns = Complete({"vellumark-cli", "dump", archive, "--columns", "hex,"});

@@ -278,29 +278,21 @@ TEST(ArchiveClassify, ContentPrefixesGiveTypesAndCounters)
         uint32_t textures, text, sounds, ffna, unknown;
     };
     const std::vector<Case> cases = {
-        {Bytes("AMP\0rest"), Amp, 0, 0, 1, 0, 0},
-        {Bytes("ATEXDXT1...."), ATEXDXT1, 1, 0, 0, 0, 0},
-        {Bytes("ATEXDXT2...."), ATEXDXT2, 1, 0, 0, 0, 0},
-        {Bytes("ATEXDXTN...."), ATEXDXTN, 1, 0, 0, 0, 0},
-        {Bytes("ATEXDXTA...."), ATEXDXTA, 1, 0, 0, 0, 0},
-        {Bytes("ATEXDXTL...."), ATEXDXTL, 1, 0, 0, 0, 0},
-        {Bytes("ATTXDXT1...."), ATTXDXT1, 1, 0, 0, 0, 0},
-        {Bytes("ATTXDXT3...."), ATTXDXT3, 1, 0, 0, 0, 0},
+        {Bytes("AMP\0rest"), Amp, 0, 0, 1, 0, 0}, {Bytes("ATEXDXT1...."), ATEXDXT1, 1, 0, 0, 0, 0},
+        {Bytes("ATEXDXT2...."), ATEXDXT2, 1, 0, 0, 0, 0}, {Bytes("ATEXDXTN...."), ATEXDXTN, 1, 0, 0, 0, 0},
+        {Bytes("ATEXDXTA...."), ATEXDXTA, 1, 0, 0, 0, 0}, {Bytes("ATEXDXTL...."), ATEXDXTL, 1, 0, 0, 0, 0},
+        {Bytes("ATTXDXT1...."), ATTXDXT1, 1, 0, 0, 0, 0}, {Bytes("ATTXDXT3...."), ATTXDXT3, 1, 0, 0, 0, 0},
         {Bytes("ATTXDXTL...."), ATTXDXTL, 1, 0, 0, 0, 0},
         {Bytes("ATTXDXT2...."), NotRead, 1, 0, 0, 0, 0}, // no DXT2 kind for ATTX
-        {Bytes("ATEXDXT9...."), NotRead, 1, 0, 0, 0, 0},
-        {Bytes("DDS |......."), DDS, 1, 0, 0, 0, 0},
-        {Bytes("ffna\x01\x02\x03\x04"), FFNA, 0, 0, 0, 1, 0},
-        {Bytes("FFNA\x01\x02\x03\x04"), Unknown, 0, 0, 0, 0, 1},
-        {Bytes(";*** lore"), Text, 0, 1, 0, 0, 0},
-        {Bytes(";=== lore"), Text, 0, 1, 0, 0, 0},
+        {Bytes("ATEXDXT9...."), NotRead, 1, 0, 0, 0, 0}, {Bytes("DDS |......."), DDS, 1, 0, 0, 0, 0},
+        {Bytes("ffna\x01\x02\x03\x04"), FFNA, 0, 0, 0, 1, 0}, {Bytes("FFNA\x01\x02\x03\x04"), Unknown, 0, 0, 0, 0, 1},
+        {Bytes(";*** lore"), Text, 0, 1, 0, 0, 0}, {Bytes(";=== lore"), Text, 0, 1, 0, 0, 0},
         {Bytes("ID3\x03\x00\x00\x00\x00"), Sound, 0, 0, 1, 0, 0},
         {{0xFF, 0xFB, 0x90, 0x64, 0, 0, 0, 0}, Sound, 0, 0, 1, 0, 0},
         {{0xFF, 0xFA, 0x90, 0x64, 0, 0, 0, 0}, Sound, 0, 0, 1, 0, 0},
         {{0xFF, 0xF3, 0x90, 0x64, 0, 0, 0, 0}, Unknown, 0, 0, 0, 0, 1},
-        {Bytes("MZ\x90\x00...."), Unknown, 0, 0, 0, 0, 1},
-        {{}, Unknown, 0, 0, 0, 0, 1},    // empty content
-        {Bytes("AM"), Unknown, 0, 0, 0, 0, 1}, // shorter than any signature
+        {Bytes("MZ\x90\x00...."), Unknown, 0, 0, 0, 0, 1}, {{}, Unknown, 0, 0, 0, 0, 1}, // empty content
+        {Bytes("AM"), Unknown, 0, 0, 0, 0, 1},                                           // shorter than any signature
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.content.begin(), c.content.end()));
@@ -323,8 +315,8 @@ TEST(ArchiveClassify, ContentPrefixesGiveTypesAndCounters)
 
 TEST(ArchiveReadEntry, ReadRulesForTheScanAndForTheList)
 {
-    std::vector<WriterEntry> entries = {Stored(Bytes(";*** text")), Stored({}), Stored(Bytes("ATEXDXT9 junk")),
-        Stored(Bytes("never read"))};
+    std::vector<WriterEntry> entries
+        = {Stored(Bytes(";*** text")), Stored({}), Stored(Bytes("ATEXDXT9 junk")), Stored(Bytes("never read"))};
     entries[3].contentFlag = 0;
     entries[1].compression = 8; // a stream too short to decode
     auto a = OpenEntries(entries);
@@ -403,8 +395,7 @@ TEST(ArchiveReadEntry, SimultaneousFirstReadsCountOnce)
         std::atomic<int> ready {0};
         auto reader = [&](bool byRow) {
             ++ready;
-            while (ready.load() < 2) {
-            }
+            while (ready.load() < 2) {}
             if (byRow)
                 (void)ar.ReadEntryAtRow(i);
             else

@@ -67,7 +67,7 @@ protected:
         entries[0].stored = Bytes(";*** the first text");
         entries[1].stored = EncodeTexture(MakeSamplePicture(SamplePicture::Logo, 16, 16), 16, 16, dxt1);
         entries[2].stored = Bytes("ignored");
-        entries[2].contentFlag = 0; // no content
+        entries[2].contentFlag = 0;                                                                  // no content
         entries[3].stored = EncodeTexture(MakeSamplePicture(SamplePicture::Logo, 8, 8), 8, 8, dxta); // not decodable
         entries[4].stored = Bytes("ffna model");
         ASSERT_EQ(archive.Open(dir.Write("RV.dat", BuildArchiveBytes(entries))), 5u);
@@ -158,7 +158,8 @@ TEST_F(BatchExportTest, CancellingStopsBetweenEntriesWithWholeFilesOnly)
     EXPECT_TRUE(totals.cancelled);
     EXPECT_EQ(Names(out), (std::vector<std::string> {"0_Text.txt", "1_ATEXDXT1.raw"}));
     const ByteBuffer texture = *archive.ReadEntryAtIndex(1).content;
-    EXPECT_EQ(ReadFileBytes(out / "1_ATEXDXT1.raw"), std::vector<uint8_t>(texture.span().begin(), texture.span().end()));
+    EXPECT_EQ(ReadFileBytes(out / "1_ATEXDXT1.raw"),
+        std::vector<uint8_t>(texture.span().begin(), texture.span().end()));
 }
 
 TEST_F(BatchExportTest, APlantedLinkIsNotFollowedAndAFolderWideErrorStopsTheRun)

@@ -81,9 +81,9 @@ const Sample& TheSample()
         EXPECT_EQ(count, records - 1);
         for (uint32_t i = 0; i < count; ++i) {
             auto content = archive.ReadEntryAtIndex(i).content;
-            s.contents.push_back(content ? std::optional(std::vector<uint8_t>(content->data(),
-                                               content->data() + content->size()))
-                                         : std::nullopt);
+            s.contents.push_back(content
+                    ? std::optional(std::vector<uint8_t>(content->data(), content->data() + content->size()))
+                    : std::nullopt);
         }
         return s;
     }();
@@ -174,8 +174,7 @@ TEST(DamagedArchive, CutsThroughHeaderAndTableAtTheEnd)
     const size_t table = size_t(s.tablePosition);
     const size_t records = s.records.size() + 1;
     std::set<size_t> cuts = {0, 1, 3, 4, 8, 16, 17, 24, 31, 32, table, table + 12, table + 16, table + 24,
-        table + 24 + 11, table + 3 * 24 - 1, table + 3 * 24, table + records * 12 + 5,
-        table + records * 24 - 1};
+        table + 24 + 11, table + 3 * 24 - 1, table + 3 * 24, table + records * 12 + 5, table + records * 24 - 1};
     for (size_t cut : cuts) {
         SCOPED_TRACE(cut);
         const Outcome o = OpenScanPreview(Prefix(s.bytes, cut));
@@ -195,8 +194,8 @@ TEST(DamagedArchive, CutsThroughTableAuxiliaryListAndEntries)
 {
     const Sample& s = TheSample();
     const size_t tableEnd = kArchiveHeaderSize + (s.records.size() + 1) * kFileTableRecordSize;
-    std::set<size_t> cuts = {kArchiveHeaderSize + 12, kArchiveHeaderSize + 47, kArchiveHeaderSize + 24 * 3,
-        tableEnd - 1, tableEnd};
+    std::set<size_t> cuts
+        = {kArchiveHeaderSize + 12, kArchiveHeaderSize + 47, kArchiveHeaderSize + 24 * 3, tableEnd - 1, tableEnd};
     const Record& aux = s.records[1];
     for (int64_t at : {int64_t(0), int64_t(7), int64_t(aux.size / 2), int64_t(aux.size - 1)})
         cuts.insert(size_t(aux.offset + at));
@@ -280,7 +279,8 @@ TEST(DamagedArchive, FlippedBytesInTextureHeaders)
     for (const auto& content : s.contents) {
         if (!content || content->size() < kTextureHeaderSize)
             continue;
-        const bool container = std::memcmp(content->data(), "ATEX", 4) == 0 || std::memcmp(content->data(), "ATTX", 4) == 0;
+        const bool container
+            = std::memcmp(content->data(), "ATEX", 4) == 0 || std::memcmp(content->data(), "ATTX", 4) == 0;
         if (!container)
             continue;
         ++textures;

@@ -50,7 +50,7 @@ std::vector<uint8_t> Padded(std::vector<uint8_t> file, size_t dataBytes)
 TEST(DdsHeaderTest, EveryFieldThatShapesTheImageIsChecked)
 {
     const DdsPixelFormatSpec dxt1 = DdsFourCc("DXT1");
-    const std::vector<uint8_t> ok = Padded(Header(5, 3, dxt1), 16);  // 2 x 1 blocks of 8 bytes
+    const std::vector<uint8_t> ok = Padded(Header(5, 3, dxt1), 16); // 2 x 1 blocks of 8 bytes
     std::vector<uint8_t> rgb16 = Header(4, 4, {"", 16, 0xF800, 0x7E0, 0x1F, 0});
     std::vector<uint8_t> overlapping = Header(4, 4, {"", 32, 0xFF0000, 0xFF0000, 0xFF, 0});
     std::vector<uint8_t> halfByteMask = Header(4, 4, {"", 32, 0xFF0000, 0xFF00, 0xF0, 0});
@@ -341,7 +341,7 @@ TEST_F(ImageMagickDdsTest, BlockFilesAgreeWithinTheDocumentedArithmetic)
     const struct {
         const char* compression;
         const char* format;
-        int redBlue, green, alpha;  // alpha 0: DXT1, read as opaque by ImageMagick
+        int redBlue, green, alpha; // alpha 0: DXT1, read as opaque by ImageMagick
     } cases[] = {{"dxt1", "DXT1", 8, 4, 0}, {"dxt5", "DXT5", 8, 4, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.compression);

@@ -24,7 +24,7 @@ std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; 
 std::vector<uint8_t> Content(const DecodeResult& r)
 {
     return r.content ? std::vector<uint8_t>(r.content->data(), r.content->data() + r.content->size())
-                     : std::vector<uint8_t>{};
+                     : std::vector<uint8_t> {};
 }
 
 // A code of N symbols where the listed symbols have the listed lengths.
@@ -71,8 +71,8 @@ TEST(CodeLengthCode, CodeWordsAreTheComplementedCanonicalCode)
         uint32_t code;
         uint8_t length;
     };
-    for (Case c : {Case{8, 0b111, 3}, {9, 0b110, 3}, {10, 0b101, 3}, {0, 0b1001, 4}, {7, 0b1000, 4},
-             {224, 0b01000, 5}, {255, 0, 16}}) {
+    for (Case c : {Case {8, 0b111, 3}, {9, 0b110, 3}, {10, 0b101, 3}, {0, 0b1001, 4}, {7, 0b1000, 4}, {224, 0b01000, 5},
+             {255, 0, 16}}) {
         EXPECT_EQ(lengths[c.value], c.length) << int(c.value);
         EXPECT_EQ(codes[c.value], c.code) << int(c.value);
     }
@@ -203,7 +203,12 @@ TEST(Decode, MatchLengthIsTableLengthMinusTwoPlusAddend)
         uint32_t expectedLength;
     };
     const Case cases[] = {
-        {2, 256, 0, 3}, {2, 284, 0, 258}, {0, 256, 0, 1}, {0, 284, 0, 256}, {1, 257, 0, 3}, {15, 256, 0, 16},
+        {2, 256, 0, 3},
+        {2, 284, 0, 258},
+        {0, 256, 0, 1},
+        {0, 284, 0, 256},
+        {1, 257, 0, 3},
+        {15, 256, 0, 16},
         {15, 284, 0, 271},
         // Extra bits most significant first: 4 bits 1010 on base 83.
         {2, 277, 0b1010, 93},
@@ -319,8 +324,8 @@ TEST(Decode, CodesWithoutLengthsReadNoBits)
     {
         BitStreamBuilder b;
         b.Header(2).Block(TestCode::Empty(), TestCode::Empty(), 0);
-        b.Block(CodeWith(91, {{'Z', 1}, {'Y', 1}}), TestCode::Empty(), 0).Literals(CodeWith(91, {{'Z', 1}, {'Y', 1}}),
-            Bytes("YZ"));
+        b.Block(CodeWith(91, {{'Z', 1}, {'Y', 1}}), TestCode::Empty(), 0)
+            .Literals(CodeWith(91, {{'Z', 1}, {'Y', 1}}), Bytes("YZ"));
         std::vector<uint8_t> expected(4096, 0);
         expected.push_back('Y');
         expected.push_back('Z');
@@ -472,13 +477,13 @@ TEST(Decode, MalformedCodeLengthsKeepTheTableBuiltSoFar)
         BitStreamBuilder b;
         b.Header(2).Bits(2, 16).CodeLengthSymbol(7 * 32 + 1).Description(TestCode::Empty()).Bits(15, 4);
         b.Bits(0b1001, 4);
-        EXPECT_EQ(Content(Decode(b.Finish(4))), (std::vector<uint8_t>{0, 1, 1, 0}));
+        EXPECT_EQ(Content(Decode(b.Finish(4))), (std::vector<uint8_t> {0, 1, 1, 0}));
     }
     // Three 1-bit lengths: symbol 2 never gets a code.
     {
         BitStreamBuilder c;
         c.Header(2).Bits(3, 16).CodeLengthSymbol(2 * 32 + 1).Description(TestCode::Empty()).Bits(15, 4).Bits(0b0110, 4);
-        EXPECT_EQ(Content(Decode(c.Finish(4))), (std::vector<uint8_t>{1, 0, 0, 1}));
+        EXPECT_EQ(Content(Decode(c.Finish(4))), (std::vector<uint8_t> {1, 0, 0, 1}));
     }
 }
 
@@ -557,11 +562,11 @@ TEST(FormatConstants, CodeLengthCodeLengthsAsPublished)
 // symbol 1 is 1111111 and symbol 0 is 11111101.
 TEST(FormatConstants, CodeLengthsArriveFromTheLastSymbolDown)
 {
-    const std::string bits = "0000 0010"    // unused, M = 2
-                             "0000000000000010" // literal/length N = 2
-                             "1000 111"      // symbol 1: length 7; symbol 0: length 8
-                             "0000000000000000" // distance N = 0
-                             "0000"          // c = 0
+    const std::string bits = "0000 0010"                 // unused, M = 2
+                             "0000000000000010"          // literal/length N = 2
+                             "1000 111"                  // symbol 1: length 7; symbol 0: length 8
+                             "0000000000000000"          // distance N = 0
+                             "0000"                      // c = 0
                              "1111111 11111101 1111111"; // literals 1, 0, 1
     std::vector<uint8_t> stream;
     uint32_t word = 0;
@@ -589,14 +594,14 @@ TEST(FormatConstants, EveryLengthAndDistanceSymbolAsPublished)
 {
     // RFC 1951 length codes 257..285 (our symbols 256..284) and distance
     // codes 0..29: base and extra bits.
-    const uint16_t lengthBase[29] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31, 35, 43, 51, 59, 67,
-        83, 99, 115, 131, 163, 195, 227, 258};
-    const uint8_t lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5,
-        5, 5, 0};
-    const uint16_t distanceBase[30] = {1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193, 257, 385, 513,
-        769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-    const uint8_t distanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10,
-        11, 11, 12, 12, 13, 13};
+    const uint16_t lengthBase[29] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31, 35, 43, 51, 59, 67, 83,
+        99, 115, 131, 163, 195, 227, 258};
+    const uint8_t lengthExtra[29]
+        = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    const uint16_t distanceBase[30] = {1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193, 257, 385, 513, 769,
+        1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+    const uint8_t distanceExtra[30]
+        = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
     // 32768 distinct-ish bytes, then one match per (symbol, extra value):
     // every length symbol with distance 1, every distance symbol with

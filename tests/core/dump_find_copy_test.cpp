@@ -3,14 +3,14 @@
 // a match selected and scrolled into view (bytes and 16-bit items), the
 // clipboard texts, and Shift-extended selections.
 
+#include "dumpctrl/model/DumpCopy.h"
+#include "dumpctrl/model/DumpFind.h"
+#include "dumpctrl/model/DumpModel.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "dumpctrl/model/DumpCopy.h"
-#include "dumpctrl/model/DumpFind.h"
-#include "dumpctrl/model/DumpModel.h"
 
 namespace vm {
 namespace {
@@ -31,17 +31,12 @@ TEST(DumpFind, HexPatterns)
         bool error;
     };
     const Case cases[] = {
-        {u"3B 3D", Bytes({0x3B, 0x3D}), false},
-        {u"3b3d0a", Bytes({0x3B, 0x3D, 0x0A}), false},
-        {u"  0x3B\t0X3d\r\n", Bytes({0x3B, 0x3D}), false},
-        {u"A 0 ff", Bytes({0x0A, 0x00, 0xFF}), false},
-        {u"", {}, false},
-        {u"   ", {}, false},
-        {u"3B3", {}, true},   // half a byte
-        {u"3G", {}, true},    // not a digit
-        {u"3B,3D", {}, true}, // only white space separates
-        {u"0x", {}, true},
-        {u"\u0663", {}, true}, // an Arabic-Indic three is no hex digit
+        {u"3B 3D", Bytes({0x3B, 0x3D}), false}, {u"3b3d0a", Bytes({0x3B, 0x3D, 0x0A}), false},
+        {u"  0x3B\t0X3d\r\n", Bytes({0x3B, 0x3D}), false}, {u"A 0 ff", Bytes({0x0A, 0x00, 0xFF}), false},
+        {u"", {}, false}, {u"   ", {}, false}, {u"3B3", {}, true}, // half a byte
+        {u"3G", {}, true},                                         // not a digit
+        {u"3B,3D", {}, true},                                      // only white space separates
+        {u"0x", {}, true}, {u"\u0663", {}, true},                  // an Arabic-Indic three is no hex digit
     };
     for (const Case& c : cases) {
         const FindPattern p = ParseHexPattern(c.text);
@@ -71,9 +66,18 @@ TEST(DumpFind, SearchesBothWaysAndWraps)
         bool wrapped;
     };
     const Case cases[] = {
-        {0, true, 2, false},    {2, true, 2, false},   {3, true, 5, false},  {9, true, 9, false},
-        {10, true, 2, true},    {-5, true, 2, false},  {99, true, 2, true},  {11, false, 9, false},
-        {9, false, 9, false},   {8, false, 5, false},  {1, false, 9, true},  {-1, false, 9, true},
+        {0, true, 2, false},
+        {2, true, 2, false},
+        {3, true, 5, false},
+        {9, true, 9, false},
+        {10, true, 2, true},
+        {-5, true, 2, false},
+        {99, true, 2, true},
+        {11, false, 9, false},
+        {9, false, 9, false},
+        {8, false, 5, false},
+        {1, false, 9, true},
+        {-1, false, 9, true},
         {99, false, 9, false},
     };
     for (const Case& c : cases) {
@@ -175,9 +179,9 @@ TEST(DumpSelection, ShiftExtendsFromTheAnchor)
     };
     const Step steps[] = {
         {DumpKey::Right, 20, 21}, {DumpKey::Right, 20, 22}, {DumpKey::Up, 6, 20}, {DumpKey::Down, 20, 22},
-        {DumpKey::Home, 16, 20},  {DumpKey::End, 20, 31},   {DumpKey::CtrlEnd, 20, 99},
-        {DumpKey::PageDown, 20, 99}, // beyond the last item: nothing new
-        {DumpKey::CtrlHome, 0, 20},  {DumpKey::Left, 0, 20}, // before the first: nothing new
+        {DumpKey::Home, 16, 20}, {DumpKey::End, 20, 31}, {DumpKey::CtrlEnd, 20, 99},
+        {DumpKey::PageDown, 20, 99},                        // beyond the last item: nothing new
+        {DumpKey::CtrlHome, 0, 20}, {DumpKey::Left, 0, 20}, // before the first: nothing new
     };
     for (const Step& s : steps) {
         m.ExtendSelection(m.ExtendTarget(s.key));

@@ -1,15 +1,15 @@
 // Value reading, value texts, cell texts and tooltip expansion of the dump
 // control.
 
+#include "dumpctrl/model/DumpFormat.h"
+#include "dumpctrl/model/DumpLayout.h"
+
 #include <gtest/gtest.h>
 
 #include <bitset>
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include "dumpctrl/model/DumpFormat.h"
-#include "dumpctrl/model/DumpLayout.h"
 
 namespace vm {
 namespace {
@@ -178,15 +178,15 @@ TEST_F(DumpTooltip, Directives)
         {u"", u""},
         {u"%%", u"%"},
         {u"%x", u"x"},
-        {u"abc%", u"abc"},   // an open directive at the end adds nothing
+        {u"abc%", u"abc"}, // an open directive at the end adds nothing
         {u"%4-", u""},
-        {u"%5H", u"5H"},     // 5..9 end the directive and are copied
+        {u"%5H", u"5H"}, // 5..9 end the directive and are copied
         {u"%4H", u"41424344"},
         {u"%-2D", u"16961"}, // 0x4241, last byte first
         {u"%+2H", u"4142"},
         {u"%-+2H", u"4142"}, // the last order wins
         {u"%2%H", u"%H"},
-        {u"%0H", u"41"},     // 0 is the unit size
+        {u"%0H", u"41"}, // 0 is the unit size
         {u"%1B", u"01000001"},
         {u"%2B", u"01000001-01000010"},
         {u"%2R", u"001A"},

@@ -1,9 +1,9 @@
 // Layout arithmetic of the dump control: digits, columns, header band,
 // vertical stack and scroll range, checked against worked numbers.
 
-#include <gtest/gtest.h>
-
 #include "dumpctrl/model/DumpLayout.h"
+
+#include <gtest/gtest.h>
 
 namespace vm {
 namespace {
@@ -63,16 +63,16 @@ TEST(DumpLayout, ItemsPerRowForWidths)
         {"exactly one binary item", DUMP_COL_BIN, false, 70, 7, 0, 1},
     };
     for (const Case& c : cases) {
-        std::array<DumpRect, kFormatCount> columns{};
-        const int ipr = LayoutColumns({0, 0, c.width, 300}, c.cw, c.scrollBar, c.style, ComputeDigits(256, c.words),
-            columns);
+        std::array<DumpRect, kFormatCount> columns {};
+        const int ipr
+            = LayoutColumns({0, 0, c.width, 300}, c.cw, c.scrollBar, c.style, ComputeDigits(256, c.words), columns);
         EXPECT_EQ(ipr, c.itemsPerRow) << c.what;
     }
 }
 
 TEST(DumpLayout, ColumnRectanglesFollowEachOther)
 {
-    std::array<DumpRect, kFormatCount> columns{};
+    std::array<DumpRect, kFormatCount> columns {};
     const int ipr = LayoutColumns({10, 5, 510, 263}, 7, 17, 0x3F, ComputeDigits(256, false), columns);
     ASSERT_EQ(ipr, 2);
     EXPECT_EQ(columns[FMT_ADDRESS], DumpRect({10, 5, 52, 263}));
@@ -87,8 +87,8 @@ TEST(DumpLayout, ColumnRectanglesFollowEachOther)
 
 TEST(DumpLayout, TooNarrowKeepsPreviousValueColumns)
 {
-    std::array<DumpRect, kFormatCount> columns{};
-    const DumpRect previous{50, 0, 99, 10};
+    std::array<DumpRect, kFormatCount> columns {};
+    const DumpRect previous {50, 0, 99, 10};
     columns[FMT_HEX] = previous;
     EXPECT_EQ(LayoutColumns({0, 0, 60, 300}, 7, 17, 0x23, ComputeDigits(16, false), columns), 0);
     EXPECT_EQ(columns[FMT_HEX], previous);
@@ -128,8 +128,8 @@ TEST(DumpLayout, HeaderGroupAsWideAsTheBandIsNeverPlaced)
 
 TEST(DumpLayout, StackAndItemsPerPage)
 {
-    const DumpRect client{0, 0, 258, 258};
-    const DumpRect band{0, 0, 258, 28};
+    const DumpRect client {0, 0, 258, 258};
+    const DumpRect band {0, 0, 258, 28};
     StackLayout s = LayoutStack(client, 13, 0x23, band);
     EXPECT_EQ(s.contentTop, 0);
     EXPECT_TRUE(s.titleRow.IsEmpty());
@@ -151,15 +151,13 @@ TEST(DumpLayout, ScrollRangeInRows)
         int iprOut, maximum, position;
     };
     const Case cases[] = {
-        {100, 0, 0, 0, 1, 0, 0},        // nothing fits: 1 per row, no range
-        {0, 16, 160, 0, 16, 0, 0},      // no items
-        {150, 16, 160, 0, 16, 0, 0},    // partial last row still fits the page
-        {160, 16, 160, 0, 16, 0, 0},    // exactly one page
-        {170, 16, 160, 0, 16, 1, 0},    // one more partial row
-        {176, 16, 160, 16, 16, 1, 1},   // one more full row
-        {177, 16, 160, 0, 16, 2, 0},
-        {1000, 16, 160, 320, 16, 53, 20},
-        {32, 16, 0, 0, 16, 2, 0},       // no row fits the page
+        {100, 0, 0, 0, 1, 0, 0},      // nothing fits: 1 per row, no range
+        {0, 16, 160, 0, 16, 0, 0},    // no items
+        {150, 16, 160, 0, 16, 0, 0},  // partial last row still fits the page
+        {160, 16, 160, 0, 16, 0, 0},  // exactly one page
+        {170, 16, 160, 0, 16, 1, 0},  // one more partial row
+        {176, 16, 160, 16, 16, 1, 1}, // one more full row
+        {177, 16, 160, 0, 16, 2, 0}, {1000, 16, 160, 320, 16, 53, 20}, {32, 16, 0, 0, 16, 2, 0}, // no row fits the page
     };
     for (const Case& c : cases) {
         const ScrollRange r = ComputeScrollRange(c.count, c.ipr, c.ipp, c.top);

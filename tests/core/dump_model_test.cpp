@@ -4,11 +4,11 @@
 // editor's placing, moves and radix switches, editor area cycling and the
 // tooltip's activation.
 
+#include "dumpctrl/model/DumpModel.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "dumpctrl/model/DumpModel.h"
 
 namespace vm {
 namespace {
@@ -112,7 +112,7 @@ TEST(DumpModel, CurrentItemFollowsHoverEditorAndCaret)
         m.selStart = 3;
         m.hoverItem = 9;
         m.editorItem = 5;
-        m.hotCell = c.hot ? DumpRect{1, 1, 5, 5} : DumpRect{};
+        m.hotCell = c.hot ? DumpRect {1, 1, 5, 5} : DumpRect {};
         m.hoverArea = c.hoverArea;
         m.editorOpen = c.editorOpen;
         m.editorArea = c.editorArea;
@@ -125,7 +125,8 @@ TEST(DumpModel, CurrentItemFollowsHoverEditorAndCaret)
 // (bottom 28), 3 items per row, 17 rows per page.
 class DumpLaidOut : public ::testing::Test {
 protected:
-    DumpLaidOut() : bytes(20)
+    DumpLaidOut()
+        : bytes(20)
     {
         for (size_t i = 0; i < bytes.size(); ++i)
             bytes[i] = static_cast<uint8_t>(0x41 + i);
@@ -161,7 +162,8 @@ TEST_F(DumpLaidOut, EveryCellHitsBack)
             ASSERT_FALSE(cell.IsEmpty());
             EXPECT_EQ(cell.Height(), 13);
             // Character cell frames overlap their neighbour by one pixel.
-            for (const DumpRect p : {Center(cell), DumpRect{cell.left, cell.top}, DumpRect{cell.right - 2, cell.bottom - 1}}) {
+            for (const DumpRect p :
+                {Center(cell), DumpRect {cell.left, cell.top}, DumpRect {cell.right - 2, cell.bottom - 1}}) {
                 const DumpHit hit = m.HitTest(p.left, p.top);
                 EXPECT_EQ(hit.area, area) << item << " at " << p.left << "," << p.top;
                 EXPECT_EQ(hit.item, item) << area << " at " << p.left << "," << p.top;
@@ -188,12 +190,12 @@ TEST_F(DumpLaidOut, MissesAndTheHeaderBand)
     };
     const int hexRight = m.columns[FMT_HEX].right;
     const Miss misses[] = {
-        {hexRight - 1, 50, AREA_NONE, -1},                   // the spare half character at the column's end
-        {m.columns[FMT_HEX].left + 1, 50, AREA_NONE, -1},    // the one before the first cell
-        {m.columns[FMT_HEX].left + 30, 28 + 1, AREA_NONE, -1}, // the quarter row above the first row
+        {hexRight - 1, 50, AREA_NONE, -1},                          // the spare half character at the column's end
+        {m.columns[FMT_HEX].left + 1, 50, AREA_NONE, -1},           // the one before the first cell
+        {m.columns[FMT_HEX].left + 30, 28 + 1, AREA_NONE, -1},      // the quarter row above the first row
         {42 + 3 + 2 * 21 + 10, 28 + 3 + 13 * 6 + 5, AREA_NONE, -1}, // item 20: no such item
-        {250, 100, AREA_NONE, -1},                           // right of every column
-        {2, 2, AREA_NONE, -1},                               // band, outside every cell
+        {250, 100, AREA_NONE, -1},                                  // right of every column
+        {2, 2, AREA_NONE, -1},                                      // band, outside every cell
     };
     for (const Miss& miss : misses) {
         const DumpHit hit = m.HitTest(miss.x, miss.y);
@@ -501,7 +503,8 @@ TEST(DumpModel, NavigationTargetsAndScrolling)
         EXPECT_EQ(m.selEnd, c.caretAfter) << c.what;
         EXPECT_EQ(m.selAnchor, c.caretAfter) << c.what;
         EXPECT_EQ(m.topItem, c.topAfter) << c.what;
-        EXPECT_EQ(move.selectionMoved, c.caretAfter != c.caret || (c.key == DumpKey::CtrlHome && c.count > 0)) << c.what;
+        EXPECT_EQ(move.selectionMoved, c.caretAfter != c.caret || (c.key == DumpKey::CtrlHome && c.count > 0))
+            << c.what;
         EXPECT_EQ(move.topChanged, c.topAfter != c.top) << c.what;
     }
 }
@@ -513,17 +516,13 @@ TEST(DumpModel, EditAreasCycleWithinTheirGroup)
         int from, next, prev;
     };
     const Case cases[] = {
-        {0x23, AREA_COL_HEX, AREA_COL_ASCII, AREA_COL_ASCII},
-        {0x23, AREA_COL_ASCII, AREA_COL_HEX, AREA_COL_HEX},
+        {0x23, AREA_COL_HEX, AREA_COL_ASCII, AREA_COL_ASCII}, {0x23, AREA_COL_ASCII, AREA_COL_HEX, AREA_COL_HEX},
         {0x23, AREA_COL_ADDR, AREA_COL_HEX, AREA_COL_ASCII}, // never back to the address
-        {0x3F, AREA_COL_HEX, AREA_COL_DEC, AREA_COL_ASCII},
-        {0x3F, AREA_COL_OCT, AREA_COL_ASCII, AREA_COL_BIN},
+        {0x3F, AREA_COL_HEX, AREA_COL_DEC, AREA_COL_ASCII}, {0x3F, AREA_COL_OCT, AREA_COL_ASCII, AREA_COL_BIN},
         {0x3F, AREA_COL_ASCII, AREA_COL_HEX, AREA_COL_OCT},
         {0x01, AREA_COL_ADDR, AREA_COL_ADDR, AREA_COL_ADDR}, // no value column: unchanged
-        {0x02, AREA_COL_HEX, AREA_COL_HEX, AREA_COL_HEX},
-        {0x2F00, AREA_HDR_HEX, AREA_HDR_DEC, AREA_HDR_ASCII},
-        {0x2F00, AREA_HDR_BIN, AREA_HDR_ASCII, AREA_HDR_DEC},
-        {0x2F00, AREA_HDR_ADDR, AREA_HDR_HEX, AREA_HDR_ASCII},
+        {0x02, AREA_COL_HEX, AREA_COL_HEX, AREA_COL_HEX}, {0x2F00, AREA_HDR_HEX, AREA_HDR_DEC, AREA_HDR_ASCII},
+        {0x2F00, AREA_HDR_BIN, AREA_HDR_ASCII, AREA_HDR_DEC}, {0x2F00, AREA_HDR_ADDR, AREA_HDR_HEX, AREA_HDR_ASCII},
         {0x2F23, AREA_HDR_ASCII, AREA_HDR_HEX, AREA_HDR_BIN}, // columns do not count for the band
     };
     for (const Case& c : cases) {

@@ -2,11 +2,11 @@
 // range, reading texts back, which typed characters get in, and which keys
 // leave the field with what action.
 
+#include "dumpctrl/model/NumEditModel.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "dumpctrl/model/NumEditModel.h"
 
 namespace vm {
 namespace {
@@ -165,7 +165,7 @@ TEST(NumEdit, TypedCharacters)
         {NUMEDIT_HEX, NUMEDIT_RANGE, 0x1233, 4, true, u'1', false}, // a fifth digit
         {NUMEDIT_HEX, NUMEDIT_RANGE, 0x1233, 4, false, u'1', true}, // replaces the selection
         {NUMEDIT_HEX, NUMEDIT_RANGE, 0x1233, 4, true, u'\b', true}, // editing keys always pass
-        {NUMEDIT_HEX, NUMEDIT_RANGE, 0, 0, true, u'0', false},       // one item: nothing to type
+        {NUMEDIT_HEX, NUMEDIT_RANGE, 0, 0, true, u'0', false},      // one item: nothing to type
         {NUMEDIT_DEC, NUMEDIT_BYTE, 0, 0, true, u'9', true},
         {NUMEDIT_DEC, NUMEDIT_BYTE, 0, 0, true, u'a', false},
         {NUMEDIT_DEC, NUMEDIT_BYTE, 0, 0, true, u'-', false},
@@ -210,8 +210,8 @@ TEST(NumEdit, KeysThatLeaveTheField)
         {NumEditKey::Down, false, false, 1, 1, 2, NEA_DOWN},
         {NumEditKey::PageUp, false, false, 1, 1, 2, NEA_PAGE_UP},
         {NumEditKey::PageDown, false, false, 1, 1, 2, NEA_PAGE_DOWN},
-        {NumEditKey::Left, false, false, 0, 0, 2, NEA_PREV},  // text caret at the start
-        {NumEditKey::Left, false, false, 0, 2, 2, -1},        // a selection: only the text caret moves
+        {NumEditKey::Left, false, false, 0, 0, 2, NEA_PREV}, // text caret at the start
+        {NumEditKey::Left, false, false, 0, 2, 2, -1},       // a selection: only the text caret moves
         {NumEditKey::Left, false, false, 1, 1, 2, -1},
         {NumEditKey::Left, true, false, 1, 1, 2, NEA_PREV},
         {NumEditKey::Right, false, false, 2, 2, 2, NEA_NEXT}, // at the end
@@ -226,7 +226,7 @@ TEST(NumEdit, KeysThatLeaveTheField)
         {NumEditKey::Other, true, false, 0, 0, 2, -1},
     };
     for (const Case& c : cases) {
-        const NumEditKeyState state{c.ctrl, c.shift, c.selStart, c.selEnd, c.textLength};
+        const NumEditKeyState state {c.ctrl, c.shift, c.selStart, c.selEnd, c.textLength};
         EXPECT_EQ(NumEditKeyAction(c.key, state), c.action)
             << static_cast<int>(c.key) << " ctrl " << c.ctrl << " sel " << c.selStart << "-" << c.selEnd;
     }

@@ -2,21 +2,18 @@
 // columns, item inspection through the tooltip text, and the UTF-8 output
 // staying printable.
 
+#include "dumpctrl/model/DumpRows.h"
+#include "dumpctrl/model/DumpTypes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "dumpctrl/model/DumpRows.h"
-#include "dumpctrl/model/DumpTypes.h"
-
 namespace vm {
 namespace {
 
-std::vector<uint8_t> Bytes(std::string_view text)
-{
-    return {text.begin(), text.end()};
-}
+std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
 TEST(DumpRows, TextBufferWithAddressHexAndCharacters)
 {
@@ -52,10 +49,13 @@ TEST(DumpRows, CharacterCellsStayPrintable)
     // Without a replacement: an empty cell is a space, control characters
     // (escape, delete, C1) become U+FFFD, the rest is UTF-8.
     EXPECT_EQ(FormatDumpRows(data, DUMP_COL_ASCII, 7, 0),
-        std::vector<std::string>({"  \xEF\xBF\xBD~\xEF\xBF\xBD\xEF\xBF\xBD\xC3\xA9" "A "}));
-    EXPECT_EQ(FormatDumpRows(data, DUMP_COL_ASCII, 7, u'.'), std::vector<std::string>({" .....\xC3\xA9" "A "}));
+        std::vector<std::string>({"  \xEF\xBF\xBD~\xEF\xBF\xBD\xEF\xBF\xBD\xC3\xA9"
+                                  "A "}));
+    EXPECT_EQ(FormatDumpRows(data, DUMP_COL_ASCII, 7, u'.'),
+        std::vector<std::string>({" .....\xC3\xA9"
+                                  "A "}));
     // A word value in the surrogate range is no character on its own.
-    EXPECT_EQ(FormatDumpRows(std::vector<uint8_t>{0xD8, 0x00, 0x20, 0xAC}, DUMP_COL_ASCII | DUMP_WORDS, 2, 0),
+    EXPECT_EQ(FormatDumpRows(std::vector<uint8_t> {0xD8, 0x00, 0x20, 0xAC}, DUMP_COL_ASCII | DUMP_WORDS, 2, 0),
         std::vector<std::string>({" \xEF\xBF\xBD\xE2\x82\xAC "}));
     // Word values that would reorder or break the terminal's text: the
     // bidirectional marks, embeddings, overrides and isolates, and the line
@@ -63,7 +63,8 @@ TEST(DumpRows, CharacterCellsStayPrintable)
     for (const uint16_t c : {0x061C, 0x200E, 0x200F, 0x2028, 0x2029, 0x202A, 0x202E, 0x2066, 0x2069}) {
         const std::vector<uint8_t> word = {uint8_t(c >> 8), uint8_t(c), 0x00, 0x41};
         EXPECT_EQ(FormatDumpRows(word, DUMP_COL_ASCII | DUMP_WORDS, 2, 0),
-            std::vector<std::string>({" \xEF\xBF\xBD" "A "}))
+            std::vector<std::string>({" \xEF\xBF\xBD"
+                                      "A "}))
             << std::hex << c;
     }
 }
@@ -72,7 +73,7 @@ TEST(DumpRows, DegenerateRequests)
 {
     const std::vector<uint8_t> data = Bytes("abc");
     EXPECT_TRUE(FormatDumpRows({}, DUMP_COL_MASK, 16, 0).empty());
-    EXPECT_TRUE(FormatDumpRows(data, 0, 16, 0).empty()); // no column
+    EXPECT_TRUE(FormatDumpRows(data, 0, 16, 0).empty());            // no column
     EXPECT_EQ(FormatDumpRows(data, DUMP_COL_HEX, 0, 0).size(), 3u); // fewer than 1 per row: 1
     EXPECT_EQ(FormatDumpRows(data, DUMP_COL_HEX, 1 << 30, 0), std::vector<std::string>({" 61 62 63 "}));
     EXPECT_EQ(FormatDumpRow(data, DUMP_COL_HEX, 1, 0, 3), "");
@@ -102,12 +103,10 @@ TEST(DumpRows, Utf8Conversions)
         std::u16string_view utf16;
     };
     const Case cases[] = {
-        {"A\xC3\xA9\xE2\x82\xAC", u"A\u00E9\u20AC"},
-        {"\xF0\x9F\x98\x80", u"\U0001F600"},
-        {"\xFF", u"\uFFFD"},
-        {"\xE2\x82", u"\uFFFD\uFFFD"},           // cut short
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},           // overlong
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"}, // an encoded surrogate
+        {"A\xC3\xA9\xE2\x82\xAC", u"A\u00E9\u20AC"}, {"\xF0\x9F\x98\x80", u"\U0001F600"}, {"\xFF", u"\uFFFD"},
+        {"\xE2\x82", u"\uFFFD\uFFFD"},                     // cut short
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},                     // overlong
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},           // an encoded surrogate
         {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"}, // beyond U+10FFFF
     };
     for (const Case& c : cases)

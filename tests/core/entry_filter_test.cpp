@@ -34,7 +34,7 @@ TEST(EntryFilter, TheNumberFieldReadsIdsListNumbersAndEntryIndexes)
         {"#120", true, N::ListNumber, 120},
         {"@119", true, N::EntryIndex, 119},
         {"@0", true, N::EntryIndex, 0},
-        {"#0", false, N::None, 0},  // the list counts from 1
+        {"#0", false, N::None, 0}, // the list counts from 1
         {"2147483648", false, N::None, 0},
         {"0x100000000", false, N::None, 0},
         {"0x", false, N::None, 0},

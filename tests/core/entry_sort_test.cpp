@@ -135,9 +135,8 @@ TEST(EntrySort, KeysOfEachColumn)
 
     // Flags: compression first, then contentFlag, then subFlags, all unsigned.
     f.Click(s, 5);
-    auto flags = Keys(f.archive, [](const ArchiveEntry& e) {
-        return int64_t(e.compression) << 16 | e.contentFlag << 8 | e.subFlags;
-    });
+    auto flags = Keys(f.archive,
+        [](const ArchiveEntry& e) { return int64_t(e.compression) << 16 | e.contentFlag << 8 | e.subFlags; });
     EXPECT_TRUE(std::is_sorted(flags.begin(), flags.end()));
     EXPECT_EQ(f.archive.EntryAtRow(0).compression, 0);
     EXPECT_EQ(f.archive.EntryAtRow(2).index, 2); // (1, 0, 0) before (1, 1, 5)
@@ -251,13 +250,19 @@ TEST(EntrySort, RandomTableAgreesWithAStableSortByAnIndependentKey)
     // its three unsigned fields compare in order).
     auto key = [](const ArchiveEntry& e, int column) -> int64_t {
         switch (column) {
-        case 0: return e.index;
-        case 1: return e.id;
+        case 0:
+            return e.index;
+        case 1:
+            return e.id;
         case 2:
-        case 3: return e.offset;
-        case 4: return e.size;
-        case 5: return (int64_t(e.compression) << 16) + (int64_t(e.contentFlag) << 8) + e.subFlags;
-        default: return e.contentType;
+        case 3:
+            return e.offset;
+        case 4:
+            return e.size;
+        case 5:
+            return (int64_t(e.compression) << 16) + (int64_t(e.contentFlag) << 8) + e.subFlags;
+        default:
+            return e.contentType;
         }
     };
     for (int column = 0; column < 7; ++column) {

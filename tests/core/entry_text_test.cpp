@@ -2,12 +2,12 @@
 // for what is not UTF-8, its line breaks, control characters and the cut at
 // the size limit.
 
+#include "preview/model/EntryText.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "preview/model/EntryText.h"
 
 namespace vm {
 namespace {
@@ -63,8 +63,9 @@ TEST(EntryText, LongLinesAreBroken)
 {
     std::vector<uint8_t> bytes(kMaxEntryTextLine * 2 + 10, 0);
     const std::u16string text = DecodeEntryText(bytes).text;
-    EXPECT_EQ(text, std::u16string(kMaxEntryTextLine, u'\uFFFD') + u"\n" + std::u16string(kMaxEntryTextLine, u'\uFFFD')
-            + u"\n" + std::u16string(10, u'\uFFFD'));
+    EXPECT_EQ(text,
+        std::u16string(kMaxEntryTextLine, u'\uFFFD') + u"\n" + std::u16string(kMaxEntryTextLine, u'\uFFFD') + u"\n"
+            + std::u16string(10, u'\uFFFD'));
 
     // A pair is never split, and a real line break starts the count again.
     std::string pairs = std::string(kMaxEntryTextLine - 1, 'x') + "\xF0\x9F\x98\x80" + "y\n" + "z";

@@ -37,7 +37,10 @@ struct Tally {
 class ScriptedSource : public ArchiveSource {
 public:
     ScriptedSource(const std::vector<uint8_t>& bytes, Fault fault, int k, std::shared_ptr<Tally> tally)
-        : bytes_(bytes), fault_(fault), k_(k), tally_(std::move(tally))
+        : bytes_(bytes)
+        , fault_(fault)
+        , k_(k)
+        , tally_(std::move(tally))
     {
     }
 
@@ -56,7 +59,8 @@ public:
         uint64_t end = bytes_.size();
         if (fault_ == Fault::ShrinkAfter && call >= k_)
             end /= 2;
-        size_t got = position < 0 || uint64_t(position) >= end ? 0 : size_t(std::min<uint64_t>(n, end - uint64_t(position)));
+        size_t got
+            = position < 0 || uint64_t(position) >= end ? 0 : size_t(std::min<uint64_t>(n, end - uint64_t(position)));
         if (fault_ == Fault::ShortAt && call == k_)
             got = std::min(got, n / 2);
         if (got > 0)

@@ -46,8 +46,6 @@ long ResidentKiB()
     return -1;
 }
 
-
-
 constexpr long kAllowedGrowthKiB = 128 * 1024;
 
 TEST(FuzzRegression, StreamsDeclaringGibibytes)

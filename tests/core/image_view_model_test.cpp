@@ -53,13 +53,13 @@ TEST(ImageZoomTest, ZoomedSizesFitAndPercent)
         int iw, ih, w, h;
         double fit;
     } fits[] = {
-        {6, 8, 258, 258, 32},        // tiny: enlarged, capped at the largest step
-        {64, 64, 258, 258, 4},       // whole factor only: 258 / 64 = 4.03
-        {100, 60, 258, 258, 2},      // limited by the width
+        {6, 8, 258, 258, 32},   // tiny: enlarged, capped at the largest step
+        {64, 64, 258, 258, 4},  // whole factor only: 258 / 64 = 4.03
+        {100, 60, 258, 258, 2}, // limited by the width
         {256, 256, 258, 258, 1},
-        {512, 256, 256, 256, 0.5},   // reduced by any factor
+        {512, 256, 256, 256, 0.5}, // reduced by any factor
         {1000, 10, 300, 300, 0.3},
-        {0, 10, 300, 300, 1},        // nothing to fit
+        {0, 10, 300, 300, 1}, // nothing to fit
         {10, 10, 0, 0, 1},
     };
     for (const auto& f : fits)
@@ -103,14 +103,14 @@ TEST(ImageZoomTest, ViewPointsNameTheTexelUnderThem)
     } cases[] = {
         {0, 0, 1, 10, 0},
         {0, 9, 1, 10, 9},
-        {0, 10, 1, 10, std::nullopt},   // just past the image
+        {0, 10, 1, 10, std::nullopt}, // just past the image
         {0, -1, 1, 10, std::nullopt},
-        {0, 7, 4, 10, 1},               // texels are 4 x 4 squares
+        {0, 7, 4, 10, 1}, // texels are 4 x 4 squares
         {0, 8, 4, 10, 2},
-        {12, 3, 4, 10, 3},              // scrolled by three texels
+        {12, 3, 4, 10, 3}, // scrolled by three texels
         {0, 39, 4, 10, 9},
         {0, 40, 4, 10, std::nullopt},
-        {0, 3, 0.5, 10, 6},             // reduced: every second column
+        {0, 3, 0.5, 10, 6}, // reduced: every second column
         {0, 5, 0.5, 10, std::nullopt},
     };
     for (const auto& c : cases)
@@ -120,7 +120,7 @@ TEST(ImageZoomTest, ViewPointsNameTheTexelUnderThem)
 
 TEST(ImageChannelsTest, EachViewMapsEveryPixel)
 {
-    const uint32_t pixel = 0x80C04020;  // alpha 128, red 192, green 64, blue 32
+    const uint32_t pixel = 0x80C04020; // alpha 128, red 192, green 64, blue 32
     const struct {
         ImageChannels channels;
         uint32_t shown;
@@ -163,10 +163,14 @@ TEST(ExportMatteTest, TransparentPixelsTakeTheChosenBackground)
     const uint32_t face = 0xFFECE9D8;
     const struct {
         int32_t background;
-        uint32_t at00, at80;  // matte colour at (0, 0) and (8, 0)
+        uint32_t at00, at80; // matte colour at (0, 0) and (8, 0)
     } cases[] = {
-        {0, 0xFFFFFFFF, 0xFFFFFFFF}, {1, 0xFF000000, 0xFF000000}, {2, 0xFF808080, 0xFF808080},
-        {3, 0xFFFFFFFF, 0xFFC8C8C8}, {4, face, face}, {9, face, face},
+        {0, 0xFFFFFFFF, 0xFFFFFFFF},
+        {1, 0xFF000000, 0xFF000000},
+        {2, 0xFF808080, 0xFF808080},
+        {3, 0xFFFFFFFF, 0xFFC8C8C8},
+        {4, face, face},
+        {9, face, face},
     };
     for (const auto& c : cases) {
         const ExportMatte matte = MatteForBackground(c.background, face & 0xFFFFFF);
@@ -181,9 +185,9 @@ TEST(ExportMatteTest, TransparentPixelsTakeTheChosenBackground)
 
     // Transparent, opaque and half-transparent pixels over grey, rounded.
     std::vector<uint8_t> in(12), out(12);
-    StoreLE32(&in[0], 0x00FF0000);  // transparent red
-    StoreLE32(&in[4], 0xFF123456);  // opaque
-    StoreLE32(&in[8], 0x80FF0000);  // half-transparent red
+    StoreLE32(&in[0], 0x00FF0000); // transparent red
+    StoreLE32(&in[4], 0xFF123456); // opaque
+    StoreLE32(&in[8], 0x80FF0000); // half-transparent red
     ASSERT_TRUE(ComposeOverMatte(in, 3, 1, MatteForBackground(2, 0), out));
     EXPECT_EQ(LoadLE32At(&out[0]), 0xFF808080u);
     EXPECT_EQ(LoadLE32At(&out[4]), 0xFF123456u);

@@ -30,12 +30,10 @@ TEST(ImageViewLayout, ScrollBarChoiceFollowsTheFirstMatchingCase)
         {"fits", 300, 200, 64, 64, false, false, 300, 200},
         {"exactly fits", 300, 200, 300, 200, false, false, 300, 200},
         {"too high, fits beside the bar", 300, 200, 300 - kSv, 201, true, false, 300 - kSv, 200},
-        {"too high, one pixel too wide for the bar", 300, 200, 300 - kSv + 1, 201, true, true, 300 - kSv,
-            200 - kSh},
+        {"too high, one pixel too wide for the bar", 300, 200, 300 - kSv + 1, 201, true, true, 300 - kSv, 200 - kSh},
         {"too wide, fits above the bar", 300, 200, 400, 150, false, true, 300, 200 - kSh},
         {"too wide, exactly fits above the bar", 300, 200, 301, 200 - kSh, false, true, 300, 200 - kSh},
-        {"too wide, one pixel too high for the bar", 300, 200, 301, 200 - kSh + 1, true, true, 300 - kSv,
-            200 - kSh},
+        {"too wide, one pixel too high for the bar", 300, 200, 301, 200 - kSh + 1, true, true, 300 - kSv, 200 - kSh},
         {"too large both ways", 300, 200, 512, 512, true, true, 300 - kSv, 200 - kSh},
         {"empty image", 300, 200, 0, 0, false, false, 300, 200},
         {"client smaller than a bar", 10, 10, 512, 512, true, true, 0, 0},
@@ -143,8 +141,13 @@ TEST(ExportRules, ExtensionCheck)
 TEST(ExportRules, ImageFilterIndexPicksTheFormat)
 {
     const std::pair<int, const char*> cases[] = {
-        {1, "image/png"}, {2, "image/bmp"}, {3, "image/jpeg"}, {4, "image/tiff"},
-        {0, "image/png"}, {5, "image/png"}, {-1, "image/png"},
+        {1, "image/png"},
+        {2, "image/bmp"},
+        {3, "image/jpeg"},
+        {4, "image/tiff"},
+        {0, "image/png"},
+        {5, "image/png"},
+        {-1, "image/png"},
     };
     for (const auto& [index, mime] : cases)
         EXPECT_STREQ(ImageExportFormatFor(index).mimeType, mime) << index;

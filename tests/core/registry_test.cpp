@@ -193,7 +193,8 @@ TEST(WineRegistry, MalformedLinesGiveNoValueButKeepTheKey)
     // key after it is still found.
     EXPECT_TRUE(Find(u"Software\\Vendor\\Spiel \u00fc \u65e5", u"v"));
     EXPECT_FALSE(FindWineRegistryValue("REGEDIT4\n[Software\\\\Vendor\\\\Game]\n\"Path\"=\"x\"\n",
-        u"Software\\Vendor\\Game", u"Path").keyFound);
+        u"Software\\Vendor\\Game", u"Path")
+                     .keyFound);
 }
 
 TEST(WineRegistry, EveryTruncationOfTheFileIsReadSafely)

@@ -31,8 +31,6 @@ long ResidentKiB()
     return -1;
 }
 
-
-
 // Far less than any of the claims below; far more than the files.
 constexpr long kAllowedGrowthKiB = 128 * 1024;
 
@@ -65,8 +63,7 @@ TEST(ResourceLimits, HugeTableAndAuxiliaryListLoadOnlyWhatTheFileHolds)
         auto entries = SmallEntries();
         if (c.auxSize)
             entries[1].sizeOverride = c.auxSize;
-        const std::string path =
-            dir.Write("a.dat", BuildArchiveBytes(entries, {.recordCountOverride = c.recordCount}));
+        const std::string path = dir.Write("a.dat", BuildArchiveBytes(entries, {.recordCountOverride = c.recordCount}));
         const long before = ResidentKiB();
         DatArchive archive;
         EXPECT_EQ(archive.Open(path), c.entries);

@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <csignal>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -147,7 +147,8 @@ TEST(SafeFileWriter, ANameNearTheSystemLimitCanBeWritten)
 {
     TempDir dir;
     const fs::path target = dir.path() / (std::string(249, 'n') + ".raw");
-    ASSERT_TRUE(WriteFileSafely(target.string(), Bytes("long")).ok()) << WriteFileSafely(target.string(), Bytes("x")).message;
+    ASSERT_TRUE(WriteFileSafely(target.string(), Bytes("long")).ok())
+        << WriteFileSafely(target.string(), Bytes("x")).message;
     EXPECT_EQ(ReadFileBytes(target), Bytes("long"));
     ASSERT_TRUE(WriteFileSafely(target.string(), Bytes("again")).ok());
     EXPECT_EQ(ReadFileBytes(target), Bytes("again"));
@@ -209,11 +210,13 @@ TEST(SafeFileWriter, APlantedLinkIsNeverFollowed)
     const fs::path planted = dir.path() / "2_ATEXDXT1.bmp";
     fs::create_symlink(victim, planted);
 
-    const WriteOutcome kept = WriteFileSafely(planted.string(), Bytes("image"), {ExistingFile::Keep, LinkPolicy::DoNotFollow});
+    const WriteOutcome kept
+        = WriteFileSafely(planted.string(), Bytes("image"), {ExistingFile::Keep, LinkPolicy::DoNotFollow});
     EXPECT_EQ(kept.status, WriteStatus::AlreadyExists);
     EXPECT_EQ(ReadFileBytes(victim), Bytes("precious"));
 
-    ASSERT_TRUE(WriteFileSafely(planted.string(), Bytes("image"), {ExistingFile::Replace, LinkPolicy::DoNotFollow}).ok());
+    ASSERT_TRUE(
+        WriteFileSafely(planted.string(), Bytes("image"), {ExistingFile::Replace, LinkPolicy::DoNotFollow}).ok());
     EXPECT_FALSE(fs::is_symlink(planted));
     EXPECT_EQ(ReadFileBytes(planted), Bytes("image"));
     EXPECT_EQ(ReadFileBytes(victim), Bytes("precious"));
@@ -224,7 +227,8 @@ TEST(SafeFileWriter, KeepNeverReplacesAnExistingName)
 {
     TempDir dir;
     const std::string existing = dir.Write("a.raw", Bytes("first"));
-    const WriteOutcome outcome = WriteFileSafely(existing, Bytes("second"), {ExistingFile::Keep, LinkPolicy::DoNotFollow});
+    const WriteOutcome outcome
+        = WriteFileSafely(existing, Bytes("second"), {ExistingFile::Keep, LinkPolicy::DoNotFollow});
     EXPECT_EQ(outcome.status, WriteStatus::AlreadyExists);
     EXPECT_EQ(ReadFileBytes(existing), Bytes("first"));
     fs::create_directory(dir.path() / "folder.raw");
@@ -330,7 +334,8 @@ TEST(SafeFileWriter, AWritableFileInAReadOnlyFolderIsSavedInPlace)
 TEST(SafeFileWriter, NamesOutsideAsciiAreWrittenAsGiven)
 {
     TempDir dir;
-    const std::string name = "\xC3\x9C" "bersicht \xE2\x9C\x93 \xF0\x9F\x8C\xB2.txt"; // "Übersicht ✓ 🌲.txt"
+    const std::string name = "\xC3\x9C"
+                             "bersicht \xE2\x9C\x93 \xF0\x9F\x8C\xB2.txt"; // "Übersicht ✓ 🌲.txt"
     const std::string target = Utf8FromPath(dir.path()) + "/" + name;
     ASSERT_TRUE(WriteFileSafely(target, Bytes("tree")).ok());
     EXPECT_EQ(Names(dir.path()), std::vector<std::string> {name});

@@ -1,15 +1,15 @@
 // The background scan: order, progress reports, stopping, and its meeting
 // with reads from the list.
 
-#include "archive/ContentType.h"
 #include "archive/ArchiveFile.h"
+#include "archive/ContentType.h"
 #include "archive/DatArchive.h"
 #include "archive/ScanThread.h"
 #include "browser/model/StatusText.h"
+#include "common/ByteReader.h"
 #include "tests/support/TestFiles.h"
 #include "writer/ArchiveWriter.h"
 #include "writer/StreamEncoder.h"
-#include "common/ByteReader.h"
 
 #include <gtest/gtest.h>
 
@@ -203,7 +203,10 @@ TEST(Scan, ReadsEveryEntryOnceInTableOrderAndReportsItsCurrentRow)
 
     std::vector<Report> reports;
     std::atomic<bool> stop {false};
-    ScanThread(new ScanStartInfo {&archive, [&](uint32_t row, uint32_t index) { reports.push_back({row, index}); },
+    ScanThread(new ScanStartInfo {&archive,
+        [&](uint32_t row, uint32_t index) {
+            reports.push_back({row, index});
+        },
         &stop});
     ASSERT_EQ(reports.size(), 5u);
     for (uint32_t i = 0; i < 5; ++i) {
@@ -251,7 +254,8 @@ TEST(Scan, RunsBesideListReadsAndSortsWithoutLosingCounts)
     std::atomic<bool> stop {false};
     std::atomic<int> reports {0};
     BackgroundScan scan;
-    scan.Start(archive, [&](uint32_t, uint32_t) { ++reports; }, &stop);
+    scan.Start(
+        archive, [&](uint32_t, uint32_t) { ++reports; }, &stop);
     // Meanwhile the interface thread reads entries by row.
     for (uint32_t r = 0; r < uint32_t(n); r += 7)
         archive.ReadEntryAtRow(r);

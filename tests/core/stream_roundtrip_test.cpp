@@ -31,8 +31,8 @@ std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed)
 
 std::vector<uint8_t> Text(size_t n, uint32_t seed)
 {
-    static const char* const words[] = {"the", "of", "Rhunevale", "keep", "river", "stone", "old", "guard",
-        "lantern", "north", "road", "merchant", "iron", "crown", "shadow", "vale", "and", "to", "a", "in"};
+    static const char* const words[] = {"the", "of", "Rhunevale", "keep", "river", "stone", "old", "guard", "lantern",
+        "north", "road", "merchant", "iron", "crown", "shadow", "vale", "and", "to", "a", "in"};
     std::mt19937 rng(seed);
     std::string s;
     while (s.size() < n) {

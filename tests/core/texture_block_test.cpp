@@ -15,10 +15,7 @@
 namespace vm {
 namespace {
 
-constexpr uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
-{
-    return (a << 24) | (r << 16) | (g << 8) | b;
-}
+constexpr uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a << 24) | (r << 16) | (g << 8) | b; }
 
 ColorPart Part(uint16_t color0, uint16_t color1, uint32_t indices)
 {
@@ -57,16 +54,16 @@ TEST(DxtBlockTest, PalettesFollowEndpointOrderAndBlockKind)
     };
     const Case cases[] = {
         {"8-byte, color0 > color1: four colours", 0xF800, 0x001F, false,
-         {Argb(255, 248, 0, 0), Argb(255, 0, 0, 248), Argb(255, 165, 0, 82), Argb(255, 82, 0, 165)}},
+            {Argb(255, 248, 0, 0), Argb(255, 0, 0, 248), Argb(255, 165, 0, 82), Argb(255, 82, 0, 165)}},
         {"8-byte, color0 < color1: midpoint and transparent black", 0x001F, 0xF800, false,
-         {Argb(255, 0, 0, 248), Argb(255, 248, 0, 0), Argb(255, 124, 0, 124), 0}},
+            {Argb(255, 0, 0, 248), Argb(255, 248, 0, 0), Argb(255, 124, 0, 124), 0}},
         {"8-byte, color0 == color1: three colours", 0x07E0, 0x07E0, false,
-         {Argb(255, 0, 252, 0), Argb(255, 0, 252, 0), Argb(255, 0, 252, 0), 0}},
+            {Argb(255, 0, 252, 0), Argb(255, 0, 252, 0), Argb(255, 0, 252, 0), 0}},
         {"16-byte, color0 < color1: still four colours", 0x001F, 0xF800, true,
-         {Argb(255, 0, 0, 248), Argb(255, 248, 0, 0), Argb(255, 82, 0, 165), Argb(255, 165, 0, 82)}},
+            {Argb(255, 0, 0, 248), Argb(255, 248, 0, 0), Argb(255, 82, 0, 165), Argb(255, 165, 0, 82)}},
         // Red 16 and 0: 32/3 = 10.67 and 16/3 = 5.33 become 10 and 5.
         {"fractions dropped", 0x1000, 0x0000, true,
-         {Argb(255, 16, 0, 0), Argb(255, 0, 0, 0), Argb(255, 10, 0, 0), Argb(255, 5, 0, 0)}},
+            {Argb(255, 16, 0, 0), Argb(255, 0, 0, 0), Argb(255, 10, 0, 0), Argb(255, 5, 0, 0)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,7 +72,8 @@ TEST(DxtBlockTest, PalettesFollowEndpointOrderAndBlockKind)
         // other pixels keep index 0.
         for (int p = 0; p < 16; ++p) {
             for (uint32_t index = 0; index < 4; ++index) {
-                const BlockPixels pixels = DecodeColorBlock(Part(c.color0, c.color1, index << (2 * p)), c.fourColorOnly);
+                const BlockPixels pixels
+                    = DecodeColorBlock(Part(c.color0, c.color1, index << (2 * p)), c.fourColorOnly);
                 for (int q = 0; q < 16; ++q)
                     ASSERT_EQ(pixels[q], c.palette[q == p ? index : 0]) << "pixel " << p << " index " << index;
             }
@@ -186,11 +184,11 @@ TEST(DxtBlockTest, SolidColorBlocksHaveTheirKindAndShowTheirColour)
                 ASSERT_EQ(index, 2u) << std::hex << rgb;
             }
 
-            if ((rgb & 0x030303) == 0) {  // the decoded colour, on every fourth level
+            if ((rgb & 0x030303) == 0) { // the decoded colour, on every fourth level
                 const uint32_t pixel = DecodeColorBlock(part, !allowed)[0];
                 ASSERT_EQ(pixel >> 24, 0xFFu);
                 worst = std::max({worst, std::abs(int((pixel >> 16) & 0xFF) - r),
-                                  std::abs(int((pixel >> 8) & 0xFF) - g), std::abs(int(pixel & 0xFF) - b)});
+                    std::abs(int((pixel >> 8) & 0xFF) - g), std::abs(int(pixel & 0xFF) - b)});
             }
         }
     }
@@ -249,7 +247,7 @@ TEST(DxtBlockTest, ImagePlacesWholeBlocksRowMajorAndLeavesTheRestZero)
     struct Case {
         uint16_t width, height;
     };
-    for (Case c : {Case{8, 4}, Case{6, 6}, Case{4, 8}, Case{9, 5}, Case{3, 3}, Case{2, 64}}) {
+    for (Case c : {Case {8, 4}, Case {6, 6}, Case {4, 8}, Case {9, 5}, Case {3, 3}, Case {2, 64}}) {
         const auto image = DecodeBlockImage(BlockLayout::ColorOnly, blocks, c.width, c.height);
         ASSERT_TRUE(image);
         ASSERT_EQ(image->size(), size_t(c.width) * c.height * 4);
@@ -259,7 +257,8 @@ TEST(DxtBlockTest, ImagePlacesWholeBlocksRowMajorAndLeavesTheRestZero)
                 uint32_t expected = 0;
                 if (x < perRow * 4 && y < c.height / 4u * 4)
                     expected = ExpandRgb565(colors[(y / 4) * perRow + x / 4]);
-                ASSERT_EQ(PixelAt(*image, c.width, x, y), expected) << c.width << "x" << c.height << " at " << x << "," << y;
+                ASSERT_EQ(PixelAt(*image, c.width, x, y), expected)
+                    << c.width << "x" << c.height << " at " << x << "," << y;
             }
         }
     }
@@ -269,7 +268,7 @@ TEST(DxtBlockTest, ImageAlphaComesFromTheAlphaPart)
 {
     std::vector<uint8_t> explicitBlock(16, 0);
     StoreLE64(explicitBlock.data(), 0xFEDCBA9876543210ull);
-    StoreLE32(explicitBlock.data() + 8, 0x0000F800);  // color0 red, color1 black, index 0
+    StoreLE32(explicitBlock.data() + 8, 0x0000F800); // color0 red, color1 black, index 0
     const auto image = DecodeBlockImage(BlockLayout::ExplicitAlpha, explicitBlock, 4, 4);
     ASSERT_TRUE(image);
     for (uint32_t p = 0; p < 16; ++p)
@@ -279,7 +278,7 @@ TEST(DxtBlockTest, ImageAlphaComesFromTheAlphaPart)
     interpolated[0] = 200;
     interpolated[1] = 100;
     StoreLE32(interpolated.data() + 8, 0x0000001F);  // blue
-    StoreLE32(interpolated.data() + 12, 0xFFFFFFFF);  // index 3: (c0 + 2 c1) / 3, opaque palette
+    StoreLE32(interpolated.data() + 12, 0xFFFFFFFF); // index 3: (c0 + 2 c1) / 3, opaque palette
     const auto image2 = DecodeBlockImage(BlockLayout::InterpolatedAlpha, interpolated, 4, 4);
     ASSERT_TRUE(image2);
     EXPECT_EQ(PixelAt(*image2, 4, 0, 0), Argb(200, 0, 0, 82));

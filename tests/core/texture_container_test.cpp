@@ -67,8 +67,8 @@ std::string Binary(uint32_t value, int count)
 }
 
 // Header, bit stream, raw data; streamSize covers all of it.
-std::vector<uint8_t> Container(char variant, uint16_t width, uint16_t height, uint32_t flags,
-                               const std::string& bits, const std::vector<uint8_t>& raw, const char* magic = "ATEX")
+std::vector<uint8_t> Container(char variant, uint16_t width, uint16_t height, uint32_t flags, const std::string& bits,
+    const std::vector<uint8_t>& raw, const char* magic = "ATEX")
 {
     std::vector<uint8_t> out(20, 0);
     std::copy(magic, magic + 4, out.begin());
@@ -115,11 +115,11 @@ TEST(TextureBitReaderTest, ReadsWordsFromTheTopBitAndZerosPastTheEnd)
     TextureBitReader reader(area);
     EXPECT_EQ(reader.Read(4), 0x1u);
     EXPECT_EQ(reader.Read(8), 0x23u);
-    EXPECT_EQ(reader.Read(24), 0x456788u);  // crosses into the second word
+    EXPECT_EQ(reader.Read(24), 0x456788u); // crosses into the second word
     EXPECT_EQ(reader.Read(27), 0u);
     EXPECT_EQ(reader.BitsConsumed(), 63u);
     EXPECT_EQ(reader.Read(1), 1u);
-    EXPECT_EQ(reader.Read(32), 0u);  // the stray bytes are not part of the area
+    EXPECT_EQ(reader.Read(32), 0u); // the stray bytes are not part of the area
     EXPECT_EQ(reader.Read(32), 0u);
     EXPECT_EQ(reader.BitsConsumed(), 128u);
 }
@@ -173,7 +173,13 @@ TEST(TextureDecoderTest, FailuresWriteTheirMessages)
         {"not DXT", with(5, 'Y'), "File NOT DXT compressed!\n", false},
         {"DXTA", with(7, 'A'), "Unsupported compression format! (A)\n", false},
         {"lower-case variant", with(7, 'l'), "Unsupported compression format! (l)\n", false},
-        {"3x3", [&] { auto e = with(8, 3); e[10] = 3; return e; }(), "BlockCount zero\n", true},
+        {"3x3",
+            [&] {
+                auto e = with(8, 3);
+                e[10] = 3;
+                return e;
+            }(),
+            "BlockCount zero\n", true},
         {"stream size 8", withStreamSize(8), "Error 569h\n", true},
         // streamSize + 12 must not wrap around in 32 bits.
         {"stream past the end", withStreamSize(0xFFFFFFFF), "Error 56Ah\n", true},
@@ -204,8 +210,8 @@ TEST(TextureDecoderTest, SmallAndOddSizes)
     };
     const Case cases[] = {
         {3, 3, "BlockCount zero\n", 0, 0},
-        {2, 64, "", 0, 0},  // eight blocks, but no whole block column
-        {6, 8, "", 4, 8},   // three blocks, only blocks 0 and 1 drawn
+        {2, 64, "", 0, 0}, // eight blocks, but no whole block column
+        {6, 8, "", 4, 8},  // three blocks, only blocks 0 and 1 drawn
         {6, 6, "", 4, 4},
     };
     for (const Case& c : cases) {
@@ -251,8 +257,8 @@ TEST(TextureDecoderTest, RawDataFollowTheWordsOfTheBitsConsumed)
         SCOPED_TRACE(c.name);
         const BlockLayout layout = *LayoutForVariant(c.variant);
         const bool hasAlpha = layout != BlockLayout::ColorOnly;
-        std::vector<uint8_t> raw = hasAlpha ? Words({0x76543210, 0xFEDCBA98, 0x1234F800, 0xE4E4E4E4})
-                                            : Words({0x1234F800, 0xE4E4E4E4});
+        std::vector<uint8_t> raw
+            = hasAlpha ? Words({0x76543210, 0xFEDCBA98, 0x1234F800, 0xE4E4E4E4}) : Words({0x1234F800, 0xE4E4E4E4});
         std::vector<uint8_t> entry = Container(c.variant, 4, 4, c.flags, c.bits, raw);
         ASSERT_EQ(entry.size(), c.rawOffset + raw.size());
         // Trailing garbage must not be mistaken for the raw data.
@@ -278,8 +284,8 @@ TEST(TextureDecoderTest, RunsSkipBlocksAnEarlierSubStreamFilled)
     // colour runs then count only blocks 1 and 3, so one run of 18 covers
     // both and no raw data are needed.
     const std::string bits = "1 1  1 0  1 1  1 0" + Binary(0xFF0000, 24) + "01 1";
-    const std::vector<uint8_t> blocks = Blocks(Container('1', 16, 4, TransparentRuns | SolidColorRuns, bits, {}),
-                                               BlockLayout::ColorOnly);
+    const std::vector<uint8_t> blocks
+        = Blocks(Container('1', 16, 4, TransparentRuns | SolidColorRuns, bits, {}), BlockLayout::ColorOnly);
     const ColorPart red = SynthesizeSolidColorBlock(255, 0, 0, true);
     const std::vector<uint8_t> transparent = Words({0xFFFFFFFE, 0xFFFFFFFF});
     const std::vector<uint8_t> solid = Words({red.endpoints, red.indices});
@@ -290,9 +296,9 @@ TEST(TextureDecoderTest, RunsSkipBlocksAnEarlierSubStreamFilled)
 
     // Leaving block 1 to the raw data: its endpoints word, then its indices.
     const std::string leaveOne = "1 1  1 0  1 1  1 0" + Binary(0xFF0000, 24) + "1 0  1 1";
-    const std::vector<uint8_t> mixed = Blocks(
-        Container('1', 16, 4, TransparentRuns | SolidColorRuns, leaveOne, Words({0x001F07E0, 0x12345678})),
-        BlockLayout::ColorOnly);
+    const std::vector<uint8_t> mixed
+        = Blocks(Container('1', 16, 4, TransparentRuns | SolidColorRuns, leaveOne, Words({0x001F07E0, 0x12345678})),
+            BlockLayout::ColorOnly);
     EXPECT_EQ(LoadLE32(mixed, 8), 0x001F07E0u);
     EXPECT_EQ(LoadLE32(mixed, 12), 0x12345678u);
     EXPECT_EQ(LoadLE64(mixed, 24), LoadLE64(solid, 0));
@@ -306,8 +312,8 @@ TEST(TextureDecoderTest, AlphaRunsWriteZeroOrTheirValue)
     std::vector<uint8_t> raw = rawAlpha;
     raw.insert(raw.end(), rawColor.begin(), rawColor.end());
 
-    const std::vector<uint8_t> explicitBlocks =
-        Blocks(Container('3', 12, 4, ExplicitAlphaRuns, "1001 1 11 1 10 1 0", raw), BlockLayout::ExplicitAlpha);
+    const std::vector<uint8_t> explicitBlocks
+        = Blocks(Container('3', 12, 4, ExplicitAlphaRuns, "1001 1 11 1 10 1 0", raw), BlockLayout::ExplicitAlpha);
     EXPECT_EQ(LoadLE64(explicitBlocks, 0), 0x9999999999999999ull);
     EXPECT_EQ(LoadLE64(explicitBlocks, 16), 0ull);
     EXPECT_EQ(LoadLE64(explicitBlocks, 32), 0x2222222211111111ull);
@@ -334,9 +340,9 @@ TEST(TextureDecoderTest, SubStreamsOfOtherLayoutsAreIgnored)
     // Every run flag except solid colour on DXT5: only the interpolated
     // alpha sub-stream is read.
     const uint32_t flags = TransparentRuns | ExplicitAlphaRuns | InterpolatedAlphaRuns | MirroredBorders;
-    const std::vector<uint8_t> blocks =
-        Blocks(Container('5', 4, 4, flags, "01000000 1 11", Words({0x001F, 0})), BlockLayout::InterpolatedAlpha);
-    EXPECT_EQ(blocks, (std::vector<uint8_t>{0x40, 0x40, 0, 0, 0, 0, 0, 0, 0x1F, 0, 0, 0, 0, 0, 0, 0}));
+    const std::vector<uint8_t> blocks
+        = Blocks(Container('5', 4, 4, flags, "01000000 1 11", Words({0x001F, 0})), BlockLayout::InterpolatedAlpha);
+    EXPECT_EQ(blocks, (std::vector<uint8_t> {0x40, 0x40, 0, 0, 0, 0, 0, 0, 0x1F, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 // Random raw data for the inner blocks of a mirrored 256x256 DXT3 texture.
@@ -387,13 +393,14 @@ TEST(TextureDecoderTest, MirroredBordersFlagIsIgnoredElsewhere)
         char variant;
         uint16_t size;
     };
-    for (Case c : {Case{'5', 256}, Case{'3', 512}, Case{'3', 128}}) {
+    for (Case c : {Case {'5', 256}, Case {'3', 512}, Case {'3', 128}}) {
         const uint32_t count = uint32_t(c.size) * c.size / 16;
         std::vector<uint8_t> raw(size_t(count) * 16);
         for (uint8_t& b : raw)
             b = uint8_t(random());
         const BlockLayout layout = *LayoutForVariant(c.variant);
-        const std::vector<uint8_t> blocks = Blocks(Container(c.variant, c.size, c.size, MirroredBorders, "", raw), layout);
+        const std::vector<uint8_t> blocks
+            = Blocks(Container(c.variant, c.size, c.size, MirroredBorders, "", raw), layout);
         // Raw order: alpha parts, endpoint words, index words.
         for (uint32_t i = 0; i < count; ++i) {
             ASSERT_EQ(LoadLE64(blocks, 16 * i), LoadLE64(raw, 8 * i));
@@ -407,7 +414,7 @@ TEST(TextureDecoderTest, DxtlIsPremultiplied)
 {
     std::vector<uint8_t> pixels = {10, 20, 248, 128, 255, 255, 255, 0, 200, 100, 50, 255};
     PremultiplyAlpha(pixels);
-    EXPECT_EQ(pixels, (std::vector<uint8_t>{5, 10, 124, 128, 0, 0, 0, 0, 200, 100, 50, 255}));
+    EXPECT_EQ(pixels, (std::vector<uint8_t> {5, 10, 124, 128, 0, 0, 0, 0, 200, 100, 50, 255}));
 
     // A DXTL block of red 248 with alpha 128; the same bytes as DXT5 stay straight.
     const std::vector<uint8_t> raw = Words({0x8080, 0, 0xF800, 0});
@@ -429,7 +436,7 @@ TEST(TextureDecoderTest, AttxDecodesLikeAtex)
         const auto attx = DecodeTexture(Container(variant, 16, 16, 0, "", raw, "ATTX"));
         ASSERT_TRUE(atex && attx);
         EXPECT_EQ(std::vector<uint8_t>(atex->pixels.data(), atex->pixels.data() + atex->pixels.size()),
-                  std::vector<uint8_t>(attx->pixels.data(), attx->pixels.data() + attx->pixels.size()))
+            std::vector<uint8_t>(attx->pixels.data(), attx->pixels.data() + attx->pixels.size()))
             << variant;
     }
 }
@@ -460,7 +467,7 @@ TEST(TextureDecoderTest, RawDataAloneDecodeLikeTheExpandedBlocks)
             const std::vector<uint8_t> full = Container(variant, width, height, 0, "", raw);
             for (const size_t cut : {size_t(0), size_t(4), size_t(9)}) {
                 SCOPED_TRACE(std::string(1, variant) + " " + std::to_string(width) + "x" + std::to_string(height)
-                             + " cut " + std::to_string(cut));
+                    + " cut " + std::to_string(cut));
                 const std::vector<uint8_t> entry(full.begin(), full.end() - long(cut));
                 const auto t = DecodeTexture(entry);
                 ASSERT_TRUE(t);
@@ -522,8 +529,8 @@ TEST(TextureDecoderTest, SolidRunInSixteenByteBlocks)
         const std::vector<uint8_t> raw = Words({0x11111111, 0x22222222, 0x33333333, 0x44444444});
         const std::vector<uint8_t> blocks = Blocks(Container(variant, 8, 4, SolidColorRuns, bits, raw), layout);
         ASSERT_EQ(blocks.size(), 32u);
-        const std::vector<uint8_t> expected = Words({0x11111111, 0x22222222, 0x7BEF8410, 0xFFFFFFFF,
-            0x33333333, 0x44444444, 0x7BEF8410, 0xFFFFFFFF});
+        const std::vector<uint8_t> expected
+            = Words({0x11111111, 0x22222222, 0x7BEF8410, 0xFFFFFFFF, 0x33333333, 0x44444444, 0x7BEF8410, 0xFFFFFFFF});
         EXPECT_EQ(blocks, expected);
     }
 }

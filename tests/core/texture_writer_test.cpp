@@ -25,11 +25,11 @@ std::vector<uint8_t> Bytes(const ByteBuffer& buffer)
 
 // What the decoder should produce from a block array.
 std::vector<uint8_t> Reference(std::span<const uint8_t> blocks, char variant, uint16_t width, uint16_t height,
-                               uint32_t flags)
+    uint32_t flags)
 {
     const BlockLayout layout = *LayoutForVariant(variant);
-    const auto pixels =
-        DecodeBlockImage(layout, ExpectedDecodedBlocks(blocks, layout, width, height, flags), width, height);
+    const auto pixels
+        = DecodeBlockImage(layout, ExpectedDecodedBlocks(blocks, layout, width, height, flags), width, height);
     EXPECT_TRUE(pixels);
     std::vector<uint8_t> out = Bytes(*pixels);
     if (variant == 'L')
@@ -41,7 +41,7 @@ std::vector<uint8_t> Decoded(const std::vector<uint8_t>& container)
 {
     const auto t = DecodeTexture(container);
     EXPECT_TRUE(t);
-    return t ? Bytes(t->pixels) : std::vector<uint8_t>{};
+    return t ? Bytes(t->pixels) : std::vector<uint8_t> {};
 }
 
 TextureContainerOptions Options(char variant, uint32_t flags = 0)
@@ -77,10 +77,11 @@ TEST(TextureWriterTest, EveryVariantAndSubStreamRoundTripsExactly)
             const size_t rawSize = WriteTextureContainer(blocks, w, h, Options(variant)).size();
 
             for (uint32_t flags : {0u, uint32_t(TransparentRuns), uint32_t(ExplicitAlphaRuns),
-                                   uint32_t(InterpolatedAlphaRuns), uint32_t(SolidColorRuns), 0x1Fu}) {
+                     uint32_t(InterpolatedAlphaRuns), uint32_t(SolidColorRuns), 0x1Fu}) {
                 SCOPED_TRACE(std::string("variant ") + variant + " flags " + std::to_string(flags) + " picture "
-                             + std::to_string(int(kind)));
-                for (const auto& magic : {std::array<char, 4>{'A', 'T', 'E', 'X'}, std::array<char, 4>{'A', 'T', 'T', 'X'}}) {
+                    + std::to_string(int(kind)));
+                for (const auto& magic :
+                    {std::array<char, 4> {'A', 'T', 'E', 'X'}, std::array<char, 4> {'A', 'T', 'T', 'X'}}) {
                     TextureContainerOptions options = Options(variant, flags);
                     options.magic = magic;
                     const std::vector<uint8_t> container = WriteTextureContainer(blocks, w, h, options);
@@ -150,7 +151,7 @@ TEST(TextureWriterTest, MirroredBordersStoreOnlyInnerBlocks)
 
 TEST(TextureWriterTest, OddSizesAndTheUnsupportedVariant)
 {
-    for (auto [w, h] : {std::pair<uint16_t, uint16_t>{6, 8}, {2, 64}, {10, 10}}) {
+    for (auto [w, h] : {std::pair<uint16_t, uint16_t> {6, 8}, {2, 64}, {10, 10}}) {
         const std::vector<uint8_t> rgba = MakeSamplePicture(SamplePicture::Gradient, w, h);
         const std::vector<uint8_t> blocks = EncodeBlocks(BlockLayout::ColorOnly, rgba, w, h);
         const auto container = EncodeTexture(rgba, w, h, Options('1', SolidColorRuns));
@@ -197,7 +198,7 @@ TEST(TextureWriterTest, EncodedPicturesStayCloseToTheirSource)
     };
     for (SamplePicture kind : {SamplePicture::Gradient, SamplePicture::Shapes, SamplePicture::Logo}) {
         const std::vector<uint8_t> rgba = MakeSamplePicture(kind, 128, 128);
-        for (Case c : {Case{'1', 256.0}, Case{'3', 16.0}, Case{'5', 1.0}}) {
+        for (Case c : {Case {'1', 256.0}, Case {'3', 16.0}, Case {'5', 1.0}}) {
             SCOPED_TRACE(std::to_string(int(kind)) + c.variant);
             const auto decoded = Decoded(EncodeTexture(rgba, 128, 128, Options(c.variant, 0x1F)));
             ASSERT_EQ(decoded.size(), rgba.size());
@@ -218,7 +219,7 @@ TEST(TextureWriterTest, SamplePicturesHaveTheirAlphaCharacter)
         int zero = 0, full = 0, partial = 0;
         for (size_t i = 3; i < rgba.size(); i += 4)
             (rgba[i] == 0 ? zero : rgba[i] == 255 ? full : partial)++;
-        return std::array<int, 3>{zero, full, partial};
+        return std::array<int, 3> {zero, full, partial};
     };
     const auto gradient = alphaRange(MakeSamplePicture(SamplePicture::Gradient, 64, 64));
     EXPECT_EQ(gradient[0] + gradient[2], 0);

@@ -118,7 +118,8 @@ TEST_F(ScanMeetsInterface, ReadsSortsAndCellsWhileTheScanRuns)
     ReportRelay relay;
     std::atomic<bool> stop {false};
     BackgroundScan scan;
-    scan.Start(archive_, [&](uint32_t row, uint32_t index) { relay.Send(row, index); }, &stop);
+    scan.Start(
+        archive_, [&](uint32_t row, uint32_t index) { relay.Send(row, index); }, &stop);
 
     std::vector<uint32_t> reported;
     uint32_t step = 0;
@@ -170,7 +171,8 @@ TEST_F(ScanMeetsInterface, ClosingDuringTheScanServesReportsUntilTheThreadEnds)
         uint32_t reports = 0;
         {
             BackgroundScan scan;
-            scan.Start(archive, [&](uint32_t row, uint32_t index) { relay.Send(row, index); }, &stop);
+            scan.Start(
+                archive, [&](uint32_t row, uint32_t index) { relay.Send(row, index); }, &stop);
             while (!scan.Finished()) {
                 relay.Serve([&](uint32_t, uint32_t) { ++reports; });
                 if (reports >= closeAfter)

@@ -7,10 +7,10 @@
 #include "browser/CStatusLabel.h"
 #include "browser/CVellumarkApp.h"
 #include "browser/CVellumarkDlg.h"
-#include "dumpctrl/widget/CDumpCtrl.h"
 #include "browser/EntryListModel.h"
-#include "preview/CPreviewDlg.h"
+#include "dumpctrl/widget/CDumpCtrl.h"
 #include "preview/CDumpFindBar.h"
+#include "preview/CPreviewDlg.h"
 #include "preview/PreviewDumpTools.h"
 #include "tests/support/TestFiles.h"
 #include "writer/ArchiveWriter.h"
@@ -107,7 +107,11 @@ class BrowserFindTest : public QObject {
     }
 
 private slots:
-    void init() { boxes = CapturingMessageBoxes(); openDialog = ScriptedOpenFileDialog(); }
+    void init()
+    {
+        boxes = CapturingMessageBoxes();
+        openDialog = ScriptedOpenFileDialog();
+    }
 
     void theBarAppearsFiltersCountsAndEscClearsThenHides()
     {

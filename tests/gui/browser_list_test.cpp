@@ -169,15 +169,16 @@ private slots:
     {
         SilentMessageBoxes boxes;
         test::TempDir dir;
-        CVellumarkDlg dlg({QString::fromStdString(dir.Write("RV.dat", BuildArchiveBytes(std::vector<WriterEntry>(3)))),
-            &boxes, {}});
+        CVellumarkDlg dlg(
+            {QString::fromStdString(dir.Write("RV.dat", BuildArchiveBytes(std::vector<WriterEntry>(3)))), &boxes, {}});
         dlg.OnInitDialog();
         QTableView* list = dlg.entryList();
         QVERIFY(!list->verticalHeader()->isVisible());
         QCOMPARE(list->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
         QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
-        QCOMPARE(dlg.entryModel()->index(0, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
+        QCOMPARE(dlg.entryModel()->index(0, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>()
+                & Qt::AlignHorizontal_Mask,
             Qt::AlignLeft);
     }
 };

@@ -210,8 +210,8 @@ private slots:
         const struct {
             int row;
             bool raw, image;
-        } cases[] = {{kMft, false, false}, {kTexture, true, true}, {kBrokenTexture, true, false},
-            {kText, true, false}, {kFfna, true, false}};
+        } cases[] = {{kMft, false, false}, {kTexture, true, true}, {kBrokenTexture, true, false}, {kText, true, false},
+            {kFfna, true, false}};
         for (const auto& c : cases) {
             dlg->entryList()->selectRow(c.row);
             const std::optional<Offered> offered = RightClick();

@@ -78,7 +78,8 @@ private slots:
         QTRY_VERIFY(dlg.ScanFinished());
         QCoreApplication::processEvents();
         QCOMPARE(dlg.statusLabel()->labelText(),
-            QString("Files read: 20 (100.00%) | Textures: 0 | Text: 5 | Sounds: 5 | FFNA: 5 | MFTBase: 0 | Unknown: 5"));
+            QString(
+                "Files read: 20 (100.00%) | Textures: 0 | Text: 5 | Sounds: 5 | FFNA: 5 | MFTBase: 0 | Unknown: 5"));
         QCOMPARE(dlg.progressBar()->value(), 20);
         QVERIFY(dlg.ProgressPaused());
         QCOMPARE(dlg.progressBar()->palette().color(QPalette::Highlight), kProgressPausedColor);
@@ -120,8 +121,9 @@ private slots:
         dlg.OnInitDialog();
         QVERIFY(dlg.EndRequested());
         QCOMPARE(int(boxes.shown.size()), 1);
-        QCOMPARE(boxes.shown[0].text, QString("Error while opening \"Games\\RV.dat\": the game's install path names no "
-                                              "drive or folder to start from"));
+        QCOMPARE(boxes.shown[0].text,
+            QString("Error while opening \"Games\\RV.dat\": the game's install path names no "
+                    "drive or folder to start from"));
     }
 
     void findsTheArchiveThroughTheWinePrefix()
@@ -156,8 +158,7 @@ private slots:
         QCOMPARE(dlg.DoModal(), 0); // ends at once, no modal loop
         QVERIFY(dlg.EndRequested());
         QCOMPARE(boxes.shown.size(), size_t(2));
-        QCOMPARE(boxes.shown[0].text,
-            QString("Couldn't open \"HKEY_LOCAL_MACHINE\\SOFTWARE\\Talvorn\\Rhunevale\"."));
+        QCOMPARE(boxes.shown[0].text, QString("Couldn't open \"HKEY_LOCAL_MACHINE\\SOFTWARE\\Talvorn\\Rhunevale\"."));
         QCOMPARE(boxes.shown[0].caption, QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
         QCOMPARE(boxes.shown[0].icon, MessageIcon::None);
         QVERIFY2(boxes.shown[1].text.startsWith("Error while opening \"\""), qPrintable(boxes.shown[1].text));

@@ -3,6 +3,10 @@
 // value fields in each radix, the read-only rules, closing it from every
 // place that does).
 
+#include "dumpctrl/model/DumpLayout.h"
+#include "dumpctrl/widget/CDumpCtrl.h"
+#include "dumpctrl/widget/CNumEdit.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
@@ -18,10 +22,6 @@
 #include <utility>
 #include <vector>
 
-#include "dumpctrl/model/DumpLayout.h"
-#include "dumpctrl/widget/CDumpCtrl.h"
-#include "dumpctrl/widget/CNumEdit.h"
-
 using namespace vm;
 
 namespace {
@@ -31,20 +31,14 @@ namespace {
 // read-only, hot tracking.
 constexpr uint32_t kPreviewStyle = 0x490323;
 
-QRect ToQRect(const DumpRect& r)
-{
-    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
-}
+QRect ToQRect(const DumpRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
 
 QPoint CellCenter(const CDumpCtrl& dump, int item, int area)
 {
     return ToQRect(dump.model().GetCellRect(item, area)).center();
 }
 
-void Paint(CDumpCtrl& dump)
-{
-    dump.grab();
-}
+void Paint(CDumpCtrl& dump) { dump.grab(); }
 
 void Move(QWidget* w, QPoint pos, Qt::MouseButtons buttons = Qt::NoButton)
 {
@@ -67,26 +61,17 @@ void DoubleClick(QWidget* w, QPoint pos)
 void Wheel(QWidget* w, QPoint angleDelta)
 {
     const QPointF pos(5, 5);
-    QWheelEvent wheel(pos, w->mapToGlobal(pos), QPoint(), angleDelta, Qt::NoButton, Qt::NoModifier,
-        Qt::NoScrollPhase, false);
+    QWheelEvent wheel(pos, w->mapToGlobal(pos), QPoint(), angleDelta, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+        false);
     QApplication::sendEvent(w, &wheel);
 }
 
 // Keys go where the keyboard focus is, as they do for a user.
-QWidget* Focus()
-{
-    return QApplication::focusWidget();
-}
+QWidget* Focus() { return QApplication::focusWidget(); }
 
-void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
-    QTest::keyClick(Focus(), key, mods);
-}
+void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(Focus(), key, mods); }
 
-void Type(const char* text)
-{
-    QTest::keyClicks(Focus(), QString::fromLatin1(text));
-}
+void Type(const char* text) { QTest::keyClicks(Focus(), QString::fromLatin1(text)); }
 
 } // namespace
 
@@ -111,7 +96,7 @@ private:
         const int sb = dump.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &dump);
         int width = -1;
         for (int w = 60; w < 4000 && width < 0; ++w) {
-            std::array<DumpRect, kFormatCount> columns{};
+            std::array<DumpRect, kFormatCount> columns {};
             if (LayoutColumns({0, 0, w, 100}, m.charWidth, sb, style, m.Digits(), columns) == perRow)
                 width = w;
         }
@@ -170,8 +155,7 @@ private slots:
             {"page up", 5 + 2 * page, 2 * page, Qt::Key_PageUp, {}, 5 + page, page},
             {"home", 0x25, 0, Qt::Key_Home, {}, 0x20, 0},
             {"end", 0x25, 0, Qt::Key_End, {}, 0x2F, 0},
-            {"end in the last partial row", 0x1231, 0x1230 + 16 - page, Qt::Key_End, {}, count - 1,
-                0x1230 + 16 - page},
+            {"end in the last partial row", 0x1231, 0x1230 + 16 - page, Qt::Key_End, {}, count - 1, 0x1230 + 16 - page},
             {"ctrl+home", 0x300, 0x200, Qt::Key_Home, Qt::ControlModifier, 0, 0},
             {"ctrl+end", 0x25, 0, Qt::Key_End, Qt::ControlModifier, count - 1, 0x1230 + 16 - page},
             {"shift does not extend", 5, 0, Qt::Key_Right, Qt::ShiftModifier, 6, 0},
@@ -265,8 +249,8 @@ private slots:
     void clicksAndDragSelection()
     {
         CDumpCtrl dump;
-        Setup(dump, 0x100, DUMP_COL_ADDR | DUMP_COL_HEX | DUMP_COL_ASCII | DUMP_HDR_ADDR | DUMP_HDR_HEX
-                | DUMP_HOT_TRACK);
+        Setup(dump, 0x100,
+            DUMP_COL_ADDR | DUMP_COL_HEX | DUMP_COL_ASCII | DUMP_HDR_ADDR | DUMP_HDR_HEX | DUMP_HOT_TRACK);
         DumpModel& m = dump.model();
 
         auto drag = [&](int from, int fromArea, int to, int toArea) {
@@ -509,8 +493,9 @@ private slots:
     void valueFieldsAndRadixSwitching()
     {
         CDumpCtrl dump;
-        Setup(dump, 0x1000, DUMP_COL_ADDR | DUMP_COL_HEX | DUMP_COL_ASCII | DUMP_HDR_ADDR | DUMP_HDR_HEX
-                | DUMP_HDR_BIN | DUMP_HDR_ASCII);
+        Setup(dump, 0x1000,
+            DUMP_COL_ADDR | DUMP_COL_HEX | DUMP_COL_ASCII | DUMP_HDR_ADDR | DUMP_HDR_HEX | DUMP_HDR_BIN
+                | DUMP_HDR_ASCII);
         DumpModel& m = dump.model();
         const std::vector<uint8_t> before = data_;
 
@@ -573,8 +558,9 @@ private slots:
         // The editor travels with the caret and reports each move.
         std::vector<NMNUMEDIT> notes;
         auto watch = [&] {
-            QObject::connect(dump.editor(), &CNumEdit::Notify, dump.editor(),
-                [&notes](const NMNUMEDIT& nm) { notes.push_back(nm); }, Qt::DirectConnection);
+            QObject::connect(
+                dump.editor(), &CNumEdit::Notify, dump.editor(), [&notes](const NMNUMEDIT& nm) { notes.push_back(nm); },
+                Qt::DirectConnection);
         };
         watch();
         editor = dump.editor();
@@ -704,10 +690,17 @@ private slots:
             {"style change", [&] { dump.SetDumpStyle(dump.GetDumpStyle(), true); }},
             {"font", [&] { dump.SetDefaultFont(); }},
             {"click on a value cell",
-                [&] { QTest::mouseClick(&dump, Qt::LeftButton, Qt::NoModifier, CellCenter(dump, 0x60, AREA_COL_HEX)); }},
+                [&] {
+                    QTest::mouseClick(&dump, Qt::LeftButton, Qt::NoModifier, CellCenter(dump, 0x60, AREA_COL_HEX));
+                }},
             {"resize", [&] { dump.resize(dump.width() + 10, dump.height()); }},
             {"scrolling", [&] { Wheel(&dump, QPoint(0, -120)); }},
-            {"disabled paint", [&] { dump.setEnabled(false); Paint(dump); dump.setEnabled(true); }},
+            {"disabled paint",
+                [&] {
+                    dump.setEnabled(false);
+                    Paint(dump);
+                    dump.setEnabled(true);
+                }},
         };
         for (const auto& [what, close] : closers) {
             open(AREA_COL_HEX);

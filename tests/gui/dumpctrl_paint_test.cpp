@@ -4,6 +4,8 @@
 // scrolling, the updates between paints, the tooltip at any size, and the
 // frame around the client area. Checked on the painted pixels.
 
+#include "dumpctrl/widget/CDumpCtrl.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHelpEvent>
@@ -21,26 +23,17 @@
 #include <functional>
 #include <vector>
 
-#include "dumpctrl/widget/CDumpCtrl.h"
-
 using namespace vm;
 
 namespace {
 
-const char kText[] =
-    ";*** Rhunevale dialogue ***\r\n"
-    "greet=Welcome, traveller.\r\n"
-    "room=A bed costs 12 silver.\r\n";
+const char kText[] = ";*** Rhunevale dialogue ***\r\n"
+                     "greet=Welcome, traveller.\r\n"
+                     "room=A bed costs 12 silver.\r\n";
 
-QRect ToQRect(const DumpRect& r)
-{
-    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
-}
+QRect ToQRect(const DumpRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
 
-QImage Paint(CDumpCtrl& dump)
-{
-    return dump.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
+QImage Paint(CDumpCtrl& dump) { return dump.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
 int CountPixels(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& match)
 {
@@ -66,20 +59,11 @@ int Ink(const QImage& image, const QRect& area, const QColor& background)
         - CountColor(image, area, background);
 }
 
-QColor Cyan()
-{
-    return QColor(0, 255, 255);
-}
+QColor Cyan() { return QColor(0, 255, 255); }
 
 // Colours compared by their 8-bit red, green and blue.
-uint32_t Rgb(const QColor& c)
-{
-    return c.rgb() & 0xFFFFFF;
-}
-uint32_t Rgb(const QImage& image, int x, int y)
-{
-    return image.pixel(x, y) & 0xFFFFFF;
-}
+uint32_t Rgb(const QColor& c) { return c.rgb() & 0xFFFFFF; }
+uint32_t Rgb(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
 
 // Lightest channel-wise darkness of the ink: text drawn in `color` over a
 // lighter background never gets darker than `color` itself.
@@ -99,7 +83,7 @@ class DumpCtrlPaintTest : public QObject {
     Q_OBJECT
 
 private:
-    std::vector<uint8_t> text_{kText, kText + std::strlen(kText)};
+    std::vector<uint8_t> text_ {kText, kText + std::strlen(kText)};
 
     void Setup(CDumpCtrl& dump, uint32_t style, int w = 480, int h = 320)
     {
@@ -206,7 +190,8 @@ private slots:
             for (int area : {AREA_COL_HEX, AREA_COL_DEC, AREA_COL_ASCII}) {
                 const QRect cell = ToQRect(m.GetCellRect(item, area));
                 const int cyan = CountColor(image, cell, Cyan());
-                QVERIFY2(cyan > cell.width() * cell.height() / 4, qPrintable(QString("item %1 area %2").arg(item).arg(area)));
+                QVERIFY2(cyan > cell.width() * cell.height() / 4,
+                    qPrintable(QString("item %1 area %2").arg(item).arg(area)));
                 total += cyan;
             }
         }
@@ -395,8 +380,9 @@ private slots:
         CDumpCtrl dump;
         dump.resize(480, 320);
         dump.SetData(data.data(), 0x40);
-        dump.SetTooltipFormat(QStringLiteral(
-            "Address: %R Hex%n------ Data -------%nHex:%t%H%nDec:%t%D%nOct:%t%O%nBin:%t%B%nAscii:%t%A"), true);
+        dump.SetTooltipFormat(
+            QStringLiteral("Address: %R Hex%n------ Data -------%nHex:%t%H%nDec:%t%D%nOct:%t%O%nBin:%t%B%nAscii:%t%A"),
+            true);
         dump.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dump));
         Paint(dump);
@@ -413,8 +399,9 @@ private slots:
         };
 
         hover(AREA_COL_HEX, 0x1A);
-        QCOMPARE(dump.tooltipText(), QStringLiteral("Address: 001A Hex\n------ Data -------\nHex:    41\nDec:    65\n"
-                                                    "Oct:    101\nBin:    01000001\nAscii:  A"));
+        QCOMPARE(dump.tooltipText(),
+            QStringLiteral("Address: 001A Hex\n------ Data -------\nHex:    41\nDec:    65\n"
+                           "Oct:    101\nBin:    01000001\nAscii:  A"));
         QVERIFY(!dump.tooltipActive());
         rest();
         QVERIFY(!QToolTip::isVisible()); // first move over the item: no tip
@@ -544,14 +531,13 @@ private slots:
         QVERIFY(Paint(dump).copy(rowsArea) != expected.copy(rowsArea));
 
         for (int i = 0; i < 5; ++i) {
-            QWheelEvent wheel(QPointF(5, 5), dump.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
-                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QWheelEvent wheel(QPointF(5, 5), dump.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(&dump, &wheel);
         }
         QCOMPARE(dump.model().topItem, 5 * perRow);
         QTest::qWait(50);
-        const QImage onScreen
-            = dump.screen()->grabWindow(dump.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage onScreen = dump.screen()->grabWindow(dump.winId()).toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(onScreen.copy(rowsArea), expected.copy(rowsArea));
         QCOMPARE(Paint(dump).copy(rowsArea), expected.copy(rowsArea));
     }
@@ -618,8 +604,8 @@ private slots:
 
         // A cell is found where it is drawn: one pixel in from the widget.
         const QRect cell = ToQRect(m.GetCellRect(3, AREA_COL_HEX)).translated(1, 1);
-        QMouseEvent move(QEvent::MouseMove, cell.center(), dump.mapToGlobal(cell.center()), Qt::NoButton,
-            Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, cell.center(), dump.mapToGlobal(cell.center()), Qt::NoButton, Qt::NoButton,
+            Qt::NoModifier);
         QApplication::sendEvent(&dump, &move);
         QCOMPARE(m.hoverItem, 3);
         QCOMPARE(m.hoverArea, int(AREA_COL_HEX));

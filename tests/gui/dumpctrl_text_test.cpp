@@ -3,6 +3,9 @@
 // (other scripts, combining marks, characters missing from the font) still
 // go through drawText.
 
+#include "dumpctrl/widget/CDumpCtrl.h"
+#include "dumpctrl/widget/DumpTextBatch.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -10,9 +13,6 @@
 
 #include <string>
 #include <vector>
-
-#include "dumpctrl/widget/CDumpCtrl.h"
-#include "dumpctrl/widget/DumpTextBatch.h"
 
 using namespace vm;
 

@@ -7,9 +7,9 @@
 #include "preview/Exports.h"
 #include "tests/support/TestFiles.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QApplication>
 #include <QFileDialog>
 #include <QImageReader>
 #include <QMessageBox>
@@ -17,10 +17,10 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <functional>
+#include <sys/resource.h>
 
 #include <csignal>
-#include <sys/resource.h>
+#include <functional>
 
 using namespace vm;
 
@@ -173,8 +173,7 @@ private slots:
         QTest::newRow("image, default name") << true << "" << 1 << "169_ATEXDXT5.png" << true;
         QTest::newRow("image, other filter") << true << "tree.png" << 3 << "tree.png.jpg" << true;
         QTest::newRow("typed name exists, written name does not") << true << "tree.png" << 3 << "tree.png" << false;
-        QTest::newRow("raw, typed name exists only without extension") << false << "" << 1 << "169_ATEXDXT5"
-                                                                       << false;
+        QTest::newRow("raw, typed name exists only without extension") << false << "" << 1 << "169_ATEXDXT5" << false;
     }
 
     void bothExportsAskAboutTheNameReallyWritten()
@@ -258,9 +257,9 @@ private slots:
         QtSaveFileDialog dialog;
         const uint8_t fresh[] = {'n', 'e', 'w'};
         QVERIFY(!ExportRawData(EntryOf(ATEXDXT5), nullptr, fresh, 3, QStringLiteral("169_ATEXDXT5"), dialog));
-        QCOMPARE(seen, (QStringList {"dialog confirm=off",
-                           "question: 169_ATEXDXT5.raw already exists.\nDo you want to replace it?",
-                           "dialog confirm=off"}));
+        QCOMPARE(seen,
+            (QStringList {"dialog confirm=off",
+                "question: 169_ATEXDXT5.raw already exists.\nDo you want to replace it?", "dialog confirm=off"}));
         QCOMPARE(test::ReadFileBytes(existing), old);
     }
 
@@ -294,12 +293,18 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("filterText");
         QTest::addColumn<QString>("fileName");
-        QTest::newRow("Text") << int(Text) << "Text (.txt)" << "3_Text.txt";
-        QTest::newRow("FFNA") << int(FFNA) << "raw (.raw)" << "3_FFNA.raw";
-        QTest::newRow("Amp") << int(Amp) << "mp3 (.mp3)" << "3_Amp.mp3";
-        QTest::newRow("Sound") << int(Sound) << "mp3 (.mp3)" << "3_Sound.mp3";
-        QTest::newRow("DDS") << int(DDS) << "DDS (.dds)" << "3_DDS.dds";
-        QTest::newRow("texture") << int(ATEXDXT5) << "raw (.raw)" << "3_ATEXDXT5.raw";
+        QTest::newRow("Text") << int(Text) << "Text (.txt)"
+                              << "3_Text.txt";
+        QTest::newRow("FFNA") << int(FFNA) << "raw (.raw)"
+                              << "3_FFNA.raw";
+        QTest::newRow("Amp") << int(Amp) << "mp3 (.mp3)"
+                             << "3_Amp.mp3";
+        QTest::newRow("Sound") << int(Sound) << "mp3 (.mp3)"
+                               << "3_Sound.mp3";
+        QTest::newRow("DDS") << int(DDS) << "DDS (.dds)"
+                             << "3_DDS.dds";
+        QTest::newRow("texture") << int(ATEXDXT5) << "raw (.raw)"
+                                 << "3_ATEXDXT5.raw";
     }
 
     void rawExportOffersOneFilterByTypeAndWritesTheBytes()

@@ -42,10 +42,7 @@ class ImageViewPaintTest : public QObject {
 
     std::unique_ptr<CImagePreviewStatic> view;
 
-    QImage Shot()
-    {
-        return view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    }
+    QImage Shot() { return view->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
     QRgb At(const QImage& shot, int x, int y) { return shot.pixel(x, y) | 0xFF000000u; }
 
@@ -89,7 +86,7 @@ private slots:
     void everyBackgroundShowsThroughTransparentPixels_data()
     {
         QTest::addColumn<int>("background");
-        QTest::addColumn<QRgb>("expected");  // at control point (40, 10)
+        QTest::addColumn<QRgb>("expected"); // at control point (40, 10)
         QTest::newRow("White") << 0 << qRgb(255, 255, 255);
         QTest::newRow("Black") << 1 << qRgb(0, 0, 0);
         QTest::newRow("Grey") << 2 << qRgb(0x80, 0x80, 0x80);
@@ -147,7 +144,7 @@ private slots:
         QCOMPARE(view->viewHeight(), 200 - sh);
         QCOMPARE(view->horizontalBar()->geometry(), QRect(0, 200 - sh, 300, sh));
         QCOMPARE(At(shot, 299, 149), Coded(299, 149));
-        QCOMPARE(At(shot, 299, 150), kFace.rgb());  // below the image
+        QCOMPARE(At(shot, 299, 150), kFace.rgb()); // below the image
     }
 
     void pagesLinesAndEndsScrollTheImage()
@@ -177,7 +174,7 @@ private slots:
 
         h->triggerAction(QAbstractSlider::SliderToMinimum);
         QCOMPARE(view->horizontalOffset(), 0);
-        h->setSliderPosition(77);  // dragging the thumb
+        h->setSliderPosition(77); // dragging the thumb
         QCOMPARE(view->horizontalOffset(), 77);
         h->triggerAction(QAbstractSlider::SliderSingleStepSub);
         QCOMPARE(view->horizontalOffset(), 76);

@@ -155,7 +155,7 @@ private slots:
         const struct {
             Qt::Key key;
             ImageChannels channels;
-            QRgb shown;  // at (0, 0), over white where alpha shows
+            QRgb shown; // at (0, 0), over white where alpha shows
         } keys[] = {
             {Qt::Key_C, ImageChannels::Rgb, qRgb(200, 100, 50)},
             {Qt::Key_A, ImageChannels::Alpha, qRgb(128, 128, 128)},
@@ -203,7 +203,8 @@ private slots:
         view->SetImage(&image);
         view->ZoomTo(4, QPoint(0, 0));
         Shot();
-        QCOMPARE(view->PixelTextAt(QPoint(21, 13)), QString("Pixel 5, 3\nR 200  G 100  B 50  A 0\n16 x 8 DDS DXT5, 400 %"));
+        QCOMPARE(view->PixelTextAt(QPoint(21, 13)),
+            QString("Pixel 5, 3\nR 200  G 100  B 50  A 0\n16 x 8 DDS DXT5, 400 %"));
         QCOMPARE(view->PixelTextAt(QPoint(64, 0)), QString());
         QCOMPARE(view->PixelTextAt(QPoint(0, 32)), QString());
 

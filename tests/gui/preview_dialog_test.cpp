@@ -66,8 +66,8 @@ QStringList Describe(QMenu* menu, const QString& indent = {})
             lines << indent + a->text() + ":";
             lines += Describe(a->menu(), indent + "  ");
         } else {
-            lines << indent + a->text() + QString::number(a->data().toInt()).prepend(' ')
-                    + (a->isChecked() ? " *" : "") + (a->isEnabled() ? "" : " -");
+            lines << indent + a->text() + QString::number(a->data().toInt()).prepend(' ') + (a->isChecked() ? " *" : "")
+                    + (a->isEnabled() ? "" : " -");
         }
     }
     return lines;
@@ -221,7 +221,7 @@ private slots:
         QVERIFY(!preview->dumpCtrl()->isHidden());
         const std::span<const uint8_t> shown = preview->dumpCtrl()->model().Data();
         QCOMPARE(std::vector<uint8_t>(shown.begin(), shown.end()), text);
-        QVERIFY(preview->image() != nullptr);  // kept until the next texture
+        QVERIFY(preview->image() != nullptr); // kept until the next texture
 
         preview->ShowData(Entry(2, Unknown, 0), ByteBuffer(), 0);
         QCOMPARE(preview->dumpCtrl()->model().Data().size(), size_t(0));
@@ -235,13 +235,12 @@ private slots:
         QVERIFY(m.popup);
         QCOMPARE(m.popup->title(), QString("Image"));
         // The specified items, then the image view's own after a separator.
-        QCOMPARE(Describe(m.popup), QStringList({"Background:", "  None 32776", "  White 32773", "  Grey 32775",
-                                        "  Black 32772", "  Check 32774 *", "Export Image... 32779", "---",
-                                        "Zoom In\tCtrl+= 32850", "Zoom Out\tCtrl+- 32851",
-                                        "Actual Size (100 %)\tCtrl+0 32852", "Fit to Window\tF 32853", "Channels:",
-                                        "  RGBA\tN 32854 *", "  RGB without Alpha\tC 32855", "  Alpha as Grey\tA 32856",
-                                        "  Red\tR 32857", "  Green\tG 32858", "  Blue\tB 32859",
-                                        "Copy Image\tCtrl+C 32860"}));
+        QCOMPARE(Describe(m.popup),
+            QStringList({"Background:", "  None 32776", "  White 32773", "  Grey 32775", "  Black 32772",
+                "  Check 32774 *", "Export Image... 32779", "---", "Zoom In\tCtrl+= 32850", "Zoom Out\tCtrl+- 32851",
+                "Actual Size (100 %)\tCtrl+0 32852", "Fit to Window\tF 32853", "Channels:", "  RGBA\tN 32854 *",
+                "  RGB without Alpha\tC 32855", "  Alpha as Grey\tA 32856", "  Red\tR 32857", "  Green\tG 32858",
+                "  Blue\tB 32859", "Copy Image\tCtrl+C 32860"}));
 
         const struct {
             int command;
@@ -293,10 +292,10 @@ private slots:
                 "  Show Header  32788", "Header:", "  Show Address 32790 *", "  Show Hex 32791 *",
                 "  Show Decimal 32792", "  Show Binary 32794", "  Show Octal 32795", "  Show Ascii 32796"}));
         QCOMPARE(described.mid(17),
-            QStringList({"---", "Row Width:", "  Automatic 32900 *", "  8 Bytes 32901", "  16 Bytes 32902",
-                "  32 Bytes 32903", "16-Bit Items 32904", "Little-Endian 32905", "Text View 32906", "---",
-                "Copy as Hex\tCtrl+C 32907", "Copy as Text\tCtrl+Shift+C 32908", "Find...\tCtrl+F 32909",
-                "Go to Address...\tCtrl+G 32910"}));
+            QStringList(
+                {"---", "Row Width:", "  Automatic 32900 *", "  8 Bytes 32901", "  16 Bytes 32902", "  32 Bytes 32903",
+                    "16-Bit Items 32904", "Little-Endian 32905", "Text View 32906", "---", "Copy as Hex\tCtrl+C 32907",
+                    "Copy as Text\tCtrl+Shift+C 32908", "Find...\tCtrl+F 32909", "Go to Address...\tCtrl+G 32910"}));
 
         CDumpCtrl* dump = preview->dumpCtrl();
         const uint32_t initial = dump->GetDumpStyle();

@@ -113,7 +113,7 @@ private slots:
         player.Reset();
         QCOMPARE(player.state(), SoundState::Stopped);
         QCOMPARE(player.durationMs(), int64_t(0));
-        QTest::qWait(50);  // nothing arrives from the released decoder
+        QTest::qWait(50); // nothing arrives from the released decoder
         QCOMPARE(player.state(), SoundState::Stopped);
     }
 
@@ -152,7 +152,7 @@ private slots:
         // The next entry starts without the sound's state.
         preview.ShowData(Entry(9, FFNA), Bytes("ffna"), 4);
         QCOMPARE(preview.windowTitle(), QString("Preview (# 9 Type: FFNA Size: 100)"));
-        QVERIFY(preview.OnCommand(ID_SOUND_PLAY));  // not a sound: nothing plays
+        QVERIFY(preview.OnCommand(ID_SOUND_PLAY)); // not a sound: nothing plays
         QCOMPARE(preview.soundPlayer()->state(), SoundState::Stopped);
     }
 

@@ -43,7 +43,7 @@ private slots:
     {
         auto pixels = ByteBuffer::Zeroed(3 * 2 * 4);
         QVERIFY(pixels);
-        StoreLE32(pixels->data(), 0x80FF4020);  // blue 0x20, green 0x40, red 0xFF, alpha 0x80
+        StoreLE32(pixels->data(), 0x80FF4020); // blue 0x20, green 0x40, red 0xFF, alpha 0x80
         std::unique_ptr<QImage> image = CreateTextureBitmap(pixels->data(), 3, 2);
         QVERIFY(image);
         QCOMPARE(image->format(), QImage::Format_ARGB32);
@@ -65,12 +65,13 @@ private slots:
         DecodedTexture texture = DecodeTextureBitmap(entry);
         QVERIFY(!texture.empty());
         QCOMPARE(texture.bitmap->size(), QSize(32, 16));
-        QCOMPARE(static_cast<const void*>(texture.bitmap->constBits()), static_cast<const void*>(texture.pixels.data()));
+        QCOMPARE(static_cast<const void*>(texture.bitmap->constBits()),
+            static_cast<const void*>(texture.pixels.data()));
 
         const auto core = DecodeTexture(entry);
         QVERIFY(core);
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(texture.bitmap->constBits()), int(texture.pixels.size())),
-                 QByteArray(reinterpret_cast<const char*>(core->pixels.data()), int(core->pixels.size())));
+            QByteArray(reinterpret_cast<const char*>(core->pixels.data()), int(core->pixels.size())));
 
         // Moving keeps the image over the same memory.
         const void* memory = texture.pixels.data();
@@ -85,7 +86,7 @@ private slots:
         const DiagnosticSink previous = SetDiagnosticSink([&](std::string_view text) { messages += text; });
         std::vector<uint8_t> bad = entry;
         bad[0] = 'X';
-        for (const auto& failing : {bad, std::vector<uint8_t>{'A', 'T', 'E', 'X', 'D', 'X', 'T', '1'}}) {
+        for (const auto& failing : {bad, std::vector<uint8_t> {'A', 'T', 'E', 'X', 'D', 'X', 'T', '1'}}) {
             DecodedTexture none = DecodeTextureBitmap(failing);
             QVERIFY(none.empty());
             QVERIFY(none.pixels.empty());
@@ -136,8 +137,7 @@ private slots:
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const DecodedTexture texture =
-            DecodeTextureBitmap(SampleContainer(SamplePicture(picture), variant, 64, 48));
+        const DecodedTexture texture = DecodeTextureBitmap(SampleContainer(SamplePicture(picture), variant, 64, 48));
         QVERIFY(!texture.empty());
         const QString path = dir.filePath(file);
         QVERIFY(ExportTextureImage(*texture.bitmap, path.toStdString()));

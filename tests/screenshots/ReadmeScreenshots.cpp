@@ -10,8 +10,8 @@
 #include "browser/CVellumarkDlg.h"
 #include "dumpctrl/widget/CDumpCtrl.h"
 #include "platform/MessageBoxService.h"
-#include "preview/CPreviewDlg.h"
 #include "preview/CImagePreviewStatic.h"
+#include "preview/CPreviewDlg.h"
 #include "preview/model/ImageCommands.h"
 #include "preview/model/PreviewCommands.h"
 
@@ -90,7 +90,7 @@ struct Shot {
 // Message boxes would wait for a click: the export's summary is dropped.
 class SilentMessageBoxes : public MessageBoxService {
 public:
-    void Show(QWidget*, const QString&, const QString&, MessageIcon) override { }
+    void Show(QWidget*, const QString&, const QString&, MessageIcon) override {}
 };
 
 // The export's progress dialog as it first shows, with the window behind it.

@@ -55,8 +55,9 @@ std::vector<uint8_t> TableFirst(const std::vector<uint8_t>& bytes)
 
 bool LooksLikeTexture(const std::vector<uint8_t>& content)
 {
-    return content.size() >= 16 && (std::memcmp(content.data(), "ATEX", 4) == 0
-        || std::memcmp(content.data(), "ATTX", 4) == 0 || std::memcmp(content.data(), "DDS ", 4) == 0);
+    return content.size() >= 16
+        && (std::memcmp(content.data(), "ATEX", 4) == 0 || std::memcmp(content.data(), "ATTX", 4) == 0
+            || std::memcmp(content.data(), "DDS ", 4) == 0);
 }
 
 } // namespace
@@ -78,8 +79,9 @@ std::vector<StormArchive> WriteStormArchives(const std::filesystem::path& folder
     // Cut short: once through the table at the end, once through the
     // entries with the table in front.
     const uint64_t table = TablePosition(sample);
-    add("cut-through-table", std::vector<uint8_t>(sample.begin(),
-                                 sample.begin() + long(table + random.Below(uint32_t(sample.size() - table)))));
+    add("cut-through-table",
+        std::vector<uint8_t>(sample.begin(),
+            sample.begin() + long(table + random.Below(uint32_t(sample.size() - table)))));
     const std::vector<uint8_t> tableFirst = TableFirst(sample);
     const uint32_t entriesStart = uint32_t(kArchiveHeaderSize + (sample.size() - table));
     add("cut-through-entries",
@@ -132,8 +134,8 @@ std::vector<StormArchive> WriteStormArchives(const std::filesystem::path& folder
     {
         std::vector<WriterEntry> entries(sampleEntries.begin(), sampleEntries.begin() + 60);
         const std::string text(3000, 'v');
-        const std::vector<uint8_t> stream =
-            EncodeStream(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        const std::vector<uint8_t> stream
+            = EncodeStream(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
         for (uint32_t declared : {uint32_t(1) << 20, uint32_t(1) << 27, uint32_t(1) << 30, 0xFFFFFFFFu}) {
             WriterEntry e;
             e.stored = stream;

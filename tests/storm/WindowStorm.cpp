@@ -93,8 +93,8 @@ namespace {
 
 struct StormOptions {
     uint64_t seed = 0;
-    uint64_t steps = 0;   // 0: no limit
-    double seconds = 0;   // 0: no limit
+    uint64_t steps = 0; // 0: no limit
+    double seconds = 0; // 0: no limit
     bool verbose = false;
 };
 
@@ -235,10 +235,10 @@ const std::array<int, 14> kDumpKeys {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt
 // Text a user might type into a number or pattern field, garbage included.
 QString RandomFieldText(StormRandom& r)
 {
-    static const char* const kPieces[] = {"", "0", "1", "7", "42", "-1", "-2147483648", "2147483647",
-        "4294967295", "99999999999999999999", "0x", "0x5E", "0xFFFFFFFF", "0x1FFFFFFFF", "#", "#0", "#1", "#150",
-        "#-3", "@", "@0", "@119", "@99999", "@-1", " 12 ", "abc", "3B 2A 2A", "ff", "zz", "\xc3\xa9", "%s%n",
-        "lore", ";***", "\t", "0x0x", "1e9", "++1"};
+    static const char* const kPieces[]
+        = {"", "0", "1", "7", "42", "-1", "-2147483648", "2147483647", "4294967295", "99999999999999999999", "0x",
+            "0x5E", "0xFFFFFFFF", "0x1FFFFFFFF", "#", "#0", "#1", "#150", "#-3", "@", "@0", "@119", "@99999", "@-1",
+            " 12 ", "abc", "3B 2A 2A", "ff", "zz", "\xc3\xa9", "%s%n", "lore", ";***", "\t", "0x0x", "1e9", "++1"};
     QString text;
     const int pieces = r.Between(1, 3);
     for (int i = 0; i < pieces; ++i)
@@ -335,9 +335,7 @@ private:
                 return std::nullopt;
             return exportChoice_;
         };
-        o.exportUi.askExisting = [this](QWidget*, const QString&) {
-            return ExistingChoice(callbackRandom_.Below(3));
-        };
+        o.exportUi.askExisting = [this](QWidget*, const QString&) { return ExistingChoice(callbackRandom_.Below(3)); };
         o.exportUi.onProgress = [this](QProgressDialog& dialog, uint32_t) {
             if (callbackRandom_.OneIn(6))
                 dialog.cancel();
@@ -562,8 +560,8 @@ private:
         saveDialog_.cancel = large || r.OneIn(4);
         saveDialog_.folder = QString::fromStdString((scratch_ / "saved").string());
         fs::create_directories(scratch_ / "saved");
-        static const char* const kNames[] = {"", "picture", "picture.png", "x.bmp", "x.jpg", "x.tiff", "raw.bin",
-            "nodir/x.png", "x.unknown"};
+        static const char* const kNames[]
+            = {"", "picture", "picture.png", "x.bmp", "x.jpg", "x.tiff", "raw.bin", "nodir/x.png", "x.unknown"};
         saveDialog_.typedName = QString::fromUtf8(kNames[r.Below(std::size(kNames))]);
         saveDialog_.filterIndex = r.Between(0, 5);
         saveDialog_.replaceWhenAsked = r.OneIn(2);
@@ -579,7 +577,8 @@ private:
             return;
         }
         QWidget* target = view ? view : p;
-        const QPoint at(r.Below(uint32_t(std::max(1, target->width()))), r.Below(uint32_t(std::max(1, target->height()))));
+        const QPoint at(r.Below(uint32_t(std::max(1, target->width()))),
+            r.Below(uint32_t(std::max(1, target->height()))));
         Note("right-click the preview");
         ScriptSaveDialog(r);
         QContextMenuEvent event(QContextMenuEvent::Mouse, target->mapTo(p, at), target->mapToGlobal(at));
@@ -645,7 +644,8 @@ private:
             Note("wheel " + std::to_string(delta) + " on the preview");
             Wheel(view, at, delta, m);
         } else if (what < 4) {
-            const QPoint to(r.Below(uint32_t(std::max(1, view->width()))), r.Below(uint32_t(std::max(1, view->height()))));
+            const QPoint to(r.Below(uint32_t(std::max(1, view->width()))),
+                r.Below(uint32_t(std::max(1, view->height()))));
             Note("drag in the preview");
             QTest::mousePress(view, Qt::LeftButton, {}, at);
             QTest::mouseMove(view, to);
@@ -729,7 +729,8 @@ private:
         openDialog_.answers.clear();
         if (!r.OneIn(4))
             openDialog_.answers.push_back(RandomPath(r));
-        Note("ctrl+O " + (openDialog_.answers.empty() ? std::string("cancelled") : openDialog_.answers[0].toStdString()));
+        Note("ctrl+O "
+            + (openDialog_.answers.empty() ? std::string("cancelled") : openDialog_.answers[0].toStdString()));
         openDialog_.asked = 0;
         QTest::keyClick(dlg_.get(), Qt::Key_O, Qt::ControlModifier);
         if (openDialog_.asked == 0)
@@ -749,7 +750,9 @@ private:
         // is not exported in full: the disk would fill for nothing.
         if (!r.OneIn(4) && currentArchive_ && currentArchive_->name != "huge-sizes")
             exportChoice_ = ExportAllChoice {QString::fromStdString(folder.string()), r.Between(-1, 5)};
-        Note("ctrl+E " + (exportChoice_.folder.isEmpty() ? std::string("cancelled") : "format " + std::to_string(exportChoice_.imageFormat)));
+        Note("ctrl+E "
+            + (exportChoice_.folder.isEmpty() ? std::string("cancelled")
+                                              : "format " + std::to_string(exportChoice_.imageFormat)));
         QTest::keyClick(dlg_.get(), Qt::Key_E, Qt::ControlModifier);
     }
 

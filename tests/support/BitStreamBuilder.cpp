@@ -7,7 +7,9 @@
 
 namespace vm::test {
 
-TestCode::TestCode(std::vector<uint8_t> symbolLengths) : lengths(std::move(symbolLengths)), codes(lengths.size())
+TestCode::TestCode(std::vector<uint8_t> symbolLengths)
+    : lengths(std::move(symbolLengths))
+    , codes(lengths.size())
 {
     AssignPrefixCodes(lengths, codes);
 }

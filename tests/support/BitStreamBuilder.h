@@ -19,7 +19,7 @@ struct TestCode {
     // The code with the given symbol alone under a length-0 code: N = symbol + 1, all lengths 0.
     static TestCode Single(uint32_t symbol);
     // N = 0.
-    static TestCode Empty() { return TestCode(std::vector<uint8_t>{}); }
+    static TestCode Empty() { return TestCode(std::vector<uint8_t> {}); }
 };
 
 class BitStreamBuilder {

@@ -75,12 +75,23 @@ private:
         if (depth > kMaxDepth)
             return Fail("nesting too deep");
         switch (Peek()) {
-        case '{': return Object(out, depth);
-        case '[': return Array(out, depth);
-        case '"': out.kind = JsonValue::Kind::String; return String(out.text);
-        case 't': out.kind = JsonValue::Kind::Bool; out.boolean = true; return Literal("true");
-        case 'f': out.kind = JsonValue::Kind::Bool; return Literal("false");
-        case 'n': out.kind = JsonValue::Kind::Null; return Literal("null");
+        case '{':
+            return Object(out, depth);
+        case '[':
+            return Array(out, depth);
+        case '"':
+            out.kind = JsonValue::Kind::String;
+            return String(out.text);
+        case 't':
+            out.kind = JsonValue::Kind::Bool;
+            out.boolean = true;
+            return Literal("true");
+        case 'f':
+            out.kind = JsonValue::Kind::Bool;
+            return Literal("false");
+        case 'n':
+            out.kind = JsonValue::Kind::Null;
+            return Literal("null");
         default:
             if (Peek() == '-' || (Peek() >= '0' && Peek() <= '9'))
                 return Number(out);
@@ -236,16 +247,34 @@ private:
             return Fail("unterminated escape");
         const char c = text_[pos_++];
         switch (c) {
-        case '"': out += '"'; return true;
-        case '\\': out += '\\'; return true;
-        case '/': out += '/'; return true;
-        case 'b': out += '\b'; return true;
-        case 'f': out += '\f'; return true;
-        case 'n': out += '\n'; return true;
-        case 'r': out += '\r'; return true;
-        case 't': out += '\t'; return true;
-        case 'u': break;
-        default: return Fail("unknown escape");
+        case '"':
+            out += '"';
+            return true;
+        case '\\':
+            out += '\\';
+            return true;
+        case '/':
+            out += '/';
+            return true;
+        case 'b':
+            out += '\b';
+            return true;
+        case 'f':
+            out += '\f';
+            return true;
+        case 'n':
+            out += '\n';
+            return true;
+        case 'r':
+            out += '\r';
+            return true;
+        case 't':
+            out += '\t';
+            return true;
+        case 'u':
+            break;
+        default:
+            return Fail("unknown escape");
         }
         uint32_t unit = 0;
         if (!Hex4(unit))
@@ -362,9 +391,6 @@ std::optional<JsonValue> ParseJsonStrict(std::string_view text, std::string* err
     return Parser(text).Document(error);
 }
 
-bool IsValidUtf8(std::string_view text)
-{
-    return Parser(text).AllUtf8();
-}
+bool IsValidUtf8(std::string_view text) { return Parser(text).AllUtf8(); }
 
 } // namespace vm::test

@@ -9,9 +9,9 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
-
 #include "common/Win32Text.h"
+
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <spawn.h>
@@ -98,7 +98,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
         if (attempt > 0)
             Sleep(200 * attempt);
         started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                      &process) != 0;
+                      &process)
+            != 0;
         if (!started)
             startError = GetLastError();
     }

@@ -6,9 +6,8 @@
 #include "common/Win32Text.h"
 #include "tests/support/TestFiles.h"
 
-#include <gtest/gtest.h>
-
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
@@ -91,8 +90,8 @@ TEST(ArchiveFileWin32, APipeIsRefusedWithoutWaitingForIt)
 {
     // A pipe has no size and a read of it waits for a writer: refused at once.
     const std::wstring name = L"\\\\.\\pipe\\vellumark-test-" + std::to_wstring(GetCurrentProcessId());
-    HANDLE server = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0,
-        nullptr);
+    HANDLE server
+        = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
     ASSERT_NE(server, INVALID_HANDLE_VALUE);
     ArchiveFile file;
     std::string error;

@@ -5,11 +5,10 @@
 #include "platform/imaging/ImageEncoding.h"
 #include "preview/model/ExportRules.h"
 
-#include <gtest/gtest.h>
-
 #include <windows.h>
 #include <objidl.h>
 #include <gdiplus.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -107,7 +106,8 @@ TEST(GdiplusImageEncoder, EveryFormatDecodesToThePixelsGiven)
             }
             if (i % 4 != 3 && c.keepsAlpha && pixels[i - i % 4 + 3] == 0)
                 continue; // the colour of a clear pixel carries nothing
-            EXPECT_LE(std::abs(int(decoded[i]) - int(pixels[i])), c.tolerance) << "pixel " << i / 4 << " byte " << i % 4;
+            EXPECT_LE(std::abs(int(decoded[i]) - int(pixels[i])), c.tolerance)
+                << "pixel " << i / 4 << " byte " << i % 4;
         }
     }
 }

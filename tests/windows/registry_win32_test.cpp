@@ -30,7 +30,8 @@ void RemoveKeys()
 
 void AddValue(View view, const std::string& type, const std::string& data)
 {
-    const ProcessResult r = RunProcess("reg", WithView({"add", kKey, "/v", "Path", "/t", type, "/d", data, "/f"}, view));
+    const ProcessResult r
+        = RunProcess("reg", WithView({"add", kKey, "/v", "Path", "/t", type, "/d", data, "/f"}, view));
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
 }
 
@@ -65,8 +66,7 @@ TEST(RegistryWin32, LooksInBothViewsAndAcceptsOnlyShortStrings)
             {{View::Native, "REG_SZ", "C:\\New\\Game.exe"}, {View::Wow32, "REG_SZ", "C:\\Old\\Game.exe"}}, true,
             u"C:\\Old\\RV.dat"},
         {"an unreadable 32-bit value falls back to the 64-bit one",
-            {{View::Wow32, "REG_DWORD", "7"}, {View::Native, "REG_SZ", "C:\\New\\Game.exe"}}, true,
-            u"C:\\New\\RV.dat"},
+            {{View::Wow32, "REG_DWORD", "7"}, {View::Native, "REG_SZ", "C:\\New\\Game.exe"}}, true, u"C:\\New\\RV.dat"},
         {"no backslash", {{View::Native, "REG_SZ", "Game.exe"}}, true, u"Game.exe\\RV.dat"},
         {"expandable string, not expanded", {{View::Native, "REG_EXPAND_SZ", "%ProgramFiles%\\T\\Game.exe"}}, true,
             u"%ProgramFiles%\\T\\RV.dat"},

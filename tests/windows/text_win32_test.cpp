@@ -3,9 +3,8 @@
 
 #include "common/Win32Text.h"
 
-#include <gtest/gtest.h>
-
 #include <windows.h>
+#include <gtest/gtest.h>
 
 using namespace vm;
 
@@ -43,7 +42,9 @@ TEST(Win32Text, ConversionsAndErrorTexts)
 {
     EXPECT_EQ(win32::Wide("\xC3\xA4\xF0\x9F\x8C\xB2"), L"\u00E4\U0001F332");
     EXPECT_EQ(win32::Utf8(L"\u00E4\U0001F332"), "\xC3\xA4\xF0\x9F\x8C\xB2");
-    EXPECT_EQ(win32::Wide("a\xFF" "b"), L"a\uFFFDb");
+    EXPECT_EQ(win32::Wide("a\xFF"
+                          "b"),
+        L"a\uFFFDb");
 
     const std::string text = win32::ErrorText(ERROR_ACCESS_DENIED);
     EXPECT_FALSE(text.empty());
