@@ -41,7 +41,8 @@ void InputAsDocument(std::string_view input)
 {
     std::string out;
     vm::cli::JsonWriter json(out);
-    std::vector<bool> inObject; // per open container
+    std::vector<bool> inObject;      // per open container
+    std::vector<size_t> keysWritten; // per open container
     size_t pos = 0;
     auto take = [&](size_t n) {
         std::string_view part = input.substr(std::min(pos, input.size()), n);
@@ -53,10 +54,12 @@ void InputAsDocument(std::string_view input)
         case 0:
             json.BeginObject();
             inObject.push_back(true);
+            keysWritten.push_back(0);
             return;
         case 1:
             json.BeginArray();
             inObject.push_back(false);
+            keysWritten.push_back(0);
             return;
         case 2: {
             const std::string_view length = take(1);
@@ -95,10 +98,13 @@ void InputAsDocument(std::string_view input)
             else
                 json.EndArray();
             inObject.pop_back();
+            keysWritten.pop_back();
             continue;
         }
+        // Keys are numbered, so that the input's bytes never repeat one (the
+        // reader refuses a repeated key, and our documents never hold one).
         if (inObject.back())
-            json.Key(take(op % 8));
+            json.Key(std::to_string(keysWritten.back()++) + ":" + std::string(take(op % 8)));
         value(op);
     }
     Check(json.Complete());

@@ -22,6 +22,15 @@ struct JsonValue {
     std::vector<JsonValue> items;
     std::vector<std::pair<std::string, JsonValue>> members;
 
+    // Defined where JsonValue is complete: clang with libstdc++ cannot make
+    // the members' destructor while the class is still being defined.
+    JsonValue();
+    JsonValue(const JsonValue&);
+    JsonValue(JsonValue&&) noexcept;
+    JsonValue& operator=(const JsonValue&);
+    JsonValue& operator=(JsonValue&&) noexcept;
+    ~JsonValue();
+
     // The member `key` of an object; nullptr when absent or not an object.
     const JsonValue* Find(std::string_view key) const;
     // A number that is a whole number in range, else nullopt.
