@@ -4,8 +4,9 @@
 // in the same run; on the offscreen platform, and under X when a display is
 // there (scripts/bench runs under xvfb-run for that); idle, and beside one
 // busy process, as on a laptop with two shared cores. The counter
-// "ui_cpu_%" is the interface thread's CPU time as a share of the rest of
-// the process's (the scan's).
+// "ui_cpu_%" is the interface thread's CPU time while the scan runs as a
+// share of the rest of the process's (the scan's); "ui_cpu_whole_%" counts
+// from the program's start, so it also holds Qt's start-up and the table read.
 
 #include "bench/BenchArchives.h"
 
@@ -36,8 +37,10 @@ std::string ProgramBeside(const char* name)
 
 struct Run {
     double wallSeconds = 0;
-    double interfaceCpuMs = -1;
+    double interfaceCpuMs = -1; // from the program's start
     double processCpuMs = -1;
+    double scanInterfaceCpuMs = -1; // from the scan's start
+    double scanProcessCpuMs = -1;
     bool ok = false;
 };
 
@@ -76,8 +79,10 @@ Run RunProgram(const std::vector<std::string>& args, const std::string& platform
     posix_spawn_file_actions_destroy(&actions);
     std::ifstream out(outPath);
     for (std::string line; std::getline(out, line);)
-        std::sscanf(line.c_str(), "scan: %*lld ms wall, interface thread %lf ms CPU, process %lf ms CPU",
-            &run.interfaceCpuMs, &run.processCpuMs);
+        std::sscanf(line.c_str(),
+            "scan: %*s ms wall, interface thread %lf ms CPU, process %lf ms CPU; "
+            "since the scan started: interface thread %lf ms CPU, process %lf ms CPU",
+            &run.interfaceCpuMs, &run.processCpuMs, &run.scanInterfaceCpuMs, &run.scanProcessCpuMs);
     return run;
 }
 
@@ -116,8 +121,18 @@ void ScanEndToEnd(benchmark::State& state, Program program, const std::string& a
     const std::vector<std::string> args = program == Program::Window
         ? std::vector<std::string> {ProgramBeside("vellumark"), "--quit-after-scan", archive}
         : std::vector<std::string> {ProgramBeside("vellumark-cli"), "scan", archive};
-    double shareSum = 0;
-    int shares = 0;
+    // The interface thread's CPU as a share of the rest of the process's.
+    struct Share {
+        double sum = 0;
+        int count = 0;
+        void Add(double interfaceMs, double processMs)
+        {
+            if (interfaceMs >= 0 && processMs > interfaceMs) {
+                sum += 100.0 * interfaceMs / (processMs - interfaceMs);
+                ++count;
+            }
+        }
+    } scan, whole;
     for (auto _ : state) {
         const Run run = RunProgram(args, platform);
         if (!run.ok) {
@@ -125,13 +140,13 @@ void ScanEndToEnd(benchmark::State& state, Program program, const std::string& a
             break;
         }
         state.SetIterationTime(run.wallSeconds);
-        if (run.processCpuMs > run.interfaceCpuMs && run.interfaceCpuMs >= 0) {
-            shareSum += 100.0 * run.interfaceCpuMs / (run.processCpuMs - run.interfaceCpuMs);
-            ++shares;
-        }
+        scan.Add(run.scanInterfaceCpuMs, run.scanProcessCpuMs);
+        whole.Add(run.interfaceCpuMs, run.processCpuMs);
     }
-    if (shares > 0)
-        state.counters["ui_cpu_%"] = shareSum / shares;
+    if (scan.count > 0)
+        state.counters["ui_cpu_%"] = scan.sum / scan.count;
+    if (whole.count > 0)
+        state.counters["ui_cpu_whole_%"] = whole.sum / whole.count;
 }
 
 #ifdef VELLUMARK_BENCH_GUI

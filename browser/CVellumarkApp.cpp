@@ -27,8 +27,9 @@ bool CVellumarkApp::InitInstance()
     parser.addPositionalArgument(QStringLiteral("archive"), QStringLiteral("The archive to open."),
         QStringLiteral("[ARCHIVE]"));
     const QCommandLineOption quitAfterScan(QStringLiteral("quit-after-scan"),
-        QStringLiteral("For benchmarks: quit once the scan is over, printing its wall time and the CPU time of the "
-                       "interface thread and of the whole process."));
+        QStringLiteral(
+            "For benchmarks: quit once the scan is over, printing its wall time and the CPU time of the "
+            "interface thread and of the whole process, from the program's start and from the scan's start."));
     parser.addOption(quitAfterScan);
     parser.process(app_);
     const QStringList args = parser.positionalArguments();

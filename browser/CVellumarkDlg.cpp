@@ -272,6 +272,10 @@ void CVellumarkDlg::StartScan()
     delete reports_;
     reports_ = new ScanReports([this](uint32_t row) { OnScanReport(row); }, [this] { OnScanOver(); }, this);
     stop_.store(false, std::memory_order_release);
+    if (options_.quitAfterScan) {
+        scanStartInterfaceCpuMs_ = CpuMilliseconds(CpuClock::InterfaceThread);
+        scanStartProcessCpuMs_ = CpuMilliseconds(CpuClock::Process);
+    }
     scan_.Start(
         *archive_, [reports = reports_](uint32_t row, uint32_t) { reports->Report(row); }, &stop_,
         [reports = reports_] { reports->Finished(); });
@@ -297,9 +301,14 @@ void CVellumarkDlg::OnScanOver()
         ApplyFilter();
     }
     if (options_.quitAfterScan) {
-        std::printf("scan: %lld ms wall, interface thread %.1f ms CPU, process %.1f ms CPU\n",
-            static_cast<long long>(sinceStart_.elapsed()), CpuMilliseconds(CpuClock::InterfaceThread),
-            CpuMilliseconds(CpuClock::Process));
+        // From the start of the program, then from the start of the scan
+        // (after Qt's start-up and the table read).
+        const double interfaceCpuMs = CpuMilliseconds(CpuClock::InterfaceThread);
+        const double processCpuMs = CpuMilliseconds(CpuClock::Process);
+        std::printf("scan: %lld ms wall, interface thread %.1f ms CPU, process %.1f ms CPU; "
+                    "since the scan started: interface thread %.1f ms CPU, process %.1f ms CPU\n",
+            static_cast<long long>(sinceStart_.elapsed()), interfaceCpuMs, processCpuMs,
+            interfaceCpuMs - scanStartInterfaceCpuMs_, processCpuMs - scanStartProcessCpuMs_);
         std::fflush(stdout);
         // After the paint this report asked for.
         QTimer::singleShot(0, this, [this] { done(0); });

@@ -176,6 +176,10 @@ private:
     CFindBar* findBar_ = nullptr;
     QString lastExportFolder_;
     QElapsedTimer sinceStart_; // for quitAfterScan
+    // CPU times (ms) when the last scan started, for quitAfterScan's report of
+    // what the scan itself cost apart from start-up and the table read.
+    double scanStartInterfaceCpuMs_ = 0;
+    double scanStartProcessCpuMs_ = 0;
     QElapsedTimer sinceFilterRefresh_;
     EntryListView* list_ = nullptr;
     EntryListModel* model_ = nullptr;
