@@ -284,9 +284,11 @@ void CVellumarkDlg::StartScan()
 void CVellumarkDlg::OnScanReport(uint32_t row)
 {
     // The newest report, once per frame: the progress, the status line and
-    // every visible row (any of them may have been classified since).
+    // the visible rows that were classified since the last frame.
     OnScanProgress(row, 0);
-    list_->viewport()->update();
+    const int first = list_->rowAt(0);
+    const int last = list_->rowAt(list_->viewport()->height() - 1);
+    model_->RedrawChangedTypes(first, last < 0 ? model_->rowCount() - 1 : last);
     // A kind filter picks up the entries classified since, a few times a
     // second.
     if (findBar_->isVisible() && findBar_->FiltersByKind()

@@ -20,6 +20,7 @@ void EntryListModel::SetArchive(DatArchive& archive)
     archive_ = &archive;
     count_ = 0;
     filter_.reset();
+    typesFirst_ = -1;
     endResetModel();
 }
 
@@ -29,6 +30,7 @@ void EntryListModel::SetItemCount(uint32_t count)
     // A view counts rows in int; an archive cannot list more entries anyway
     // (its table would be tens of gigabytes).
     count_ = std::min<uint32_t>(std::min(count, archive_->EntryCount()), INT_MAX);
+    typesFirst_ = -1;
     endResetModel();
 }
 
@@ -38,6 +40,7 @@ void EntryListModel::SetFilter(std::optional<std::vector<uint32_t>> displayRows)
     filter_ = std::move(displayRows);
     if (filter_)
         std::erase_if(*filter_, [this](uint32_t row) { return row >= count_; });
+    typesFirst_ = -1;
     endResetModel();
 }
 
@@ -63,8 +66,35 @@ void EntryListModel::RedrawRow(uint32_t row)
 
 void EntryListModel::RedrawAll()
 {
+    typesFirst_ = -1; // the rows may show other entries now
     if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, kEntryColumnCount - 1), {Qt::DisplayRole});
+}
+
+void EntryListModel::RedrawChangedTypes(int first, int last)
+{
+    last = std::min(last, rowCount() - 1);
+    if (first < 0 || last < first) {
+        typesFirst_ = -1;
+        return;
+    }
+    constexpr int kTypeColumn = kEntryColumnCount - 1;
+    const bool sameRange = first == typesFirst_ && size_t(last - first + 1) == types_.size();
+    if (!sameRange) {
+        types_.assign(size_t(last - first + 1), -1);
+        typesFirst_ = first;
+        emit dataChanged(index(first, 0), index(last, kEntryColumnCount - 1), {Qt::DisplayRole});
+    }
+    for (int row = first; row <= last; ++row) {
+        const int32_t type = LoadContentType(archive_->EntryAtRow(DisplayRowOf(row)));
+        int32_t& seen = types_[size_t(row - first)];
+        if (type == seen)
+            continue;
+        seen = type;
+        // One cell at a time: the view repaints just that cell's rectangle.
+        if (sameRange)
+            emit dataChanged(index(row, kTypeColumn), index(row, kTypeColumn), {Qt::DisplayRole});
+    }
 }
 
 int EntryListModel::rowCount(const QModelIndex& parent) const

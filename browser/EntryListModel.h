@@ -37,6 +37,12 @@ public:
     // every row (after a sort).
     void RedrawRow(uint32_t row);
     void RedrawAll();
+    // For scan reports: of the view rows first..last (those on screen), only
+    // the Type cell can change while the scan runs; repaints the Type cells
+    // whose kind differs from the one seen at the last call, or every cell
+    // of the rows when the range is not the last call's (after a scroll,
+    // whose pixels may carry older types).
+    void RedrawChangedTypes(int first, int last);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -48,6 +54,9 @@ private:
     DatArchive* archive_;
     uint32_t count_ = 0;
     std::optional<std::vector<uint32_t>> filter_;
+    // What RedrawChangedTypes saw: the first view row and each row's kind.
+    int typesFirst_ = -1;
+    std::vector<int32_t> types_;
 };
 
 } // namespace vm

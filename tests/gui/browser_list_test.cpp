@@ -3,6 +3,7 @@
 // and End select the first and the last row; Enter, a double click and a
 // click on the selected row show its preview; rows are fixed-height and cheap.
 
+#include "archive/DatArchive.h"
 #include "browser/CVellumarkDlg.h"
 #include "browser/EntryListModel.h"
 #include "preview/CPreviewDlg.h"
@@ -180,6 +181,54 @@ private slots:
         QCOMPARE(dlg.entryModel()->index(0, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>()
                 & Qt::AlignHorizontal_Mask,
             Qt::AlignLeft);
+    }
+
+    // While the scan runs, a frame repaints only the on-screen Type cells whose
+    // kind changed; every cell of the rows after a scroll or a sort, whose
+    // pixels or entries may be other ones.
+    void scanFramesRepaintOnlyTheTypeCellsThatChanged()
+    {
+        test::TempDir dir;
+        std::vector<WriterEntry> entries(6);
+        for (WriterEntry& e : entries)
+            e.stored = {'x'};
+        DatArchive archive;
+        QCOMPARE(archive.Open(dir.Write("RV.dat", BuildArchiveBytes(entries))), 6u);
+        EntryListModel model(archive);
+        model.SetItemCount(6);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        // The cells each signal names, as "row,column-row,column".
+        auto cells = [&](qsizetype i) {
+            const auto from = changed.at(i).at(0).value<QModelIndex>();
+            const auto to = changed.at(i).at(1).value<QModelIndex>();
+            return QString("%1,%2-%3,%4").arg(from.row()).arg(from.column()).arg(to.row()).arg(to.column());
+        };
+
+        model.RedrawChangedTypes(1, 4);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(cells(0), QString("1,0-4,6"));
+        model.RedrawChangedTypes(1, 4); // nothing classified since
+        QCOMPARE(changed.size(), 1);
+
+        StoreContentType(archive.EntryAtRow(2), 5);
+        StoreContentType(archive.EntryAtRow(5), 5); // not on screen
+        model.RedrawChangedTypes(1, 4);
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(cells(1), QString("2,6-2,6"));
+
+        model.RedrawChangedTypes(2, 5); // scrolled by a row
+        QCOMPARE(changed.size(), 3);
+        QCOMPARE(cells(2), QString("2,0-5,6"));
+
+        model.RedrawAll(); // a sort
+        model.RedrawChangedTypes(2, 5);
+        QCOMPARE(changed.size(), 5);
+        QCOMPARE(cells(4), QString("2,0-5,6"));
+
+        model.RedrawChangedTypes(3, 40); // past the last row: up to it
+        QCOMPARE(cells(5), QString("3,0-5,6"));
+        model.RedrawChangedTypes(-1, -1); // no row on screen
+        QCOMPARE(changed.size(), 6);
     }
 };
 
