@@ -140,7 +140,7 @@ CVellumarkDlg::CVellumarkDlg(Options options, QWidget* parent)
     // find bar (Ctrl+F), opening another archive (Ctrl+O or a dropped file).
     findBar_ = new CFindBar(this);
     findBar_->hide();
-    connect(findBar_, &CFindBar::QueryChanged, this, &CVellumarkDlg::ApplyFilter);
+    connect(findBar_, &CFindBar::QueryChanged, this, [this] { ApplyFilter(); });
     connect(findBar_, &CFindBar::HideRequested, this, &CVellumarkDlg::HideFindBar);
     auto addShortcut = [this](const QKeySequence& keys, void (CVellumarkDlg::*handler)(),
                            Qt::ShortcutContext context = Qt::WindowShortcut) {
@@ -388,12 +388,13 @@ void CVellumarkDlg::SelectEntryQuietly(int32_t entry)
 void CVellumarkDlg::OnColumnClick(int column)
 {
     // The selection follows its entry to the entry's new row.
-    const int32_t selectedEntry = SelectedEntry();
+    const ListPlace place = CurrentPlace();
+    const int32_t selectedEntry = place.selectedEntry;
 
     ApplyColumnClick(sort_, column);
     SortDisplayOrder(*archive_, sort_);
     if (model_->Filtered())
-        ApplyFilter(); // the same entries, in the new order
+        ApplyFilter(place); // the same entries, in the new order
     model_->RedrawAll();
     // The arrow shows the sorted column and its direction from the first click on.
     QHeaderView* header = list_->horizontalHeader();
@@ -646,31 +647,35 @@ void CVellumarkDlg::UpdateFindKinds()
     findBar_->SetKinds(kinds);
 }
 
-void CVellumarkDlg::ApplyFilter()
+CVellumarkDlg::ListPlace CVellumarkDlg::CurrentPlace() const
+{
+    const int top = list_->rowAt(0);
+    return {SelectedEntry(), top >= 0 ? archive_->EntryAtRow(model_->DisplayRowOf(top)).index : -1};
+}
+
+void CVellumarkDlg::ApplyFilter(std::optional<ListPlace> place)
 {
     sinceFilterRefresh_.start();
+    const ListPlace keep = place ? *place : CurrentPlace();
     if (!findBar_->isVisible() || findBar_->IsClear()) {
         if (model_->Filtered())
-            SetFilterKeepingSelection(std::nullopt);
+            SetFilterKeepingSelection(std::nullopt, keep);
     } else {
         std::vector<uint32_t> rows;
         if (const std::optional<EntryQuery> query = findBar_->Query())
             FilterDisplayRows(*archive_, *query, rows);
-        SetFilterKeepingSelection(std::move(rows));
+        SetFilterKeepingSelection(std::move(rows), keep);
     }
     findBar_->SetCount(uint32_t(model_->rowCount()), archive_->EntryCount());
 }
 
-void CVellumarkDlg::SetFilterKeepingSelection(std::optional<std::vector<uint32_t>> rows)
+void CVellumarkDlg::SetFilterKeepingSelection(std::optional<std::vector<uint32_t>> rows, const ListPlace& place)
 {
-    const int32_t selected = SelectedEntry();
-    const int top = list_->rowAt(0);
-    const int32_t topEntry = top >= 0 ? archive_->EntryAtRow(model_->DisplayRowOf(top)).index : -1;
     model_->SetFilter(std::move(rows));
-    SelectEntryQuietly(selected);
+    SelectEntryQuietly(place.selectedEntry);
     // The row at the top stays at the top when it is still shown.
-    if (topEntry >= 0) {
-        const int row = model_->ViewRowOf(uint32_t(LoadDisplayRow(archive_->entries()[size_t(topEntry)])));
+    if (place.topEntry >= 0) {
+        const int row = model_->ViewRowOf(uint32_t(LoadDisplayRow(archive_->entries()[size_t(place.topEntry)])));
         if (row >= 0)
             list_->scrollTo(model_->index(row, 0), QAbstractItemView::PositionAtTop);
     }

@@ -146,10 +146,20 @@ private:
     // Called once per frame while the scan runs, and once when it is over.
     void OnScanReport(uint32_t row);
     void OnScanOver();
+    // The selected entry and the entry in the top row (-1 for none), taken
+    // before the list changes, so that they can be found again after it.
+    struct ListPlace {
+        int32_t selectedEntry = -1;
+        int32_t topEntry = -1;
+    };
+    ListPlace CurrentPlace() const;
     // Filters the list by the find bar (all rows when it is hidden or clear),
-    // keeping the selected entry selected and the top row where it was.
-    void ApplyFilter();
-    void SetFilterKeepingSelection(std::optional<std::vector<uint32_t>> rows);
+    // keeping the selected entry selected and the top entry at the top: those
+    // of `place`, or of the list as it is now. A sort passes the place it
+    // took before reordering, since the filter's old rows no longer name the
+    // same entries afterwards.
+    void ApplyFilter(std::optional<ListPlace> place = std::nullopt);
+    void SetFilterKeepingSelection(std::optional<std::vector<uint32_t>> rows, const ListPlace& place);
     // The kinds the find bar offers: those the archive's entries have now.
     void UpdateFindKinds();
     // Selects the row that shows `entry` without reading it again.

@@ -213,6 +213,36 @@ private slots:
         QCOMPARE(dlg->entryModel()->index(row, 0).data().toString(), QString("8"));
     }
 
+    void aSortAfterTheSelectedEntryLeftTheFilterSelectsNoOtherEntry()
+    {
+        // "Not read" while the scan waits: selecting a row reads and
+        // classifies its entry, so the next refresh of the filter drops it.
+        // The sort that refreshes it must not select the entry that now sits
+        // in the old row, while the preview still shows the first one.
+        auto path = Archive("mixed.dat", Mixed());
+        CVellumarkDlg::Options options;
+        options.archiveArgument = QString::fromStdString(path);
+        options.messageBoxes = &boxes;
+        auto dlg = std::make_unique<CVellumarkDlg>(options);
+        std::unique_lock<std::recursive_mutex> holdScan(dlg->archive().lock());
+        dlg->OnInitDialog();
+        dlg->show();
+        dlg->ShowFindBar();
+        CFindBar* bar = dlg->findBar();
+        bar->kindBox()->setCurrentIndex(bar->kindBox()->findText("Not read"));
+        QCOMPARE(dlg->entryModel()->rowCount(), 12);
+        dlg->entryList()->selectRow(1);
+        QCOMPARE(dlg->previewWindow()->entry()->index, 1);
+
+        QHeaderView* header = dlg->entryList()->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2)); // ID ascending
+        QCOMPARE(dlg->entryModel()->rowCount(), 11);
+        QCOMPARE(Column(*dlg, 1).front(), QString("89")); // entry 11 first
+        QVERIFY(dlg->entryList()->selectionModel()->selectedRows().isEmpty());
+        QCOMPARE(dlg->previewWindow()->entry()->index, 1);
+    }
+
     void aKindFilterFollowsTheScanToTheEnd()
     {
         // Many texts after one FFNA: the filter is set while the scan runs.

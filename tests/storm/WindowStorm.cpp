@@ -838,9 +838,27 @@ private:
                     FilterDisplayRows(archive, *query, matching);
                 if (bar->IsClear())
                     matching.resize(entries);
-                if (matching.size() != size_t(rows))
+                if (matching.size() != size_t(rows)) {
+                    // What the filter was and which entries it disagrees on,
+                    // so that a finding that does not replay still says where.
+                    std::string detail = "; kind '" + bar->kindBox()->currentText().toStdString() + "', text '"
+                        + bar->numberField()->text().toStdString() + "', scan "
+                        + (dlg_->ScanFinished() ? "over" : "running");
+                    std::vector<uint32_t> shown;
+                    for (int row = 0; row < rows; ++row)
+                        shown.push_back(dlg_->entryModel()->DisplayRowOf(row));
+                    std::sort(shown.begin(), shown.end());
+                    std::vector<uint32_t> differ;
+                    std::set_symmetric_difference(shown.begin(), shown.end(), matching.begin(), matching.end(),
+                        std::back_inserter(differ));
+                    for (size_t i = 0; i < std::min<size_t>(differ.size(), 5); ++i) {
+                        const ArchiveEntry& e = archive.EntryAtRow(differ[i]);
+                        detail += "; entry " + std::to_string(e.index) + " (type " + std::to_string(LoadContentType(e))
+                            + ", counted " + std::to_string(e.counted) + ")";
+                    }
                     return Fail("the list shows " + std::to_string(rows) + " rows, the filter matches "
-                        + std::to_string(matching.size()));
+                        + std::to_string(matching.size()) + detail);
+                }
             }
         }
 
