@@ -66,6 +66,11 @@ void ScanReports::Close()
     nextFrame_->stop();
 }
 
-bool ScanReports::AllHandled() const { return closed_.load(std::memory_order_acquire) || mailbox_.FinishedAndTaken(); }
+bool ScanReports::AllHandled() const
+{
+    // Not the mailbox's "finished and taken": that holds as soon as the scan
+    // finishes after its last report was taken, before the end is handled.
+    return closed_.load(std::memory_order_acquire) || overCalled_;
+}
 
 } // namespace vm

@@ -35,8 +35,8 @@ public:
 
     // Interface thread: no report is handled after this.
     void Close();
-    // Interface thread: the scan finished and its last report was handled
-    // (or the reports were closed).
+    // Interface thread: the scan finished, its last report was handled and
+    // so was its end (or the reports were closed).
     bool AllHandled() const;
 
     static constexpr std::chrono::milliseconds kFrame {16};

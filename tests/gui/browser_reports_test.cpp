@@ -65,6 +65,23 @@ private slots:
         }
     }
 
+    void theEndIsHandledEvenWhenTheLastReportWasTakenBeforeIt()
+    {
+        // A scan whose last report was handled before it finished: it is over
+        // for the window only once the end was handled too (a kind filter is
+        // refreshed there), not as soon as the scan thread says so.
+        int over = 0;
+        std::vector<uint32_t> handled;
+        ScanReports reports([&](uint32_t row) { handled.push_back(row); }, [&] { ++over; });
+        reports.Report(7);
+        QTRY_COMPARE(handled.size(), size_t(1));
+        std::thread([&] { reports.Finished(); }).join();
+        QVERIFY(!reports.AllHandled());
+        QTRY_VERIFY(reports.AllHandled());
+        QCOMPARE(over, 1);
+        QCOMPARE(handled, std::vector<uint32_t> {7});
+    }
+
     void nothingIsHandledAfterClose()
     {
         int handled = 0;
