@@ -104,6 +104,35 @@ private slots:
         QCOMPARE(list->currentIndex().row(), 3);
     }
 
+    void aSortScrollsTheSelectedEntryIntoViewAndKeepsThePreview()
+    {
+        // Sizes fall with the index, so sorting by size moves the entry on
+        // row 5 far below the rows on screen.
+        test::TempDir dir;
+        std::vector<WriterEntry> entries(300);
+        for (size_t i = 0; i < entries.size(); ++i)
+            entries[i].stored.assign(400 - i, 'x');
+        SilentMessageBoxes boxes;
+        CVellumarkDlg dlg({QString::fromStdString(dir.Write("RV.dat", BuildArchiveBytes(entries))), &boxes, {}});
+        dlg.OnInitDialog();
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QTableView* list = dlg.entryList();
+        list->selectRow(5);
+        CPreviewDlg* preview = dlg.previewWindow();
+        QCOMPARE(preview->entry()->index, 5);
+        const QString title = preview->windowTitle();
+
+        ClickHeading(list, 4); // Size ascending: entry 5 goes to row 294
+        QCOMPARE(list->selectionModel()->selectedRows().size(), qsizetype(1));
+        QCOMPARE(list->selectionModel()->selectedRows().front().row(), 294);
+        QCOMPARE(Cell(dlg, 294, 0), QString("6"));
+        const QRect shown = list->visualRect(dlg.entryModel()->index(294, 0));
+        QVERIFY(list->viewport()->rect().contains(shown));
+        QCOMPARE(preview->entry()->index, 5);
+        QCOMPARE(preview->windowTitle(), title);
+    }
+
     void homeAndEndSelectTheFirstAndLastRow()
     {
         test::TempDir dir;

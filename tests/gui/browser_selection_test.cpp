@@ -7,12 +7,14 @@
 #include "browser/CStatusLabel.h"
 #include "browser/CVellumarkDlg.h"
 #include "browser/EntryListModel.h"
-#include "browser/model/StatusText.h"
 #include "dumpctrl/widget/CDumpCtrl.h"
+#include "platform/TextureBitmap.h"
 #include "preview/CImagePreviewStatic.h"
 #include "preview/CPreviewDlg.h"
 #include "tests/support/TestFiles.h"
+#include "texture/DdsDecoder.h"
 #include "writer/ArchiveWriter.h"
+#include "writer/DdsWriter.h"
 #include "writer/TextureWriter.h"
 
 #include <QAction>
@@ -24,6 +26,7 @@
 #include <QTableView>
 #include <QtTest>
 
+#include <map>
 #include <mutex>
 
 using namespace vm;
@@ -52,7 +55,7 @@ WriterEntry Stored(std::vector<uint8_t> bytes, uint8_t contentFlag = 1)
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
-enum Row { kTexture, kText, kMft, kBrokenTexture, kFfna, kRowCount };
+enum Row { kTexture, kText, kMft, kBrokenTexture, kFfna, kUndecodable, kRowCount };
 
 // One entry of each kind the hand-off tells apart. The texture is padded to
 // a stored size of 1234 bytes.
@@ -66,6 +69,8 @@ std::vector<WriterEntry> Entries()
     entries.push_back(Stored(Bytes("no content"), 0));
     entries.push_back(Stored(Texture('A'))); // a kind the decoder refuses
     entries.push_back(Stored(Bytes("ffna\x01\x02\x03")));
+    entries.push_back(Stored({})); // a compressed stream too short to decode
+    entries.back().compression = 8;
     return entries;
 }
 
@@ -120,6 +125,22 @@ class BrowserSelectionTest : public QObject {
         return offered;
     }
 
+    // The items a right click on `target` offers, by command id, each with
+    // whether it is enabled; empty when no menu comes up.
+    static std::map<int, bool> RightClickItems(QWidget* target)
+    {
+        std::map<int, bool> items;
+        SetTrackPopupMenuFunction([&](QMenu& popup, const QPoint&) {
+            for (QAction* a : popup.actions())
+                if (!a->isSeparator() && !a->menu())
+                    items[a->data().toInt()] = a->isEnabled();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(target, &event);
+        SetTrackPopupMenuFunction({});
+        return items;
+    }
+
 private slots:
     void cleanup() { dlg.reset(); }
 
@@ -168,6 +189,16 @@ private slots:
         dlg->entryList()->selectRow(kFfna);
         QVERIFY(preview->isVisible());
         QCOMPARE(preview->windowTitle(), QString("Preview (# 4 Type: FFNA Size: 7)"));
+
+        // A stream that does not decompress: this entry's state, not the FFNA
+        // entry's bytes, and nothing to export.
+        dlg->entryList()->selectRow(kUndecodable);
+        QCOMPARE(preview->windowTitle(), QString("Preview (# 5 Type:  Size: 0)"));
+        QCOMPARE(preview->state(), PreviewState::NoContent);
+        QVERIFY(preview->dumpCtrl()->isHidden() && preview->imageCtrl()->isHidden());
+        QCOMPARE(preview->findChild<QLabel*>("noContent")->text(),
+            QString("The content of entry 5 cannot be read or decompressed."));
+        QVERIFY(!preview->CanExportRawData() && !preview->CanExportImage());
     }
 
     void selectionClassifiesAnEntryBeforeTheScanReachesIt()
@@ -190,8 +221,8 @@ private slots:
         QCOMPARE(TypeCell(*dlg, 40), QString("Text"));
         QCOMPARE(TypeCell(*dlg, 39), QString());
         QCOMPARE(counters.textCount.load(), 1u);
-        QVERIFY(dlg->statusLabel()->labelText().contains("| Text: 1 |"));
-        QCOMPARE(dlg->statusLabel()->labelText(), QString::fromStdString(FormatStatusText(counters, 41)));
+        QCOMPARE(dlg->statusLabel()->labelText(),
+            QString("Files read: 1 (2.44%) | Textures: 0 | Text: 1 | Sounds: 0 | FFNA: 0 | MFTBase: 0 | Unknown: 0"));
 
         // The scan later skips it without counting it again.
         holdScan.unlock();
@@ -211,7 +242,7 @@ private slots:
             int row;
             bool raw, image;
         } cases[] = {{kMft, false, false}, {kTexture, true, true}, {kBrokenTexture, true, false}, {kText, true, false},
-            {kFfna, true, false}};
+            {kFfna, true, false}, {kUndecodable, false, false}};
         for (const auto& c : cases) {
             dlg->entryList()->selectRow(c.row);
             const std::optional<Offered> offered = RightClick();
@@ -252,6 +283,64 @@ private slots:
         choose(ID_FILELIST_EXPORTRAWDATA);
         QCOMPARE(dialog.requests.back().fileName, QString("3_ATEXDXTA"));
         QCOMPARE(test::ReadFileBytes(dir.path() / "3_ATEXDXTA.raw").size(), Texture('A').size());
+    }
+
+    void ddsEntriesShowAsImagesUnlessTheirFormatIsNotDecoded()
+    {
+        // Sides that are not whole blocks, so that a decoder or a view
+        // rounding them up shows.
+        const std::vector<uint8_t> shapes = MakeSamplePicture(SamplePicture::Shapes, 18, 10);
+        const std::vector<uint8_t> small = MakeSamplePicture(SamplePicture::Logo, 7, 5);
+        const struct {
+            const char* what;
+            std::vector<uint8_t> file;
+            QSize size; // empty: not decoded, shown as a dump
+        } cases[] = {
+            {"DXT1", EncodeDds(shapes, 18, 10, DdsFourCc("DXT1")), QSize(18, 10)},
+            {"DXT5", EncodeDds(shapes, 18, 10, DdsFourCc("DXT5")), QSize(18, 10)},
+            {"A8R8G8B8", EncodeDds(small, 7, 5, DdsA8R8G8B8()), QSize(7, 5)},
+            {"ATI2", WriteDdsFile(8, 8, DdsFourCc("ATI2"), std::vector<uint8_t>(64, 0x5A)), QSize()},
+        };
+        std::vector<WriterEntry> entries;
+        for (const auto& c : cases)
+            entries.push_back(Stored(c.file));
+        Open(entries);
+        ShowAndFinishScan();
+        CPreviewDlg* preview = dlg->previewWindow();
+
+        for (int row = 0; row < int(std::size(cases)); ++row) {
+            const auto& c = cases[row];
+            const bool decoded = !c.size.isEmpty();
+            dlg->entryList()->selectRow(row);
+            QVERIFY2(preview->isVisible(), c.what);
+            QCOMPARE(preview->windowTitle(), QString("Preview (# %1 Type: DDS Size: %2)").arg(row).arg(c.file.size()));
+            QCOMPARE(preview->state(), decoded ? PreviewState::Image : PreviewState::Data);
+            QCOMPARE(preview->imageCtrl()->isHidden(), !decoded);
+            QCOMPARE(preview->dumpCtrl()->isHidden(), decoded);
+
+            const std::optional<Offered> list = RightClick();
+            QVERIFY2(list, c.what);
+            QCOMPARE(list->imageEnabled, decoded);
+            QVERIFY2(list->rawEnabled, c.what);
+            const std::map<int, bool> items
+                = RightClickItems(decoded ? static_cast<QWidget*>(preview->imageCtrl()) : preview->dumpCtrl());
+            QVERIFY2(!items.empty(), c.what);
+
+            if (decoded) {
+                // The picture the DDS decoder makes of the file, at its size.
+                QCOMPARE(preview->image()->size(), c.size);
+                const DecodedTexture expected = WrapTexturePixels(*DecodeDds(c.file));
+                QCOMPARE(*preview->image(), *expected.bitmap);
+                QVERIFY2(items.count(ID_IMAGE_EXPORTIMAGE) && items.at(ID_IMAGE_EXPORTIMAGE), c.what);
+            } else {
+                // The file's own bytes, which only the raw export writes.
+                const std::span<const uint8_t> shown = preview->dumpCtrl()->model().Data();
+                QCOMPARE(std::vector<uint8_t>(shown.begin(), shown.end()), c.file);
+                QVERIFY(!preview->CanExportImage());
+                QVERIFY2(!items.count(ID_IMAGE_EXPORTIMAGE) || !items.at(ID_IMAGE_EXPORTIMAGE), c.what);
+                QVERIFY2(items.count(ID_HEX_EXPORTRAWDATA) && items.at(ID_HEX_EXPORTRAWDATA), c.what);
+            }
+        }
     }
 
     void previewGoesWithTheMainWindow()

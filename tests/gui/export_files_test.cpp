@@ -263,6 +263,42 @@ private slots:
         QCOMPARE(test::ReadFileBytes(existing), old);
     }
 
+    void theRealDialogAsksAboutTheImageFormatChosenAndYesReplaces()
+    {
+        // The user picks JPEG in the dialog and types the name without an
+        // extension: the question is about the .jpg that will be written, and
+        // "Yes" replaces that file (the PNG of the same name stays).
+        test::TempDir dir;
+        const std::vector<uint8_t> old(5, 'o');
+        const std::string existingJpeg = dir.Write("1_ATEXDXT1.jpg", old);
+        const std::string existingPng = dir.Write("1_ATEXDXT1.png", old);
+        QStringList seen;
+        std::function<void()> answer = [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* fileDialog = qobject_cast<QFileDialog*>(modal)) {
+                seen << QStringLiteral("dialog");
+                fileDialog->setDirectory(Q(dir.path()));
+                fileDialog->selectNameFilter(QStringLiteral("Jpeg (.jpg) (*.jpg)"));
+                fileDialog->selectFile(QStringLiteral("1_ATEXDXT1"));
+                QMetaObject::invokeMethod(fileDialog, "accept");
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                seen << QStringLiteral("question: ") + box->text();
+                box->button(QMessageBox::Yes)->click();
+                return;
+            }
+            QTimer::singleShot(50, answer);
+        };
+        QTimer::singleShot(50, answer);
+        QtSaveFileDialog dialog;
+        const QImage image = TestImage();
+        QVERIFY(ExportImage(nullptr, &image, QStringLiteral("1_ATEXDXT1"), dialog));
+        QCOMPARE(seen,
+            (QStringList {"dialog", "question: 1_ATEXDXT1.jpg already exists.\nDo you want to replace it?"}));
+        const std::vector<uint8_t> written = test::ReadFileBytes(existingJpeg);
+        QVERIFY(written.size() > 2 && written[0] == 0xFF && written[1] == 0xD8); // a JPEG now
+        QCOMPARE(test::ReadFileBytes(existingPng), old);
+    }
+
     void emptyDefaultNameProposesExportedFile()
     {
         test::TempDir dir;

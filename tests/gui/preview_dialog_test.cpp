@@ -12,6 +12,8 @@
 #include "preview/model/ImageCommands.h"
 #include "res/ContextMenus.h"
 #include "tests/support/TestFiles.h"
+#include "texture/DdsDecoder.h"
+#include "writer/DdsWriter.h"
 #include "writer/TextureWriter.h"
 
 #include <QAction>
@@ -385,6 +387,49 @@ private slots:
         Command(ID_HEX_EXPORTRAWDATA);
         QCOMPARE(dialog.requests.back().filters.at(0).first, QString("mp3 (.mp3)"));
         QCOMPARE(test::ReadFileBytes(dir.path() / "7_Sound.mp3"), std::vector<uint8_t>({'I', 'D', '3', 0}));
+    }
+
+    void channelViewsLeaveTheExportedImageAsDecoded()
+    {
+        test::TempDir dir;
+        ScriptedSaveFileDialog dialog;
+        dialog.folder = QString::fromStdString(dir.path().string());
+        preview->SetSaveFileDialog(&dialog);
+        preview->show();
+        QVERIFY(QTest::qWaitForWindowExposed(preview.get()));
+
+        // An uncompressed DDS file keeps every channel as given: the picture
+        // has soft alpha and a clear hole.
+        const std::vector<uint8_t> file
+            = EncodeDds(MakeSamplePicture(SamplePicture::Shapes, 12, 10), 12, 10, DdsA8R8G8B8());
+        std::optional<TexturePixels> pixels = DecodeDds(file);
+        QVERIFY(pixels);
+        // Decoded apart from the one shown, so that a view that changed the
+        // shown pixels in place cannot change what the export is held to.
+        // (A copy: the decoded bitmap uses the pixel memory of its texture.)
+        const QImage expected
+            = WrapTexturePixels(*DecodeDds(file)).bitmap->copy().convertToFormat(QImage::Format_ARGB32);
+        preview->ShowImage(WrapTexturePixels(std::move(*pixels)), Entry(6, DDS, int32_t(file.size())), Bytes(file),
+            uint32_t(file.size()));
+        const QString png = QDir(dialog.folder).filePath("6_DDS.png");
+
+        const struct {
+            Qt::Key key;
+            ImageChannels channels;
+        } views[] = {{Qt::Key_R, ImageChannels::Red}, {Qt::Key_A, ImageChannels::Alpha},
+            {Qt::Key_C, ImageChannels::Rgb}, {Qt::Key_B, ImageChannels::Blue}};
+        for (const auto& v : views) {
+            QTest::keyClick(preview->imageCtrl(), v.key);
+            QCOMPARE(preview->imageCtrl()->channels(), v.channels);
+            preview->imageCtrl()->grab(); // painted in that view before the export
+            QFile::remove(png);
+            Command(ID_IMAGE_EXPORTIMAGE);
+            QCOMPARE(dialog.requests.back().fileName, QString("6_DDS"));
+            const QImage written(png);
+            QVERIFY2(!written.isNull(), qPrintable(png));
+            QVERIFY(written.hasAlphaChannel());
+            QCOMPARE(written.convertToFormat(QImage::Format_ARGB32), expected);
+        }
     }
 
     void closingHides_data()
