@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #ifndef _WIN32
@@ -292,15 +293,40 @@ TEST_F(CliJsonTest, QuietLeavesOnlyTheDataAndTheErrors)
             EXPECT_EQ(quietOut, loudOut) << c.args[0];
         }
     }
+}
+#endif
 
-    // Errors still reach standard error under -q.
+// Without a terminal there is no progress bar to silence: -q changes nothing
+// but the extraction's summary, and errors still reach standard error.
+TEST_F(CliJsonTest, QuietWithoutATerminalKeepsTheDataAndTheErrors)
+{
+    for (const std::vector<std::string>& args :
+        {std::vector<std::string> {"scan", archive}, std::vector<std::string> {"list", archive, "--scan", "--json"}}) {
+        auto loud = Cli(args);
+        auto quietArgs = args;
+        quietArgs.push_back("-q");
+        auto quiet = Cli(quietArgs);
+        EXPECT_EQ(loud.exitCode, 0) << args[0];
+        EXPECT_EQ(quiet.exitCode, 0) << args[0];
+        EXPECT_EQ(loud.err, "") << args[0];
+        EXPECT_EQ(quiet.err, "") << args[0];
+        EXPECT_EQ(quiet.out, loud.out) << args[0];
+    }
+    const std::string folder = (dir.path() / "all").string();
+    EXPECT_NE(Cli({"extract-all", archive, "-o", folder}).out.find("Extracted 3 of 4"), std::string::npos);
+    auto quietAll = Cli({"extract-all", archive, "-o", folder, "--force", "-q"});
+    EXPECT_EQ(quietAll.exitCode, 0);
+    EXPECT_EQ(quietAll.out, "");
+
     const std::string missing = (dir.path() / "missing.dat").string();
     auto failed = Cli({"scan", missing, "-q"});
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_NE(failed.err.find("Error while opening"), std::string::npos);
-    auto readOnly = Cli({"extract-all", archive, "-o", "/proc/vellumark-no-such-folder", "-q"});
-    EXPECT_EQ(readOnly.exitCode, 1);
-    EXPECT_NE(readOnly.err.find("cannot create"), std::string::npos);
-    EXPECT_EQ(readOnly.out, "");
+    // A folder inside a regular file cannot be made, on any system.
+    const std::string blocked = (dir.path() / "plain-file" / "out").string();
+    std::ofstream(dir.path() / "plain-file") << "x";
+    auto cannotCreate = Cli({"extract-all", archive, "-o", blocked, "-q"});
+    EXPECT_EQ(cannotCreate.exitCode, 1);
+    EXPECT_NE(cannotCreate.err.find("cannot create"), std::string::npos) << cannotCreate.err;
+    EXPECT_EQ(cannotCreate.out, "");
 }
-#endif
