@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace vm {
 namespace {
 
@@ -66,17 +68,26 @@ CFindBar::CFindBar(QWidget* parent)
 void CFindBar::SetKinds(const std::vector<int32_t>& types)
 {
     const int current = kind_->currentData().toInt();
+    std::vector<int> offered;
+    for (int32_t type : types)
+        if (type != NotRead)
+            offered.push_back(int(type));
+    // A kind chosen before stays chosen even when no entry has it (yet).
+    if (current != kAllKinds && current != int(NotRead)
+        && std::find(offered.begin(), offered.end(), current) == offered.end())
+        offered.push_back(current);
+    // The same kinds again (the scan offers them a few times a second): the
+    // box is left as it is.
+    bool same = kind_->count() == 2 + int(offered.size());
+    for (size_t i = 0; same && i < offered.size(); ++i)
+        same = kind_->itemData(2 + int(i)).toInt() == offered[i];
+    if (same)
+        return;
     QSignalBlocker quiet(kind_);
     while (kind_->count() > 2)
         kind_->removeItem(2);
-    for (int32_t type : types)
-        if (type != NotRead)
-            kind_->addItem(QString::fromUtf8(ContentTypeName(type).data(), qsizetype(ContentTypeName(type).size())),
-                int(type));
-    const int at = kind_->findData(current);
-    // A kind chosen before stays chosen even when no entry has it (yet).
-    if (at < 0 && current != kAllKinds)
-        kind_->addItem(QString::fromUtf8(ContentTypeName(current).data()), current);
+    for (int type : offered)
+        kind_->addItem(QString::fromUtf8(ContentTypeName(type).data(), qsizetype(ContentTypeName(type).size())), type);
     kind_->setCurrentIndex(std::max(0, kind_->findData(current)));
 }
 

@@ -25,7 +25,8 @@ public:
     explicit CFindBar(QWidget* parent = nullptr);
 
     // The kinds offered besides All and Not read, by content type; the
-    // current choice is kept when it is still offered.
+    // current choice stays chosen, and the box is not touched when the kinds
+    // are those it offers already.
     void SetKinds(const std::vector<int32_t>& types);
     // The query the bar describes; nullopt while the number field holds
     // text that is not a number of any of the three kinds.

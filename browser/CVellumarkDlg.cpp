@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -289,10 +290,13 @@ void CVellumarkDlg::OnScanReport(uint32_t row)
     const int first = list_->rowAt(0);
     const int last = list_->rowAt(list_->viewport()->height() - 1);
     model_->RedrawChangedTypes(first, last < 0 ? model_->rowCount() - 1 : last);
-    // A kind filter picks up the entries classified since, a few times a
-    // second.
+    // The bar's kinds and a kind filter pick up the entries classified since,
+    // a few times a second. Not while the kind list is open under the user.
+    if (findBar_->isVisible() && !findBar_->kindBox()->view()->isVisible()
+        && (!sinceKindsRefresh_.isValid() || sinceKindsRefresh_.elapsed() >= kFindRefreshMs))
+        UpdateFindKinds();
     if (findBar_->isVisible() && findBar_->FiltersByKind()
-        && (!sinceFilterRefresh_.isValid() || sinceFilterRefresh_.elapsed() >= 250))
+        && (!sinceFilterRefresh_.isValid() || sinceFilterRefresh_.elapsed() >= kFindRefreshMs))
         ApplyFilter();
 }
 
@@ -632,6 +636,7 @@ void CVellumarkDlg::HideFindBar()
 
 void CVellumarkDlg::UpdateFindKinds()
 {
+    sinceKindsRefresh_.start();
     uint32_t seen = 0;
     for (const ArchiveEntry& e : archive_->entries()) {
         const int32_t type = LoadContentType(e);

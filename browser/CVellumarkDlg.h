@@ -190,7 +190,11 @@ private:
     // what the scan itself cost apart from start-up and the table read.
     double scanStartInterfaceCpuMs_ = 0;
     double scanStartProcessCpuMs_ = 0;
+    // Since the find bar's filter and its kinds were last brought up to date:
+    // while the scan runs, each at most every kFindRefreshMs.
+    static constexpr qint64 kFindRefreshMs = 250;
     QElapsedTimer sinceFilterRefresh_;
+    QElapsedTimer sinceKindsRefresh_;
     EntryListView* list_ = nullptr;
     EntryListModel* model_ = nullptr;
     CProgressCtrl* progress_ = nullptr;

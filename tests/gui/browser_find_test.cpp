@@ -3,11 +3,13 @@
 // (Ctrl+O, a dropped file, the start-up offer); and "Export all shown...".
 
 #include "archive/ContentType.h"
+#include "archive/ScanPipeline.h"
 #include "browser/CFindBar.h"
 #include "browser/CStatusLabel.h"
 #include "browser/CVellumarkApp.h"
 #include "browser/CVellumarkDlg.h"
 #include "browser/EntryListModel.h"
+#include "common/Diagnostics.h"
 #include "dumpctrl/widget/CDumpCtrl.h"
 #include "preview/CDumpFindBar.h"
 #include "preview/CPreviewDlg.h"
@@ -28,6 +30,7 @@
 #include <QtTest>
 
 #include <filesystem>
+#include <mutex>
 
 using namespace vm;
 namespace fs = std::filesystem;
@@ -78,6 +81,14 @@ void Type(QWidget* w, const QString& text)
 {
     for (QChar c : text)
         QTest::keyClick(w, c.toLatin1());
+}
+
+QStringList Items(const QComboBox* box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
 }
 
 } // namespace
@@ -273,6 +284,68 @@ private slots:
         QCOMPARE(dlg->findBar()->countLabel()->text(), QString("30001 of 60001 entries"));
         // The selected entry stayed selected through every refresh.
         QCOMPARE(dlg->entryList()->selectionModel()->selectedRows().front().row(), 0);
+    }
+
+    void theKindsOfferedFollowTheScanWhileTheBarIsOpen()
+    {
+        // Texts and FFNA files, then an entry whose read the test holds back
+        // (it lies outside the file, which the read reports) and a sound: the
+        // scan cannot end until the test lets that read go on. The held entry
+        // comes more than a read-ahead window late, so the entries before it
+        // are classified whichever thread reads it.
+        std::vector<WriterEntry> entries;
+        for (uint32_t i = 0; i < kScanWindow + 100; ++i)
+            entries.push_back(Stored(i % 2 ? "ffna model" : ";*** text"));
+        const int held = int(entries.size());
+        entries.push_back(Stored("held back"));
+        entries.back().offsetOverride = int64_t(1) << 40;
+        entries.push_back(Stored("ID3 sound"));
+        ArchiveWriterOptions packed;
+        packed.alignEntriesToSector = false;
+        const std::string path = dir.Write("held.dat", BuildArchiveBytes(entries, packed));
+
+        std::mutex gate;
+        const std::string heldMessage = "Entry " + std::to_string(held) + " lies outside the file";
+        SetDiagnosticSink([&](std::string_view text) {
+            if (text.find(heldMessage) != std::string_view::npos) {
+                std::lock_guard<std::mutex> wait(gate);
+            }
+        });
+        struct RestoreSink {
+            ~RestoreSink() { SetDiagnosticSink({}); }
+        } restoreSink;
+        std::unique_ptr<CVellumarkDlg> dlg;
+        std::unique_lock<std::mutex> closed(gate); // opened before the window goes
+        CVellumarkDlg::Options options;
+        options.archiveArgument = QString::fromStdString(path);
+        options.messageBoxes = &boxes;
+        dlg = std::make_unique<CVellumarkDlg>(options);
+        CFindBar* bar = dlg->findBar();
+        {
+            // The bar opens before the scan has classified anything; the kind
+            // and the number are chosen, and the refresh interval passes.
+            std::unique_lock<std::recursive_mutex> holdScan(dlg->archive().lock());
+            dlg->OnInitDialog();
+            dlg->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+            dlg->ShowFindBar();
+            QCOMPARE(Items(bar->kindBox()), (QStringList {"All", "Not read"}));
+            bar->kindBox()->setCurrentIndex(bar->kindBox()->findText("Not read"));
+            Type(bar->numberField(), "@1");
+            QTest::qWait(300);
+        }
+        // The kinds found so far are offered while the scan waits; the choice
+        // and the typing stay.
+        QTRY_COMPARE(Items(bar->kindBox()), (QStringList {"All", "Not read", "FFNA", "Text"}));
+        QVERIFY(!dlg->ScanFinished());
+        QCOMPARE(bar->kindBox()->currentText(), QString("Not read"));
+        QCOMPARE(bar->numberField()->text(), QString("@1"));
+        QCOMPARE(QApplication::focusWidget(), bar->numberField());
+
+        closed.unlock();
+        QTRY_VERIFY_WITH_TIMEOUT(dlg->ScanFinished(), 30000);
+        QVERIFY(Items(bar->kindBox()).contains("Sound"));
+        QCOMPARE(bar->kindBox()->currentText(), QString("Not read"));
     }
 
     void anotherArchiveReplacesTheOneShownUnlessItCannotBeOpened()
