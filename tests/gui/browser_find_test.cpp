@@ -4,6 +4,7 @@
 
 #include "archive/ContentType.h"
 #include "archive/ScanPipeline.h"
+#include "browser/CExportAllDlg.h"
 #include "browser/CFindBar.h"
 #include "browser/CStatusLabel.h"
 #include "browser/CVellumarkApp.h"
@@ -19,17 +20,21 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 
 using namespace vm;
@@ -89,6 +94,38 @@ QStringList Items(const QComboBox* box)
     for (int i = 0; i < box->count(); ++i)
         items << box->itemText(i);
     return items;
+}
+
+// A drag's entry and then its drop with one file, sent to `target` as to the
+// widget under the pointer. True when the drop was taken.
+bool DropFile(QWidget* target, const QString& path)
+{
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+// Runs `act` on the export choice dialog once it is shown modally.
+void WhenExportChoiceShows(std::function<void(CExportAllDlg&)> act)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        if (auto* dialog = qobject_cast<CExportAllDlg*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            act(*dialog);
+            if (dialog->isVisible()) // a check failed before the dialog was answered
+                dialog->reject();
+        }
+    });
+    poll->start();
 }
 
 } // namespace
@@ -380,28 +417,55 @@ private slots:
         QCOMPARE(dlg->entryModel()->rowCount(), 1);
         QCOMPARE(dlg->entryModel()->index(0, 6).data().toString(), QString("Text"));
 
-        // A file dropped on the list opens it.
-        QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(dir.path().c_str() + QString("/mixed.dat"))});
-        QWidget* viewport = dlg->entryList()->viewport();
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
-        QApplication::sendEvent(dlg.get(), &enter);
-        QVERIFY(enter.isAccepted());
-        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
-        QApplication::sendEvent(dlg.get(), &drop);
+        // A file dropped on the window, or on the list, opens it.
+        const QString mixed = QString::fromStdString((dir.path() / "mixed.dat").string());
+        QVERIFY(DropFile(dlg.get(), mixed));
         QCOMPARE(dlg->entryModel()->rowCount(), 12);
-        Q_UNUSED(viewport);
+        QVERIFY(DropFile(dlg->entryList()->viewport(), QString::fromStdString(second)));
+        QCOMPARE(dlg->archivePath(), QString::fromStdString(second));
+        QCOMPARE(dlg->entryModel()->rowCount(), 1);
+
+        // A bitmap dropped on the status label becomes its background, and
+        // the archive stays; an archive dropped on the list still opens.
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        const QString bmp = QString::fromStdString((dir.path() / "back.bmp").string());
+        QVERIFY(picture.save(bmp, "BMP"));
+        QVERIFY(DropFile(dlg->statusLabel(), bmp));
+        QVERIFY(dlg->statusLabel()->hasBackBitmap());
+        QCOMPARE(dlg->archivePath(), QString::fromStdString(second));
+        QCOMPARE(dlg->entryModel()->rowCount(), 1);
+        QCOMPARE(boxes.texts.size(), qsizetype(1)); // no "not an archive" message
+        QVERIFY(DropFile(dlg->entryList()->viewport(), mixed));
+        QCOMPARE(dlg->archivePath(), mixed);
+        QCOMPARE(dlg->entryModel()->rowCount(), 12);
+        QVERIFY(dlg->statusLabel()->hasBackBitmap());
+    }
+
+    void withoutAnArchiveAtStartTheOpenDialogIsOffered_data()
+    {
+        QTest::addColumn<bool>("junkArgument");
+        QTest::addColumn<int>("messages");
+        QTest::addColumn<QString>("firstMessage");
+        QTest::newRow("no install key") << false << 2 << "Couldn't open \"HKEY_LOCAL_MACHINE";
+        QTest::newRow("an archive given that cannot be opened") << true << 1 << "is not a Rhunevale datafile!";
     }
 
     void withoutAnArchiveAtStartTheOpenDialogIsOffered()
     {
+        QFETCH(bool, junkArgument);
+        QFETCH(int, messages);
+        QFETCH(QString, firstMessage);
         CVellumarkDlg::Options options;
         options.messageBoxes = &boxes;
         options.openDialog = &openDialog;
         options.lookup = [] { return ArchiveLocation {}; }; // no install key
+        if (junkArgument)
+            options.archiveArgument = QString::fromStdString(dir.Write("junk.dat", std::vector<uint8_t>(64, 'j')));
         // Cancelled: the run ends with status 1 after the messages.
         QCOMPARE(CVellumarkApp::RunMainWindow(options), 1);
-        QCOMPARE(boxes.texts.size(), qsizetype(2));
+        QCOMPARE(boxes.texts.size(), qsizetype(messages));
+        QVERIFY2(boxes.texts[0].contains(firstMessage), qPrintable(boxes.texts[0]));
         QCOMPARE(openDialog.asked, 1);
 
         // A file chosen: the window runs with it (closed here by Esc).
@@ -480,6 +544,70 @@ private slots:
         QCOMPARE(fs::file_size(out / "1_Unknown.raw"), kBytes);
         QCOMPARE(fs::file_size(out / "2_Unknown.raw"), size_t(4));
         QVERIFY(boxes.texts.back().contains("was cancelled"));
+    }
+
+    void theExportChoiceGivesTheFolderAndFormatOrNothing()
+    {
+        const QString folder = QString::fromStdString((dir.path() / "chosen").string());
+        // The folder typed, a format picked, then Export.
+        WhenExportChoiceShows([&](CExportAllDlg& dialog) {
+            auto* field = dialog.findChild<QLineEdit*>("exportFolder");
+            auto* format = dialog.findChild<QComboBox*>("exportFormat");
+            QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            QCOMPARE(field->text(), QString());
+            QVERIFY(!ok->isEnabled()); // no folder yet
+            QCOMPARE(Items(format), (QStringList {"PNG (.png)", "Bitmap (.bmp)", "Jpeg (.jpg)", "Tiff (.tiff)"}));
+            QVERIFY(std::ranges::any_of(dialog.findChildren<QLabel*>(),
+                [](const QLabel* label) { return label->text().contains("the 7 entries the list shows"); }));
+            field->setText(folder);
+            format->setCurrentIndex(2);
+            QVERIFY(ok->isEnabled());
+            ok->click();
+        });
+        const std::optional<ExportAllChoice> chosen = CExportAllDlg::Ask(nullptr, 7, QString());
+        QVERIFY(chosen);
+        QCOMPARE(chosen->folder, folder);
+        QCOMPARE(chosen->imageFormat, 2);
+
+        // The last folder is offered again; Cancel gives nothing.
+        WhenExportChoiceShows([&](CExportAllDlg& dialog) {
+            QCOMPARE(dialog.findChild<QLineEdit*>("exportFolder")->text(), folder);
+            dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+        });
+        QVERIFY(!CExportAllDlg::Ask(nullptr, 7, folder));
+    }
+
+    void theExportProgressCountsEntriesAndBytes()
+    {
+        // Three texts of 6 bytes; the second one's file is there already.
+        // The export is held at the third entry (its read waits for the
+        // archive's lock, taken while the question is answered), so the
+        // progress shows a known state until the test lets it go on.
+        const fs::path out = dir.path() / "progress";
+        fs::create_directories(out);
+        dir.Write("progress/1_Text.txt", std::vector<uint8_t> {'m', 'i', 'n', 'e'});
+        std::unique_lock<std::recursive_mutex> holdExport;
+        QString heldLabel;
+        CVellumarkDlg::Options options;
+        options.chooseExportAll = [&](QWidget*, uint32_t) {
+            return std::optional<ExportAllChoice>(ExportAllChoice {QString::fromStdString(out.string()), 0});
+        };
+        options.exportUi.askExisting = [&](QWidget*, const QString&) {
+            holdExport.lock();
+            return ExistingChoice::Skip;
+        };
+        options.exportUi.onProgress = [&](QProgressDialog& progress, uint32_t done) {
+            if (holdExport.owns_lock() && done == 2) {
+                heldLabel = progress.labelText();
+                holdExport.unlock();
+            }
+        };
+        auto dlg = Open(Archive("three.dat", {Stored(";*** a"), Stored(";*** b"), Stored(";*** c")}), options);
+        QTRY_VERIFY(dlg->ScanFinished());
+        holdExport = std::unique_lock<std::recursive_mutex>(dlg->archive().lock(), std::defer_lock);
+        dlg->OnExportAllShown();
+        QCOMPARE(heldLabel, QString("2 of 3 entries, 6 bytes written"));
+        QVERIFY(boxes.texts.back().contains("Written: 2 files"));
     }
 };
 
