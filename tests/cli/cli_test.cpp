@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 using namespace vm;
@@ -132,6 +133,32 @@ TEST_F(CliTest, ExtractAllNamesFilesByIndexAndKindAndKeepsExistingOnes)
     EXPECT_NE(again.out.find("3 already there"), std::string::npos) << again.out;
     auto forced = Cli({"extract-all", archive, "-o", out.string(), "--force"});
     EXPECT_NE(forced.out.find("Extracted 3 of 4"), std::string::npos) << forced.out;
+}
+
+// extract-all's selection: exactly the entries of the kinds asked for, or of
+// the ID asked for (several entries share one).
+TEST(CliExtractAllSelection, KindsAndAnIdWriteExactlyTheirEntries)
+{
+    TempDir dir;
+    const std::vector<WriterEntry> entries = {Entry(";*** a", 7), Entry("ffna b", 7), Entry("ID3 c", 8),
+        Entry(";*** d", 9), Entry("ffna e", 9), Entry("ID3 f", 7), Entry("xxxx", 7, 0)};
+    const std::string archive = dir.Write("kinds.dat", BuildArchiveBytes(entries));
+    auto written = [&](const std::string& name, const std::vector<std::string>& selection) {
+        const auto out = dir.path() / name;
+        std::vector<std::string> args {"extract-all", archive, "-o", out.string()};
+        args.insert(args.end(), selection.begin(), selection.end());
+        auto r = Cli(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(out))
+            names.insert(e.path().filename().string());
+        return names;
+    };
+    using Names = std::set<std::string>;
+    EXPECT_EQ(written("kinds", {"--kind", "Text", "--kind", "Sound"}),
+        (Names {"0_Text.txt", "2_Sound.mp3", "3_Text.txt", "5_Sound.mp3"}));
+    EXPECT_EQ(written("id", {"--id", "7"}), (Names {"0_Text.txt", "1_FFNA.raw", "5_Sound.mp3"}));
+    EXPECT_EQ(written("both", {"--kind", "FFNA", "--id", "0x9"}), (Names {"4_FFNA.raw"}));
 }
 
 // Regression: raw entries that claimed gigabytes past the end of the file
