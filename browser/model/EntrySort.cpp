@@ -1,6 +1,7 @@
 #include "browser/model/EntrySort.h"
 
 #include "archive/DatArchive.h"
+#include "common/LargeAllocation.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +10,12 @@
 namespace vm {
 namespace {
 
+// The sort's working arrays. Of millions of entries they come from the large
+// block allocator: in huge pages the first touch of the memory costs little,
+// where fresh 4 KiB pages made that touch the larger part of a sort.
+template <typename T>
+using SortArray = std::vector<T, LargeArrayAllocator<T>>;
+
 // Maps a signed value onto unsigned numbers of the same order.
 inline uint64_t Biased32(int32_t v) { return uint64_t(uint32_t(v) ^ 0x80000000u); }
 inline uint64_t Biased64(int64_t v) { return uint64_t(v) ^ 0x8000000000000000ull; }
@@ -16,9 +23,9 @@ inline uint64_t Biased64(int64_t v) { return uint64_t(v) ^ 0x8000000000000000ull
 // LSD radix sort of 64-bit values, 8 bits per pass; passes in which every
 // value has the same digit are skipped, so narrow keys cost few passes.
 template <typename T, typename KeyOf>
-void RadixSort(std::vector<T>& values, KeyOf keyOf, int firstByte, int lastByte)
+void RadixSort(SortArray<T>& values, KeyOf keyOf, int firstByte, int lastByte)
 {
-    std::vector<T> scratch(values.size());
+    SortArray<T> scratch(values.size());
     for (int b = firstByte; b <= lastByte; ++b) {
         std::array<size_t, 257> count {};
         const int shift = 8 * b;
@@ -38,7 +45,7 @@ void RadixSort(std::vector<T>& values, KeyOf keyOf, int firstByte, int lastByte)
 // order (the table order, a second click on a column), which only need one
 // pass.
 template <typename T, typename KeyOf>
-void SortKeyed(std::vector<T>& values, KeyOf keyOf, int firstByte, int lastByte)
+void SortKeyed(SortArray<T>& values, KeyOf keyOf, int firstByte, int lastByte)
 {
     auto ascending = [&](const T& a, const T& b) { return keyOf(a) < keyOf(b); };
     if (std::is_sorted(values.begin(), values.end(), ascending))
@@ -56,7 +63,7 @@ template <typename KeyFn>
 void SortByNarrowKey(DatArchive& archive, bool descending, KeyFn key)
 {
     const auto& entries = archive.entries();
-    std::vector<uint64_t> packed(entries.size());
+    SortArray<uint64_t> packed(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         uint64_t k = key(entries[i]) & 0xFFFFFFFFu;
         if (descending)
@@ -77,7 +84,7 @@ void SortByOffset(DatArchive& archive, bool descending)
         uint32_t index;
     };
     const auto& entries = archive.entries();
-    std::vector<Keyed> keyed(entries.size());
+    SortArray<Keyed> keyed(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         uint64_t k = Biased64(entries[i].offset);
         keyed[i] = {descending ? ~k : k, uint32_t(i)};
