@@ -16,6 +16,11 @@
 namespace vm {
 namespace {
 
+// A byte count in the same language as the texts around it ("6 bytes",
+// "1.50 MiB"), whatever locale the user has: the program's texts are English
+// and write decimals with a point.
+QString ByteCountText(uint64_t bytes) { return QLocale::c().formattedDataSize(qint64(bytes)); }
+
 // The worker's side: progress in atomics, and the one question handed to the
 // interface thread, which answers it (the worker waits for the answer).
 class SharedObserver : public BatchExportObserver {
@@ -125,10 +130,8 @@ BatchExportTotals RunBatchExport(QWidget* owner, DatArchive& archive, std::vecto
             return;
         const uint32_t done = observer.done();
         dialog.setValue(int(std::min<uint32_t>(done, INT32_MAX)));
-        dialog.setLabelText(QStringLiteral("%1 of %2 entries, %3 written")
-                                .arg(done)
-                                .arg(count)
-                                .arg(QLocale::system().formattedDataSize(qint64(observer.bytes()))));
+        dialog.setLabelText(
+            QStringLiteral("%1 of %2 entries, %3 written").arg(done).arg(count).arg(ByteCountText(observer.bytes())));
         if (ui.onProgress)
             ui.onProgress(dialog, done);
         if (dialog.wasCanceled())
@@ -171,7 +174,7 @@ QString BatchExportSummary(const BatchExportTotals& totals, const QString& folde
                 .arg(totals.written + totals.images)
                 .arg(totals.images)
                 .arg(totals.written)
-                .arg(QLocale::system().formattedDataSize(qint64(totals.bytes)));
+                .arg(ByteCountText(totals.bytes));
     text
         += QStringLiteral("Skipped: %1 already there, %2 without content\n").arg(totals.existing).arg(totals.noContent);
     text += QStringLiteral("Failed: %1").arg(totals.failed);
