@@ -305,7 +305,23 @@ bool RunsUnprivileged(const std::function<bool()>& check, uid_t owner)
 TEST(SafeFileWriter, AWritableFileInAReadOnlyFolderIsSavedInPlace)
 {
 #ifdef _WIN32
-    GTEST_SKIP() << "not on Windows: POSIX permission bits and user ids";
+    // The Windows test stage runs this again with a folder that takes no new
+    // files (made so on the host), holding notes.txt with "before" in it.
+    const char* lockedText = std::getenv("VELLUMARK_TEST_LOCKED_FOLDER");
+    if (lockedText == nullptr)
+        GTEST_SKIP() << "on Windows this runs only in a folder that takes no new files (VELLUMARK_TEST_LOCKED_FOLDER)";
+    const fs::path folder = PathFromUtf8(lockedText);
+    const std::string file = (folder / "notes.txt").string();
+    ASSERT_EQ(ReadFileBytes(file), Bytes("before"));
+    const WriteOutcome saved = WriteFileSafely(file, Bytes("after"));
+    EXPECT_TRUE(saved.ok()) << saved.message;
+    const WriteOutcome created = WriteFileSafely((folder / "new.txt").string(), Bytes("x"));
+    EXPECT_EQ(created.status, WriteStatus::Failed);
+    EXPECT_EQ(created.systemError, EACCES);
+    EXPECT_EQ(created.message, win32::ErrorText(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(IsFolderWideWriteError(created.systemError));
+    EXPECT_EQ(ReadFileBytes(file), Bytes("after"));
+    EXPECT_EQ(Names(folder), std::vector<std::string> {"notes.txt"});
 #else
     TempDir dir;
     const fs::path folder = dir.path() / "locked";
