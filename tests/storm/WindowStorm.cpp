@@ -68,23 +68,6 @@
 #include <sanitizer/common_interface_defs.h>
 #endif
 
-#if defined(__SANITIZE_THREAD__)
-#define VM_STORM_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define VM_STORM_TSAN 1
-#endif
-#endif
-#ifdef VM_STORM_TSAN
-// Qt comes from the system, without ThreadSanitizer: its threads (the
-// raster painter's thread pool among them) allocate and free through calls
-// the sanitizer intercepts, but their locks are invisible to it, which
-// makes every such hand-over look like a race. Calls made from libraries
-// that are not instrumented are left out; every access our code makes is
-// still checked. TSAN_OPTIONS adds to this.
-extern "C" const char* __tsan_default_options() { return "ignore_noninstrumented_modules=1"; }
-#endif
-
 using namespace vm;
 using namespace vm::storm;
 namespace fs = std::filesystem;
