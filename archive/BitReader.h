@@ -33,7 +33,8 @@ public:
     // `words` holds the whole words of the stream; trailing bytes are the
     // caller's to drop.
     explicit BitReader(std::span<const uint8_t> words)
-        : words_(words)
+        : next_(reinterpret_cast<uintptr_t>(words.data()))
+        , end_(next_ + words.size())
     {
         Refill();
     }
@@ -46,7 +47,7 @@ public:
     uint64_t Buffer() const { return buffer_; }
     // True when every bit still to come is zero: the last word has been taken
     // in and nothing but zeros is left of it.
-    bool OnlyZerosLeft() const { return offset_ >= words_.size() && buffer_ == 0; }
+    bool OnlyZerosLeft() const { return next_ >= end_ && buffer_ == 0; }
 
     // Consumes n bits, 0..32.
     VM_ALWAYS_INLINE void Consume(unsigned n)
@@ -70,17 +71,17 @@ public:
     {
         // The two words at the read offset, the first in the upper half.
         uint64_t next;
-        if (std::endian::native == std::endian::little && offset_ + 8 <= words_.size()) [[likely]] {
+        if (std::endian::native == std::endian::little && next_ + 8 <= end_) [[likely]] {
             uint64_t pair;
-            std::memcpy(&pair, words_.data() + offset_, 8);
+            std::memcpy(&pair, reinterpret_cast<const uint8_t*>(next_), 8);
             next = pair << 32 | pair >> 32;
         } else {
-            next = (uint64_t(LoadLE32(words_, offset_)) << 32) | LoadLE32(words_, offset_ + 4);
+            next = TailWords();
         }
         buffer_ |= next >> count_;
         // One whole word more is valid when fewer than 32 bits were (count_ <= 63 always).
         unsigned words = (63 - count_) >> 5;
-        offset_ += 4 * words;
+        next_ += 4 * words;
         count_ += 32 * words;
     }
 
@@ -93,10 +94,23 @@ public:
     }
 
 private:
-    std::span<const uint8_t> words_;
+    // The two words at next_ as Refill() takes them, zero past the end.
+    uint64_t TailWords() const
+    {
+        const std::span<const uint8_t> rest(reinterpret_cast<const uint8_t*>(next_ < end_ ? next_ : end_),
+            next_ < end_ ? end_ - next_ : 0);
+        return (uint64_t(LoadLE32(rest, 0)) << 32) | LoadLE32(rest, 4);
+    }
+
+    // The read position as an address: the next word not yet counted, which
+    // runs on past end_ (as zero words) once the stream is used up. Held as
+    // a number, not a pointer, since it may point past the stream; one
+    // register fewer than a span and an offset, which the decoding loop
+    // needs.
+    uintptr_t next_;
+    uintptr_t end_;
     uint64_t buffer_ = 0;
-    uint64_t offset_ = 0; // byte offset of the next word not yet counted
-    unsigned count_ = 0;  // valid bits in buffer_, 32..63 between calls
+    unsigned count_ = 0; // valid bits in buffer_, 32..63 between calls
 };
 
 } // namespace vm
