@@ -18,7 +18,7 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -282,7 +282,11 @@ private slots:
         QVERIFY(!view->isHidden());
         QVERIFY(dump->isHidden());
         QCOMPARE(view->toPlainText(), QStringLiteral(";*** Tide\ngreet=Hi\tthere\nroom=Tide\uFFFD\n"));
-        QVERIFY(QFontInfo(view->font()).fixedPitch());
+        // Monospaced: every character as wide as any other (measured, since
+        // fontconfig does not mark every monospaced font as such).
+        const QFontMetrics metrics(view->font());
+        QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('W')));
+        QCOMPARE(metrics.horizontalAdvance(QLatin1Char('.')), metrics.horizontalAdvance(QLatin1Char('M')));
         QCOMPARE(view->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QVERIFY(view->isReadOnly());
         QCOMPARE(view->geometry(), QRect(QPoint(0, 0), preview->size()));
