@@ -43,7 +43,10 @@ constexpr unsigned kDistanceBits = 11;
 constexpr uint32_t kSlow = 0x4000;
 constexpr uint32_t kLiteral = 0x8000;
 
-inline uint32_t BitsOf(uint32_t entry) { return entry & 0xff; }
+// The counts stay below 64, so masking with 63 keeps them whole; it is also
+// the mask a 64-bit shift applies, which lets the compiler feed the entry to
+// the shift directly, one step less on the path from one code to the next.
+inline uint32_t BitsOf(uint32_t entry) { return entry & 0x3f; }
 inline uint32_t ExtraBitsOf(uint32_t entry) { return (entry >> 8) & 0x1f; }
 
 // The meaning of a literal/length symbol; kSlow for symbols beyond 284.
@@ -128,6 +131,9 @@ void DeriveTable(const HuffmanTable& table, std::array<uint32_t, size_t(1) << Bi
 
 // Bytes a whole-word match copy may write beyond the match.
 constexpr size_t kCopySlack = 16;
+// The longest match: the largest length base, less 2, plus the largest
+// minMatchAddend.
+constexpr size_t kMaxMatchLength = 258 - 2 + 15;
 
 inline void Copy8(uint8_t* dst, const uint8_t* src)
 {
@@ -137,53 +143,47 @@ inline void Copy8(uint8_t* dst, const uint8_t* src)
 }
 
 // Copies a match of `length` bytes from `distance` bytes back, with the
-// result of a byte-by-byte copy. `room` is the space left in the buffer from
-// dst on. With kCopySlack spare bytes it copies whole 8-byte words, at least
-// two, and may write up to 15 bytes past the match; those bytes lie before
-// any later output and are overwritten by it, or cleared when decoding stops
-// early.
-inline void CopyMatch(uint8_t* dst, uint32_t length, uint32_t distance, size_t room)
+// result of a byte-by-byte copy. The caller leaves kCopySlack spare bytes
+// behind the match: the copy moves whole 8-byte words, at least two, and
+// may write up to 15 bytes past the match; those bytes lie before any later
+// output and are overwritten by it, or cleared when decoding stops early.
+inline void CopyMatch(uint8_t* dst, uint32_t length, uint32_t distance)
 {
     const uint8_t* src = dst - distance;
     uint8_t* const end = dst + length;
-    if (room - length >= kCopySlack) [[likely]] {
-        if (distance >= 8) [[likely]] {
-            // Every word read lies at least 8 bytes back, so it is final.
-            Copy8(dst, src);
-            Copy8(dst + 8, src + 8);
-            if (length > 16) {
-                dst += 16;
-                src += 16;
-                do {
-                    Copy8(dst, src);
-                    dst += 8;
-                    src += 8;
-                } while (dst < end);
-            }
-            return;
-        }
-        if (distance == 1) {
-            uint64_t v = 0x0101010101010101ull * *src;
+    if (distance >= 8) [[likely]] {
+        // Every word read lies at least 8 bytes back, so it is final.
+        Copy8(dst, src);
+        Copy8(dst + 8, src + 8);
+        if (length > 16) {
+            dst += 16;
+            src += 16;
             do {
-                std::memcpy(dst, &v, 8);
-                std::memcpy(dst + 8, &v, 8);
-                dst += 16;
+                Copy8(dst, src);
+                dst += 8;
+                src += 8;
             } while (dst < end);
-            return;
         }
-        // A period of 2..7 bytes: once the first (d2 - distance) bytes are
-        // in place, where d2 is the smallest multiple of the distance of at
-        // least 8, every further byte equals the byte d2 back.
-        uint32_t d2 = (8 + distance - 1) / distance * distance;
-        uint32_t head = std::min(d2 - distance, length);
-        for (uint32_t i = 0; i < head; ++i)
-            dst[i] = src[i];
-        for (dst += head; dst < end; dst += 8)
-            Copy8(dst, dst - d2);
         return;
     }
-    for (uint32_t i = 0; i < length; ++i)
+    if (distance == 1) {
+        uint64_t v = 0x0101010101010101ull * *src;
+        do {
+            std::memcpy(dst, &v, 8);
+            std::memcpy(dst + 8, &v, 8);
+            dst += 16;
+        } while (dst < end);
+        return;
+    }
+    // A period of 2..7 bytes: once the first (d2 - distance) bytes are in
+    // place, where d2 is the smallest multiple of the distance of at least
+    // 8, every further byte equals the byte d2 back.
+    uint32_t d2 = (8 + distance - 1) / distance * distance;
+    uint32_t head = std::min(d2 - distance, length);
+    for (uint32_t i = 0; i < head; ++i)
         dst[i] = src[i];
+    for (dst += head; dst < end; dst += 8)
+        Copy8(dst, dst - d2);
 }
 
 enum class BlockEnd { CapReached, Complete, Stopped, Failed };
@@ -191,7 +191,8 @@ enum class BlockEnd { CapReached, Complete, Stopped, Failed };
 class StreamDecoder {
 public:
     StreamDecoder(std::span<const uint8_t> words, uint8_t* out, size_t total)
-        : reader_(words)
+        : window_(words)
+        , reader_(window_)
         , out_(out)
         , total_(total)
     {
@@ -251,8 +252,68 @@ private:
         BlockEnd end = BlockEnd::CapReached;
         // The entry of the next literal/length code is looked up as soon as
         // the previous code is dropped, before the refill: the refill only
-        // adds bits behind the at least 11 that are still valid then.
+        // adds bits behind the at least 11 that are still valid then. Each
+        // pass of the loops starts refilled, with at least 56 valid bits.
         uint32_t entry = litLenFast_[in.Buffer() >> (64 - kLitLenBits)];
+        uint32_t length = 0;
+        uint32_t distance = 0;
+
+        // The fast loop: while the block has at least three symbols left and
+        // the output has room for three of the longest matches and the copy
+        // slack, neither needs a look per symbol. A pass decodes up to three
+        // literals or one match.
+        for (;;) {
+            const size_t room = size_t(outEnd - dst);
+            size_t budget = room > kCopySlack ? std::min<size_t>(symbols, (room - kCopySlack) / kMaxMatchLength) : 0;
+            if (budget < 3)
+                break;
+            symbols -= uint32_t(budget);
+            do {
+                if (entry & kSlow) [[unlikely]] {
+                    if (!SlowLiteralLength(in, entry)) {
+                        end = BlockEnd::Failed;
+                        goto done;
+                    }
+                }
+                if (entry & kLiteral) {
+                    // Up to three literals of at most 11 bits each, and the
+                    // look-up after each, within the 56 valid bits.
+                    *dst++ = uint8_t(entry >> 16);
+                    in.Drop(BitsOf(entry));
+                    entry = litLenFast_[in.Buffer() >> (64 - kLitLenBits)];
+                    --budget;
+                    if (entry & kLiteral) {
+                        *dst++ = uint8_t(entry >> 16);
+                        in.Drop(BitsOf(entry));
+                        entry = litLenFast_[in.Buffer() >> (64 - kLitLenBits)];
+                        --budget;
+                        if (entry & kLiteral) {
+                            *dst++ = uint8_t(entry >> 16);
+                            in.Drop(BitsOf(entry));
+                            entry = litLenFast_[in.Buffer() >> (64 - kLitLenBits)];
+                            --budget;
+                        }
+                    }
+                    in.Refill();
+                    continue;
+                }
+                if (!ReadMatch(in, entry, length, distance)) {
+                    end = BlockEnd::Failed;
+                    goto done;
+                }
+                if (distance > size_t(dst - out)) [[unlikely]] {
+                    end = Stop(dst, outEnd);
+                    goto done;
+                }
+                CopyMatch(dst, length, distance);
+                dst += length;
+                --budget;
+            } while (budget >= 3);
+            symbols += uint32_t(budget);
+        }
+
+        // The careful loop: one symbol at a time, within the block's count
+        // and the content's end.
         for (;;) {
             // Symbols that can be decoded before the block's count or the
             // content's end needs a look: one per byte left, as every symbol
@@ -266,68 +327,40 @@ private:
             symbols -= uint32_t(budget);
             do {
                 if (entry & kSlow) [[unlikely]] {
-                    uint64_t hit = SlowLookup(litLen_, in.Peek32(), addend_, LitLenEntry);
-                    entry = uint32_t(hit);
-                    if (entry & kSlow) {
+                    if (!SlowLiteralLength(in, entry)) {
                         end = BlockEnd::Failed;
                         goto done;
                     }
-                    in.Consume(uint32_t(hit >> 32));
                 }
                 if (entry & kLiteral) {
                     *dst++ = uint8_t(entry >> 16);
-                    in.Drop(BitsOf(entry)); // at most 11 of the 32
+                    in.Drop(BitsOf(entry));
                     entry = litLenFast_[in.Buffer() >> (64 - kLitLenBits)];
-                    // A second literal before the refill: at least 21 bits
-                    // are still counted, and after a refill every bit of the
-                    // buffer is a stream bit (BitReader.h), so the look-up
-                    // after it sees true bits too.
-                    if ((entry & kLiteral) && budget > 1) {
-                        --budget;
-                        *dst++ = uint8_t(entry >> 16);
-                        in.Drop(BitsOf(entry));
-                        entry = litLenFast_[in.Buffer() >> (64 - kLitLenBits)];
-                    }
                     in.Refill();
                     continue;
                 }
-                {
-                    // Length: code and extra bits, at most 11 + 5 of the 32;
-                    // the 16 left are enough to look up the distance code
-                    // before the refill.
-                    const uint32_t length = (entry >> 16) + TakeExtra(in, entry);
-                    entry = distanceFast_[in.Buffer() >> (64 - kDistanceBits)];
-                    in.Refill();
-                    if (entry & kSlow) [[unlikely]] {
-                        uint64_t hit = SlowLookup(distance_, in.Peek32(), 0, DistanceLookupEntry);
-                        entry = uint32_t(hit);
-                        if (entry & kSlow) {
-                            end = BlockEnd::Failed;
-                            goto done;
-                        }
-                        in.Consume(uint32_t(hit >> 32));
-                    }
-                    // Distance: at most 11 + 13 of the 32.
-                    const uint32_t distance = (entry >> 16) + TakeExtra(in, entry);
-                    in.Refill();
-                    entry = litLenFast_[in.Buffer() >> (64 - kLitLenBits)];
-
-                    const size_t room = size_t(outEnd - dst);
-                    if (distance > size_t(dst - out) || length > room) [[unlikely]] {
-                        // Decoding ends here; clear what whole-word copies may
-                        // have written past the output so far.
-                        std::memset(dst, 0, std::min(kCopySlack, room));
-                        end = BlockEnd::Stopped;
-                        goto done;
-                    }
-                    CopyMatch(dst, length, distance, room);
-                    dst += length;
-                    // The match wrote more than one byte: keep the symbols left
-                    // in this round within the room that is left.
-                    if (budget - 1 > room - length) [[unlikely]] {
-                        symbols += uint32_t(budget - 1 - (room - length));
-                        budget = room - length + 1;
-                    }
+                if (!ReadMatch(in, entry, length, distance)) {
+                    end = BlockEnd::Failed;
+                    goto done;
+                }
+                const size_t room = size_t(outEnd - dst);
+                if (distance > size_t(dst - out) || length > room) [[unlikely]] {
+                    end = Stop(dst, outEnd);
+                    goto done;
+                }
+                if (room - length >= kCopySlack) {
+                    CopyMatch(dst, length, distance);
+                } else {
+                    const uint8_t* src = dst - distance;
+                    for (uint32_t i = 0; i < length; ++i)
+                        dst[i] = src[i];
+                }
+                dst += length;
+                // The match wrote more than one byte: keep the symbols left
+                // in this round within the room that is left.
+                if (budget - 1 > room - length) {
+                    symbols += uint32_t(budget - 1 - (room - length));
+                    budget = room - length + 1;
                 }
             } while (--budget != 0);
         }
@@ -335,6 +368,53 @@ private:
         pos_ = size_t(dst - out);
         reader_ = in;
         return end;
+    }
+
+    // A literal/length code the derived table does not cover: decodes it
+    // through the HuffmanTable, consumes its code and leaves the symbol's
+    // entry, with a code length of 0, in `entry`. False when the bits lead
+    // to no code or to no symbol of the alphabet.
+    VM_ALWAYS_INLINE bool SlowLiteralLength(BitReader& in, uint32_t& entry) const
+    {
+        uint64_t hit = SlowLookup(litLen_, in.Peek32(), addend_, LitLenEntry);
+        entry = uint32_t(hit);
+        if (entry & kSlow)
+            return false;
+        in.Consume(uint32_t(hit >> 32));
+        return true;
+    }
+
+    // Reads the match whose length code `entry` holds, and its distance;
+    // leaves the next literal/length code's entry in `entry` and the reader
+    // refilled. False when a code leads nowhere.
+    VM_ALWAYS_INLINE bool ReadMatch(BitReader& in, uint32_t& entry, uint32_t& length, uint32_t& distance) const
+    {
+        // Length: code and extra bits, at most 11 + 5 of the 56; then the
+        // distance code is looked up from the next 11.
+        length = (entry >> 16) + TakeExtra(in, entry);
+        entry = distanceFast_[in.Buffer() >> (64 - kDistanceBits)];
+        if (entry & kSlow) [[unlikely]] {
+            in.Refill();
+            uint64_t hit = SlowLookup(distance_, in.Peek32(), 0, DistanceLookupEntry);
+            entry = uint32_t(hit);
+            if (entry & kSlow)
+                return false;
+            in.Consume(uint32_t(hit >> 32));
+        }
+        // Distance: at most 11 + 13 more, 40 in all, which leaves the 11
+        // bits of the next look-up before the refill.
+        distance = (entry >> 16) + TakeExtra(in, entry);
+        entry = litLenFast_[in.Buffer() >> (64 - kLitLenBits)];
+        in.Refill();
+        return true;
+    }
+
+    // Decoding ends at a match that reaches outside the content; clears what
+    // whole-word copies may have written past the output so far.
+    static BlockEnd Stop(uint8_t* dst, uint8_t* outEnd)
+    {
+        std::memset(dst, 0, std::min(kCopySlack, size_t(outEnd - dst)));
+        return BlockEnd::Stopped;
     }
 
     // Drops the entry's code and its extra bits (together within the valid
@@ -368,6 +448,7 @@ private:
         return uint64_t(hit.length) << 32 | meaning(hit.symbol, 0, addend);
     }
 
+    StreamWindow window_;
     BitReader reader_;
     uint8_t* const out_;
     const size_t total_;

@@ -9,6 +9,7 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -57,6 +58,15 @@ const Payload& GetPayload(const std::string& kind)
 void Decode_ours(benchmark::State& state, const std::string& kind)
 {
     const Payload& p = GetPayload(kind);
+    {
+        // Once, outside the timing: the decoder must give back the payload.
+        const DecodeResult r = Decode(p.ours);
+        if (!r.content || r.content->size() != p.raw.size()
+            || std::memcmp(r.content->data(), p.raw.data(), p.raw.size()) != 0) {
+            state.SkipWithError("decoded content differs from the payload");
+            return;
+        }
+    }
     for (auto _ : state) {
         DecodeResult r = Decode(p.ours);
         if (!r.content || r.content->size() != p.raw.size())
