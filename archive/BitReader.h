@@ -53,10 +53,10 @@ public:
         const uint8_t* limit; // the last position kLoad bytes may be loaded from
     };
 
-    // Keeps the bytes from `from` on (fewer than kLoad of them remain before
-    // the converted end), moves them to the front and converts the next
-    // words behind them. Returned by value, so that the reader's position
-    // never has its address taken and stays in registers.
+    // Keeps the bytes from `from` on (fewer than kBytes / 2 of them remain
+    // before the converted end), moves them to the front and converts the
+    // next words behind them. Returned by value, so that the reader's
+    // position never has its address taken and stays in registers.
     VM_NOINLINE_MEMBER Position Slide(const uint8_t* from)
     {
         uint8_t* const base = bytes_;
@@ -133,6 +133,24 @@ public:
     {
         if (next_ > limit_) [[unlikely]]
             Slide();
+        RefillWithin();
+    }
+
+    // Bytes Refill() can take in before the window must move on.
+    size_t BytesBeforeLimit() const { return next_ <= limit_ ? size_t(limit_ - next_) : 0; }
+
+    // Moves the window on when fewer than `bytes` (at most kBytes / 4) can
+    // be taken in before it must, so that that many can.
+    void Reserve(size_t bytes)
+    {
+        if (BytesBeforeLimit() < bytes)
+            Slide();
+    }
+
+    // Refill() for a caller that has made sure, with Reserve(), that the
+    // window holds the bytes: each refill takes in at most 7.
+    VM_ALWAYS_INLINE void RefillWithin()
+    {
         uint64_t bytes;
         std::memcpy(&bytes, next_, 8);
         if constexpr (std::endian::native == std::endian::little)

@@ -28,6 +28,16 @@
 #define VM_NOINLINE
 #endif
 
+// On x86-64 the symbol loop is built a second time for processors with
+// BMI2, whose shifts take their count from any register and leave the flags
+// alone; the choice is made once, at run time.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define VM_DECODE_BMI2 1
+#define VM_TARGET_BMI2 __attribute__((target("bmi2")))
+#else
+#define VM_DECODE_BMI2 0
+#endif
+
 namespace vm {
 
 namespace {
@@ -134,6 +144,10 @@ constexpr size_t kCopySlack = 16;
 // The longest match: the largest length base, less 2, plus the largest
 // minMatchAddend.
 constexpr size_t kMaxMatchLength = 258 - 2 + 15;
+// Input bytes one pass of the fast loop may take in at most (four refills),
+// and the input a round of passes makes sure of.
+constexpr size_t kPassInputBytes = 4 * 7;
+constexpr size_t kRoundInputBytes = 1024;
 
 inline void Copy8(uint8_t* dst, const uint8_t* src)
 {
@@ -240,7 +254,22 @@ public:
     }
 
 private:
-    VM_NOINLINE BlockEnd DecodeSymbols(uint32_t symbols)
+    BlockEnd DecodeSymbols(uint32_t symbols)
+    {
+#if VM_DECODE_BMI2
+        static const bool bmi2 = __builtin_cpu_supports("bmi2");
+        if (bmi2)
+            return DecodeSymbolsBmi2(symbols);
+#endif
+        return DecodeSymbolsPlain(symbols);
+    }
+
+#if VM_DECODE_BMI2
+    VM_NOINLINE VM_TARGET_BMI2 BlockEnd DecodeSymbolsBmi2(uint32_t symbols) { return DecodeSymbolLoops(symbols); }
+#endif
+    VM_NOINLINE BlockEnd DecodeSymbolsPlain(uint32_t symbols) { return DecodeSymbolLoops(symbols); }
+
+    VM_ALWAYS_INLINE BlockEnd DecodeSymbolLoops(uint32_t symbols)
     {
         // The reader and the output position live in locals through the
         // loop: nothing takes their address, so the byte stores to the
@@ -267,6 +296,11 @@ private:
             size_t budget = room > kCopySlack ? std::min<size_t>(symbols, (room - kCopySlack) / kMaxMatchLength) : 0;
             if (budget < 3)
                 break;
+            // The input too: a pass refills at most four times (a code the
+            // derived tables do not cover refills on its own), 7 bytes each,
+            // so the refills of the round need no look at the window.
+            in.Reserve(kRoundInputBytes);
+            budget = std::min(budget, in.BytesBeforeLimit() / kPassInputBytes);
             symbols -= uint32_t(budget);
             do {
                 if (entry & kSlow) [[unlikely]] {
@@ -294,10 +328,10 @@ private:
                             --budget;
                         }
                     }
-                    in.Refill();
+                    in.RefillWithin();
                     continue;
                 }
-                if (!ReadMatch(in, entry, length, distance)) {
+                if (!ReadMatch<true>(in, entry, length, distance)) {
                     end = BlockEnd::Failed;
                     goto done;
                 }
@@ -311,9 +345,28 @@ private:
             } while (budget >= 3);
             symbols += uint32_t(budget);
         }
+        pos_ = size_t(dst - out);
+        reader_ = in;
+        return DecodeCarefully(symbols);
+    done:
+        pos_ = size_t(dst - out);
+        reader_ = in;
+        return end;
+    }
 
-        // The careful loop: one symbol at a time, within the block's count
-        // and the content's end.
+    // The symbols left after the fast loop: one at a time, within the
+    // block's count and the content's end. Kept apart so that the fast loop
+    // has the registers to itself.
+    VM_NOINLINE BlockEnd DecodeCarefully(uint32_t symbols)
+    {
+        BitReader in = reader_;
+        uint8_t* const out = out_;
+        uint8_t* const outEnd = out_ + total_;
+        uint8_t* dst = out_ + pos_;
+        BlockEnd end = BlockEnd::CapReached;
+        uint32_t entry = litLenFast_[in.Buffer() >> (64 - kLitLenBits)];
+        uint32_t length = 0;
+        uint32_t distance = 0;
         for (;;) {
             // Symbols that can be decoded before the block's count or the
             // content's end needs a look: one per byte left, as every symbol
@@ -339,7 +392,7 @@ private:
                     in.Refill();
                     continue;
                 }
-                if (!ReadMatch(in, entry, length, distance)) {
+                if (!ReadMatch<false>(in, entry, length, distance)) {
                     end = BlockEnd::Failed;
                     goto done;
                 }
@@ -386,7 +439,8 @@ private:
 
     // Reads the match whose length code `entry` holds, and its distance;
     // leaves the next literal/length code's entry in `entry` and the reader
-    // refilled. False when a code leads nowhere.
+    // refilled (within the window made sure of, with kWithin). False when a code leads nowhere.
+    template <bool kWithin>
     VM_ALWAYS_INLINE bool ReadMatch(BitReader& in, uint32_t& entry, uint32_t& length, uint32_t& distance) const
     {
         // Length: code and extra bits, at most 11 + 5 of the 56; then the
@@ -405,7 +459,10 @@ private:
         // bits of the next look-up before the refill.
         distance = (entry >> 16) + TakeExtra(in, entry);
         entry = litLenFast_[in.Buffer() >> (64 - kLitLenBits)];
-        in.Refill();
+        if constexpr (kWithin)
+            in.RefillWithin();
+        else
+            in.Refill();
         return true;
     }
 
