@@ -65,11 +65,20 @@ public:
         const size_t words = std::min(rest_.size() / 4, (kBytes - kept) / 4);
         uint8_t* out = base + kept;
         const uint8_t* in = rest_.data();
-        for (size_t i = 0; i < words; ++i) {
+        // Each word's bytes reversed in memory, whatever the host's byte
+        // order. Two words at a time: reversing all eight bytes reverses
+        // each word and swaps the two, which the rotation undoes.
+        size_t i = 0;
+        for (; i + 2 <= words; i += 2) {
+            uint64_t pair;
+            std::memcpy(&pair, in + 4 * i, 8);
+            pair = std::rotr(__builtin_bswap64(pair), 32);
+            std::memcpy(out + 4 * i, &pair, 8);
+        }
+        for (; i < words; ++i) {
             uint32_t w;
             std::memcpy(&w, in + 4 * i, 4);
-            if constexpr (std::endian::native == std::endian::little)
-                w = __builtin_bswap32(w);
+            w = __builtin_bswap32(w);
             std::memcpy(out + 4 * i, &w, 4);
         }
         rest_ = rest_.subspan(4 * words);
