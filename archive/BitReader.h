@@ -61,7 +61,8 @@ public:
     {
         uint8_t* const base = bytes_;
         size_t kept = from != nullptr && from < end_ ? size_t(end_ - from) : 0;
-        std::memmove(base, from, kept);
+        if (kept > 0)
+            std::memmove(base, from, kept);
         const size_t words = std::min(rest_.size() / 4, (kBytes - kept) / 4);
         uint8_t* out = base + kept;
         const uint8_t* in = rest_.data();
