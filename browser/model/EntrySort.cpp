@@ -16,6 +16,9 @@ namespace {
 template <typename T>
 using SortArray = std::vector<T, LargeArrayAllocator<T>>;
 
+// Entry tables up to this size (bytes) get their rows written in row order.
+constexpr size_t kScatteredRowWritesUpTo = size_t(32) << 20;
+
 // Maps a signed value onto unsigned numbers of the same order.
 inline uint64_t Biased32(int32_t v) { return uint64_t(uint32_t(v) ^ 0x80000000u); }
 inline uint64_t Biased64(int64_t v) { return uint64_t(v) ^ 0x8000000000000000ull; }
@@ -135,10 +138,23 @@ void SortDisplayOrder(DatArchive& archive, const SortState& state)
     default:
         return;
     }
+    // Every entry's row. Written row by row, each write lands on its own
+    // cache line somewhere in the entry table, which is fastest while the
+    // table fits in the caches. A larger table gets its rows gathered first
+    // in an array a tenth of its size, where the scattered writes mostly
+    // stay in the caches, and is then written front to back.
     auto& entries = archive.entries();
     const auto& order = archive.displayOrder();
+    if (entries.size() * sizeof(ArchiveEntry) <= kScatteredRowWritesUpTo) {
+        for (uint32_t r = 0; r < order.size(); ++r)
+            StoreDisplayRow(entries[order[r]], int32_t(r));
+        return;
+    }
+    SortArray<int32_t> rowOf(order.size());
     for (uint32_t r = 0; r < order.size(); ++r)
-        StoreDisplayRow(entries[order[r]], int32_t(r));
+        rowOf[order[r]] = int32_t(r);
+    for (size_t i = 0; i < entries.size(); ++i)
+        StoreDisplayRow(entries[i], rowOf[i]);
 }
 
 } // namespace vm

@@ -290,3 +290,26 @@ TEST(EntrySort, RandomTableAgreesWithAStableSortByAnIndependentKey)
         }
     }
 }
+
+// A table of more than 32 MiB of entries has its rows gathered before they
+// are written into the table: every entry must still know its row.
+TEST(EntrySort, ALargeTableKnowsTheRowOfEveryEntry)
+{
+    const size_t n = 1000000;
+    Blank b(n);
+    std::mt19937 rng(9);
+    for (ArchiveEntry& e : b.archive.entries())
+        e.size = int32_t(rng() % 1000);
+    for (bool descending : {true, false}) {
+        b.Sort(4, descending);
+        const auto& entries = b.archive.entries();
+        const std::vector<uint32_t>& order = b.archive.displayOrder();
+        for (size_t r = 0; r < n; ++r) {
+            ASSERT_EQ(LoadDisplayRow(entries[order[r]]), int32_t(r));
+            if (r > 0) {
+                ASSERT_TRUE(descending ? entries[order[r - 1]].size >= entries[order[r]].size
+                                       : entries[order[r - 1]].size <= entries[order[r]].size);
+            }
+        }
+    }
+}
