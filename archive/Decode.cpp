@@ -148,6 +148,7 @@ constexpr size_t kMaxMatchLength = 258 - 2 + 15;
 // and the input a round of passes makes sure of.
 constexpr size_t kPassInputBytes = 4 * 7;
 constexpr size_t kRoundInputBytes = 1024;
+static_assert(kRoundInputBytes / kPassInputBytes >= 3);
 
 inline void Copy8(uint8_t* dst, const uint8_t* src)
 {
@@ -298,7 +299,9 @@ private:
                 break;
             // The input too: a pass refills at most four times (a code the
             // derived tables do not cover refills on its own), 7 bytes each,
-            // so the refills of the round need no look at the window.
+            // so the refills of the round need no look at the window. After
+            // Reserve() the input allows more passes than the three checked
+            // above.
             in.Reserve(kRoundInputBytes);
             budget = std::min(budget, in.BytesBeforeLimit() / kPassInputBytes);
             symbols -= uint32_t(budget);
