@@ -35,7 +35,6 @@ CFindBar::CFindBar(QWidget* parent)
     number_ = new QLineEdit(this);
     number_->setObjectName(QStringLiteral("findNumber"));
     number_->setPlaceholderText(QStringLiteral("ID (decimal or 0x hex), #list number or @entry index"));
-    number_->setClearButtonEnabled(true);
 
     count_ = new QLabel(this);
     count_->setObjectName(QStringLiteral("findCount"));
@@ -118,6 +117,16 @@ void CFindBar::Clear()
 void CFindBar::SetCount(uint32_t shown, uint32_t total)
 {
     count_->setText(QStringLiteral("%1 of %2 entries").arg(shown).arg(total));
+}
+
+void CFindBar::showEvent(QShowEvent* event)
+{
+    // The clear button's icon comes from the icon theme, whose look-up can
+    // take tens of milliseconds (a theme without a current cache is searched
+    // folder by folder). The bar is hidden at start-up, so the button is
+    // made when the bar is first shown.
+    number_->setClearButtonEnabled(true);
+    QWidget::showEvent(event);
 }
 
 void CFindBar::keyPressEvent(QKeyEvent* event)

@@ -62,7 +62,6 @@ CDumpFindBar::CDumpFindBar(QWidget* parent)
     edit->onEnter = [this](bool backward) { Request(backward); };
     edit_ = edit;
     edit_->setPlaceholderText(Placeholder(TextMode));
-    edit_->setClearButtonEnabled(true);
 
     previous_ = new QToolButton(this);
     previous_->setArrowType(Qt::UpArrow);
@@ -136,6 +135,14 @@ void CDumpFindBar::Request(bool backward)
     const FindFrom from = changed_ ? (backward ? FindFrom::Previous : FindFrom::Caret)
                                    : (backward ? FindFrom::Previous : FindFrom::Next);
     emit findRequested(from);
+}
+
+void CDumpFindBar::showEvent(QShowEvent* event)
+{
+    // Made on first showing, as in the list's find bar: the clear button's
+    // themed icon can be slow to look up, and the bar starts hidden.
+    edit_->setClearButtonEnabled(true);
+    QFrame::showEvent(event);
 }
 
 void CDumpFindBar::ShowResult(const std::optional<FindHit>& hit)

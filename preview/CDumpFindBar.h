@@ -49,6 +49,9 @@ signals:
     void findRequested(vm::FindFrom from);
     void closed();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void Request(bool backward);
 

@@ -168,10 +168,14 @@ private slots:
         CFindBar* bar = dlg->findBar();
         const QRect listBefore = dlg->entryList()->geometry();
         QVERIFY(!bar->isVisible()); // the specified layout until it is used
+        // Nothing of the bar's costs start-up: its clear button, whose themed
+        // icon is slow to look up, is made when the bar is first shown.
+        QVERIFY(!bar->numberField()->isClearButtonEnabled());
 
         QTest::keyClick(dlg.get(), Qt::Key_F, Qt::ControlModifier);
         QVERIFY(bar->isVisible());
         QVERIFY(bar->numberField()->hasFocus());
+        QVERIFY(bar->numberField()->isClearButtonEnabled());
         QCOMPARE(bar->geometry().top(), listBefore.top());
         QVERIFY(dlg->entryList()->geometry().top() > bar->geometry().bottom());
         QCOMPARE(dlg->entryList()->geometry().bottom(), listBefore.bottom());

@@ -167,6 +167,7 @@ private slots:
         CDumpFindBar* bar = tools->findBar();
         QVERIFY(!bar->isHidden());
         QCOMPARE(QApplication::focusWidget(), bar->patternEdit());
+        QVERIFY(bar->patternEdit()->isClearButtonEnabled());
         // The dump gives the bar room at the bottom of the window.
         QCOMPARE(bar->geometry().bottom(), preview->height() - 1);
         QCOMPARE(dump->geometry().bottom() + 1, bar->geometry().top());
