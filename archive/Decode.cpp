@@ -232,9 +232,12 @@ public:
             // content is zero-filled, so it is complete now. A truncated or
             // damaged entry that declares a huge length thus costs neither
             // the time to decode it byte by byte nor the memory it would
-            // touch.
-            if (reader_.OnlyZerosLeft())
+            // touch. Only the bytes a whole-word copy of the last block may
+            // have put beyond its end are cleared first.
+            if (reader_.OnlyZerosLeft()) {
+                ClearCopySlack(out_ + pos_, out_ + total_);
                 return true;
+            }
             if (!litLen_.Read(reader_, scratch_) || !distance_.Read(reader_, scratch_))
                 return false;
             const uint32_t addend = addend_;
@@ -469,11 +472,17 @@ private:
         return true;
     }
 
-    // Decoding ends at a match that reaches outside the content; clears what
-    // whole-word copies may have written past the output so far.
-    static BlockEnd Stop(uint8_t* dst, uint8_t* outEnd)
+    // Clears what whole-word copies may have written past the output so
+    // far, for a content that ends here.
+    static void ClearCopySlack(uint8_t* dst, uint8_t* outEnd)
     {
         std::memset(dst, 0, std::min(kCopySlack, size_t(outEnd - dst)));
+    }
+
+    // Decoding ends at a match that reaches outside the content.
+    static BlockEnd Stop(uint8_t* dst, uint8_t* outEnd)
+    {
+        ClearCopySlack(dst, outEnd);
         return BlockEnd::Stopped;
     }
 

@@ -1,7 +1,12 @@
-// Decodes arbitrary stored bytes as a compressed entry stream.
+// Decodes arbitrary stored bytes as a compressed entry stream, and checks
+// the result against the plain decoder of the tests where the content is
+// small enough for it.
 
 #include "archive/Decode.h"
 #include "common/ByteReader.h"
+#include "tests/support/PlainDecoder.h"
+
+#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -22,6 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (size_t i = 0; i < result.content->size(); i += 4096)
             sum = sum + (*result.content)[i];
         if (result.content->size() != result.declaredLength)
+            __builtin_trap();
+    }
+    if (result.declaredLength <= (uint32_t(64) << 10)) {
+        const vm::test::PlainDecodeResult plain = vm::test::PlainDecode(stored);
+        if (plain.content.has_value() != result.content.has_value())
+            __builtin_trap();
+        if (plain.content
+            && (plain.content->size() != result.content->size()
+                || std::memcmp(plain.content->data(), result.content->data(), plain.content->size()) != 0))
             __builtin_trap();
     }
     return 0;

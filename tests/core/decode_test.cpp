@@ -4,7 +4,9 @@
 #include "archive/DecodeTables.h"
 #include "archive/HuffmanTable.h"
 #include "tests/support/BitStreamBuilder.h"
+#include "tests/support/PlainDecoder.h"
 #include "writer/CodeLengths.h"
+#include "writer/StreamEncoder.h"
 
 #include <gtest/gtest.h>
 
@@ -524,6 +526,178 @@ TEST(Decode, DamagedStreamsStayInBoundsAndEnd)
         if (r.content) {
             ASSERT_EQ(r.content->size(), r.declaredLength);
         }
+    }
+}
+
+TEST(Decode, ABlockThatEndsOnZeroBitsLeavesZerosAfterItsLastMatch)
+{
+    // Zero bits decode as a 3-byte match 13 back: the block copies 'a's
+    // until its 4,096 symbols are used up, in the stream's zero bits past
+    // the length word. What follows are blocks of zero bits, which write
+    // zeros, so every byte after the last match is zero, also where a
+    // whole-word copy had put bytes beyond the match.
+    const TestCode lit = CodeWith(257, {{'a', 1}, {256, 1}});
+    const TestCode dist = CodeWith(8, {{6, 1}, {7, 1}});
+    BitStreamBuilder b;
+    b.Header(2).Block(lit, dist, 0);
+    for (int i = 0; i < 13; ++i)
+        b.Symbol(lit, 'a');
+    const uint32_t total = 4096 * 3 + 4000;
+    const std::vector<uint8_t> stored = b.Finish(total);
+    const DecodeResult r = Decode(stored);
+    ASSERT_TRUE(r.content);
+    const std::vector<uint8_t> content = Content(r);
+    const auto zeros = std::find(content.begin(), content.end(), 0);
+    EXPECT_GT(zeros - content.begin(), 4096);
+    EXPECT_TRUE(std::all_of(zeros, content.end(), [](uint8_t v) { return v == 0; }));
+    EXPECT_EQ(content, test::PlainDecode(stored).content);
+}
+
+// Random streams for the comparison with the plain decoder: codes complete,
+// incomplete or over-subscribed, of 0 to 31 bits, empty alphabets, symbols
+// beyond the alphabets, matches reaching before the first byte or past the
+// end, blocks that end at their symbol count, and declared lengths below,
+// at and beyond what the symbols write.
+class RandomStreams {
+public:
+    explicit RandomStreams(uint32_t seed)
+        : rng_(seed)
+    {
+    }
+
+    std::vector<uint8_t> Next()
+    {
+        BitStreamBuilder b;
+        const unsigned addend = Chance(2) ? 2 : Below(16);
+        b.Header(addend);
+        uint64_t written = 0;
+        const unsigned blocks = 1 + Below(3);
+        for (unsigned block = 0; block < blocks; ++block) {
+            const TestCode lit = RandomCode(Chance(8) ? Below(3) : 257 + Below(40), 256);
+            const TestCode dist = RandomCode(Chance(8) ? Below(3) : 1 + Below(32), 30);
+            const unsigned c = Chance(2) ? 0 : Below(3);
+            b.Block(lit, dist, c);
+            const uint32_t cap = (c + 1) * 4096;
+            const uint32_t count = Chance(3) ? cap : Below(cap);
+            const std::vector<uint32_t> litSymbols = Coded(lit);
+            const std::vector<uint32_t> distSymbols = Coded(dist);
+            for (uint32_t i = 0; i < count && !litSymbols.empty(); ++i) {
+                // Mostly literals and matches that the symbols before allow.
+                uint32_t s = litSymbols[Below(uint32_t(litSymbols.size()))];
+                if (s < 256 || Chance(4)) {
+                    b.Symbol(lit, s);
+                    if (s < 256) {
+                        ++written;
+                        continue;
+                    }
+                } else {
+                    b.Symbol(lit, s);
+                }
+                const uint32_t k = s - kFirstLengthSymbol;
+                if (k < kLengthSymbolCount) {
+                    const uint32_t extra = Below(1u << kLengthExtraBits[k]);
+                    b.Bits(extra, kLengthExtraBits[k]);
+                    written += kLengthBase[k] + extra - 2 + addend;
+                }
+                if (distSymbols.empty())
+                    continue;
+                uint32_t d = distSymbols[Below(uint32_t(distSymbols.size()))];
+                if (!Chance(16))
+                    for (int tries = 0; tries < 8 && d < kDistanceSymbolCount && kDistanceBase[d] > written; ++tries)
+                        d = distSymbols[Below(uint32_t(distSymbols.size()))];
+                b.Symbol(dist, d);
+                if (d < kDistanceSymbolCount)
+                    b.Bits(Below(1u << kDistanceExtraBits[d]), kDistanceExtraBits[d]);
+            }
+        }
+        uint32_t declared = uint32_t(written);
+        switch (Below(4)) {
+        case 0:
+            declared = Below(declared + 1);
+            break;
+        case 1:
+            declared += Below(20000);
+            break;
+        default:
+            break;
+        }
+        std::vector<uint8_t> stored = b.Finish(declared);
+        if (Chance(3)) {
+            // Damage: flipped bits, or the stream cut short before its length word.
+            if (Chance(2)) {
+                for (unsigned flips = 1 + Below(4); flips > 0; --flips)
+                    stored[Below(uint32_t(stored.size() - 4))] ^= uint8_t(1u << Below(8));
+            } else {
+                const size_t cut = 4 * Below(uint32_t(stored.size() / 4));
+                stored.erase(stored.begin() + cut, stored.end() - 4);
+            }
+        }
+        return stored;
+    }
+
+private:
+    uint32_t Below(uint32_t n) { return n == 0 ? 0 : uint32_t(rng_() % n); }
+    bool Chance(uint32_t oneIn) { return Below(oneIn) == 0; }
+
+    TestCode RandomCode(uint32_t n, uint32_t firstRare)
+    {
+        if (n == 0)
+            return TestCode::Empty();
+        std::vector<uint8_t> lengths(n, 0);
+        if (Chance(6)) {
+            for (auto& l : lengths)
+                l = Chance(2) ? 0 : uint8_t(1 + Below(Chance(4) ? 31 : 12));
+            return TestCode(lengths);
+        }
+        std::vector<uint32_t> freqs(n);
+        for (uint32_t s = 0; s < n; ++s)
+            freqs[s] = Chance(3) ? 0 : (s >= firstRare ? 1 + Below(4) : 1 + Below(1000));
+        return TestCode(BuildCodeLengths(freqs, Chance(4) ? 31 : 4 + Below(12)));
+    }
+
+    static std::vector<uint32_t> Coded(const TestCode& code)
+    {
+        std::vector<uint32_t> symbols;
+        for (uint32_t s = 0; s < code.lengths.size(); ++s)
+            if (code.lengths[s] > 0)
+                symbols.push_back(s);
+        if (symbols.empty() && !code.lengths.empty())
+            symbols.push_back(uint32_t(code.lengths.size() - 1));
+        return symbols;
+    }
+
+    std::mt19937 rng_;
+};
+
+TEST(Decode, AgreesWithAPlainDecoderOnRandomAndDamagedStreams)
+{
+    RandomStreams streams(2027);
+    int decoded = 0;
+    for (int round = 0; round < 400; ++round) {
+        const std::vector<uint8_t> stored = streams.Next();
+        const DecodeResult fast = Decode(stored);
+        const test::PlainDecodeResult plain = test::PlainDecode(stored);
+        ASSERT_EQ(fast.declaredLength, plain.declaredLength) << "round " << round;
+        ASSERT_EQ(fast.content.has_value(), plain.content.has_value()) << "round " << round;
+        if (plain.content) {
+            ASSERT_EQ(Content(fast), *plain.content) << "round " << round;
+            decoded += plain.content->empty() ? 0 : 1;
+        }
+    }
+    // Most streams decode to something: the comparison is not only of failures.
+    EXPECT_GT(decoded, 200);
+    // Streams of the encoder, from text and from random bytes, at every block size.
+    std::mt19937 rng(7);
+    for (unsigned c : {0u, 3u, 15u}) {
+        std::vector<uint8_t> content(30000 + rng() % 5000);
+        for (size_t i = 0; i < content.size(); ++i)
+            content[i] = c == 3 ? uint8_t(rng()) : uint8_t("the quick brown fox "[rng() % 20]);
+        StreamEncoderOptions options;
+        options.blockSizeCode = c;
+        options.minMatchAddend = c % 16;
+        const std::vector<uint8_t> stored = EncodeStream(content, options);
+        EXPECT_EQ(Content(Decode(stored)), content) << c;
+        EXPECT_EQ(test::PlainDecode(stored).content, content) << c;
     }
 }
 
