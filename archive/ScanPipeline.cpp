@@ -2,6 +2,7 @@
 
 #include "archive/ContentType.h"
 #include "archive/Decode.h"
+#include "common/ThreadName.h"
 
 #include <algorithm>
 #include <system_error>
@@ -61,7 +62,10 @@ void ScanPipeline::Run()
         return;
     for (unsigned w = 1; w < decoders_ && w < count_; ++w) {
         try {
-            workers_.emplace_back([this] { Work(); });
+            workers_.emplace_back([this] {
+                NameThisThread("vm-decode");
+                Work();
+            });
         } catch (const std::system_error&) {
             break; // fewer threads: the scan still completes
         }

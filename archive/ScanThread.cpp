@@ -2,6 +2,7 @@
 
 #include "archive/DatArchive.h"
 #include "archive/ScanPipeline.h"
+#include "common/ThreadName.h"
 
 namespace vm {
 
@@ -28,6 +29,7 @@ void BackgroundScan::Start(DatArchive& archive, ScanProgress progress, std::atom
     auto info = new ScanStartInfo {&archive, std::move(progress), stop, decoders};
     finished_->store(false);
     thread_ = std::thread([info, done = finished_, finished = std::move(finished)] {
+        NameThisThread("vm-scan");
         ScanThread(info);
         if (finished)
             finished();

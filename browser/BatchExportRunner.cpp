@@ -1,5 +1,7 @@
 #include "browser/BatchExportRunner.h"
 
+#include "common/ThreadName.h"
+
 #include <QEventLoop>
 #include <QLocale>
 #include <QMessageBox>
@@ -117,6 +119,7 @@ BatchExportTotals RunBatchExport(QWidget* owner, DatArchive& archive, std::vecto
     dialog.setLabelText(QStringLiteral("Starting..."));
 
     std::thread worker([&] {
+        NameThisThread("vm-export");
         totals = ExportEntries(archive, entries, options, observer);
         finished.store(true, std::memory_order_release);
     });

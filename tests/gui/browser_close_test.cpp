@@ -9,6 +9,7 @@
 #include "writer/ArchiveWriter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
@@ -27,10 +28,23 @@ public:
 constexpr int kEntries = 2000000;
 
 // Threads of this process, or -1 where /proc cannot tell.
-int ThreadCount()
+// The scan's threads (the scan thread and its decoders, named "vm-scan"
+// and "vm-decode"); -1 where /proc/self/task is not there. Qt's own threads
+// come and go on their own schedule and are not counted.
+int ScanThreadCount()
 {
     QDir tasks(QStringLiteral("/proc/self/task"));
-    return tasks.exists() ? int(tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()) : -1;
+    if (!tasks.exists())
+        return -1;
+    int count = 0;
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
+        if (!comm.open(QIODevice::ReadOnly))
+            continue; // the thread has just ended
+        const QByteArray name = comm.readAll().trimmed();
+        count += name == "vm-scan" || name == "vm-decode" ? 1 : 0;
+    }
+    return count;
 }
 
 } // namespace
@@ -99,16 +113,16 @@ private slots:
 
     void destructionWhileScanningJoinsTheScanThread()
     {
-        // Qt's own threads are started by the first window; counted after it.
-        Scanning().reset();
-        const int before = ThreadCount();
-        if (before < 0)
+        if (ScanThreadCount() < 0)
             QSKIP("skipped: /proc/self/task is not there to count threads");
         auto dlg = Scanning();
-        QVERIFY(ThreadCount() > before); // the scan's threads
+        QVERIFY(ScanThreadCount() > 0);
         const uint32_t read = dlg->archive().counters().filesRead.load();
         dlg.reset(); // stops and joins the scan before the archive is destroyed
-        QCOMPARE(ThreadCount(), before);
+        // A joined thread can still be listed for a moment: the join returns
+        // when the kernel clears the thread's id, a little before it removes
+        // the thread from /proc.
+        QTRY_COMPARE_WITH_TIMEOUT(ScanThreadCount(), 0, 1000);
         QVERIFY(read < uint32_t(kEntries));
     }
 
