@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace vm {
@@ -13,8 +16,36 @@ namespace {
 // The sort's working arrays. Of millions of entries they come from the large
 // block allocator: in huge pages the first touch of the memory costs little,
 // where fresh 4 KiB pages made that touch the larger part of a sort.
+// Their elements are left uninitialised: every array is written in full
+// before it is read, and a first pass of zeros would only add to the
+// memory traffic.
 template <typename T>
-using SortArray = std::vector<T, LargeArrayAllocator<T>>;
+struct SortArrayAllocator : LargeArrayAllocator<T> {
+    using value_type = T;
+    template <typename U>
+    struct rebind {
+        using other = SortArrayAllocator<U>;
+    };
+    SortArrayAllocator() = default;
+    template <typename U>
+    SortArrayAllocator(const SortArrayAllocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        static_assert(std::is_trivially_default_constructible_v<U>);
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+template <typename T>
+using SortArray = std::vector<T, SortArrayAllocator<T>>;
 
 // Entry tables up to this size (bytes) get their rows written in row order.
 constexpr size_t kScatteredRowWritesUpTo = size_t(32) << 20;
@@ -25,21 +56,31 @@ inline uint64_t Biased64(int64_t v) { return uint64_t(v) ^ 0x8000000000000000ull
 
 // LSD radix sort of 64-bit values, 8 bits per pass; passes in which every
 // value has the same digit are skipped, so narrow keys cost few passes.
-template <typename T, typename KeyOf>
-void RadixSort(SortArray<T>& values, KeyOf keyOf, int firstByte, int lastByte)
+// The digits' counts do not depend on the values' order, so one read of
+// the values counts every digit before the first pass.
+template <int FirstByte, int LastByte, typename T, typename KeyOf>
+void RadixSort(SortArray<T>& values, KeyOf keyOf)
 {
-    SortArray<T> scratch(values.size());
-    for (int b = firstByte; b <= lastByte; ++b) {
-        std::array<size_t, 257> count {};
-        const int shift = 8 * b;
-        for (const T& v : values)
-            ++count[((keyOf(v) >> shift) & 0xFF) + 1];
-        if (std::any_of(count.begin() + 1, count.end(), [&](size_t c) { return c == values.size(); }))
+    constexpr int digits = LastByte - FirstByte + 1;
+    std::array<std::array<size_t, 256>, digits> count {};
+    for (const T& v : values) {
+        const uint64_t key = keyOf(v) >> (8 * FirstByte);
+        for (int d = 0; d < digits; ++d)
+            ++count[size_t(d)][(key >> (8 * d)) & 0xFF];
+    }
+    SortArray<T> scratch;
+    for (int d = 0; d < digits; ++d) {
+        std::array<size_t, 256>& start = count[size_t(d)];
+        if (std::any_of(start.begin(), start.end(), [&](size_t c) { return c == values.size(); }))
             continue;
-        for (int i = 0; i < 256; ++i)
-            count[size_t(i) + 1] += count[size_t(i)];
+        size_t sum = 0;
+        for (size_t& c : start)
+            sum += std::exchange(c, sum);
+        if (scratch.empty())
+            scratch.resize(values.size());
+        const int shift = 8 * (FirstByte + d);
         for (const T& v : values)
-            scratch[count[(keyOf(v) >> shift) & 0xFF]++] = v;
+            scratch[start[(keyOf(v) >> shift) & 0xFF]++] = v;
         values.swap(scratch);
     }
 }
@@ -47,8 +88,8 @@ void RadixSort(SortArray<T>& values, KeyOf keyOf, int firstByte, int lastByte)
 // Sorts by radix, except for keys that are already in order or in reverse
 // order (the table order, a second click on a column), which only need one
 // pass.
-template <typename T, typename KeyOf>
-void SortKeyed(SortArray<T>& values, KeyOf keyOf, int firstByte, int lastByte)
+template <int FirstByte, int LastByte, typename T, typename KeyOf>
+void SortKeyed(SortArray<T>& values, KeyOf keyOf)
 {
     auto ascending = [&](const T& a, const T& b) { return keyOf(a) < keyOf(b); };
     if (std::is_sorted(values.begin(), values.end(), ascending))
@@ -57,7 +98,7 @@ void SortKeyed(SortArray<T>& values, KeyOf keyOf, int firstByte, int lastByte)
         std::reverse(values.begin(), values.end());
         return;
     }
-    RadixSort(values, keyOf, firstByte, lastByte);
+    RadixSort<FirstByte, LastByte>(values, keyOf);
 }
 
 // Sorts entry indexes by a 32-bit key: each value packs (key << 32 | index),
@@ -73,8 +114,7 @@ void SortByNarrowKey(DatArchive& archive, bool descending, KeyFn key)
             k = ~k & 0xFFFFFFFFu;
         packed[i] = (k << 32) | uint32_t(i);
     }
-    SortKeyed(
-        packed, [](uint64_t v) { return v; }, 4, 7);
+    SortKeyed<4, 7>(packed, [](uint64_t v) { return v; });
     auto& order = archive.displayOrder();
     for (size_t r = 0; r < packed.size(); ++r)
         order[r] = uint32_t(packed[r]);
@@ -92,8 +132,7 @@ void SortByOffset(DatArchive& archive, bool descending)
         uint64_t k = Biased64(entries[i].offset);
         keyed[i] = {descending ? ~k : k, uint32_t(i)};
     }
-    SortKeyed(
-        keyed, [](const Keyed& v) { return v.key; }, 0, 7);
+    SortKeyed<0, 7>(keyed, [](const Keyed& v) { return v.key; });
     auto& order = archive.displayOrder();
     for (size_t r = 0; r < keyed.size(); ++r)
         order[r] = keyed[r].index;
