@@ -2,6 +2,7 @@
 
 #include "archive/ContentType.h"
 #include "archive/Decode.h"
+#include "common/HardwareThreads.h"
 #include "common/ThreadName.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ unsigned ScanPipeline::DecoderCount(unsigned decoders)
     if (decoders > 0)
         return decoders;
     // Every hardware thread but one for workers, and at least one worker.
-    return std::max(2u, std::thread::hardware_concurrency());
+    return std::max(2u, UsableHardwareThreads());
 }
 
 ScanPipeline::ScanPipeline(DatArchive& archive, ScanReport report, std::atomic<bool>& stop, unsigned decoders)

@@ -44,9 +44,10 @@ const std::vector<Command>& AllCommands()
             "Reads and classifies every entry in the background scan's order, with a\n"
             "progress bar on standard error when it is a terminal, and prints the\n"
             "main window's final status line as the last line.\n"
-            "  --jobs N       threads that read and decode entries (default: all\n"
-            "                 cores); entries are still classified in table order,\n"
-            "                 so the result does not depend on N\n"
+            "  --jobs N       threads that read and decode entries (default: every\n"
+            "                 core the program may run on); entries are still\n"
+            "                 classified in table order, so the result does not\n"
+            "                 depend on N\n"
             "  --json         print the entry count and the status line's counters as\n"
             "                 one JSON object instead\n",
             RunScan},

@@ -4,16 +4,24 @@
 #include "archive/ArchiveFile.h"
 #include "archive/ContentType.h"
 #include "archive/DatArchive.h"
+#include "archive/ScanPipeline.h"
 #include "archive/ScanThread.h"
 #include "browser/model/StatusText.h"
 #include "common/ByteReader.h"
+#include "common/HardwareThreads.h"
 #include "tests/support/TestFiles.h"
 #include "writer/ArchiveWriter.h"
 #include "writer/StreamEncoder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
+#include <vector>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 using namespace vm;
 using namespace vm::test;
@@ -269,3 +277,29 @@ TEST(Scan, RunsBesideListReadsAndSortsWithoutLosingCounts)
     for (const ArchiveEntry& e : archive.entries())
         EXPECT_EQ(e.contentType, Text);
 }
+
+#if defined(__linux__)
+// The default number of decoding threads follows the processors the
+// program may run on (taskset, a container's CPU set), not every processor
+// of the machine, and keeps at least one worker beside the scan thread.
+TEST(Scan, DefaultDecodersFollowTheCpuAffinity)
+{
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE && cpus.size() < 3; ++c)
+        if (CPU_ISSET(c, &saved))
+            cpus.push_back(c);
+    for (size_t allowed = 1; allowed <= cpus.size(); ++allowed) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (size_t k = 0; k < allowed; ++k)
+            CPU_SET(cpus[k], &set);
+        ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
+        EXPECT_EQ(UsableHardwareThreads(), unsigned(allowed));
+        EXPECT_EQ(ScanPipeline::DecoderCount(0), std::max(2u, unsigned(allowed)));
+        EXPECT_EQ(ScanPipeline::DecoderCount(5), 5u);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+}
+#endif
