@@ -3,7 +3,9 @@
 // list row.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace vm {
 
@@ -30,6 +32,12 @@ struct ArchiveEntry {
     // kCountedKind); read and written only under the archive lock.
     uint8_t counted = 0;
 };
+
+// The record's fields come first, without padding, as the record lays them
+// out: on a little-endian host the table is loaded by copying each record.
+static_assert(offsetof(ArchiveEntry, opaque) + sizeof(uint32_t) == kFileTableRecordSize
+    && offsetof(ArchiveEntry, index) == kFileTableRecordSize);
+static_assert(std::is_trivially_copyable_v<ArchiveEntry>);
 
 // The entry is in filesRead.
 constexpr uint8_t kCountedRead = 1;

@@ -7,9 +7,11 @@
 #include "common/Diagnostics.h"
 
 #include <algorithm>
+#include <bit>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <numeric>
 
@@ -172,13 +174,18 @@ void DatArchive::LoadFileTable(int64_t tablePosition, int32_t recordCount)
     entries_.reserve(size_t(count));
     ReadRecordsInSlices(int64_t(firstRecord), count, kFileTableRecordSize, [&](const uint8_t* rec, uint64_t i) {
         ArchiveEntry& e = entries_.emplace_back();
-        e.offset = int64_t(LoadLE64At(rec));
-        e.size = int32_t(LoadLE32At(rec + 8));
-        e.compression = LoadLE16At(rec + 12);
-        e.contentFlag = rec[14];
-        e.subFlags = rec[15];
-        e.id = int32_t(LoadLE32At(rec + 16));
-        e.opaque = LoadLE32At(rec + 20);
+        if constexpr (std::endian::native == std::endian::little) {
+            // The record's fields lie in memory as in the file.
+            std::memcpy(static_cast<void*>(&e), rec, kFileTableRecordSize);
+        } else {
+            e.offset = int64_t(LoadLE64At(rec));
+            e.size = int32_t(LoadLE32At(rec + 8));
+            e.compression = LoadLE16At(rec + 12);
+            e.contentFlag = rec[14];
+            e.subFlags = rec[15];
+            e.id = int32_t(LoadLE32At(rec + 16));
+            e.opaque = LoadLE32At(rec + 20);
+        }
         e.index = int32_t(i);
         e.contentType = NotRead;
         e.displayRow = e.index;
@@ -218,14 +225,17 @@ void DatArchive::ReadRecordsInSlices(int64_t position, uint64_t count, size_t re
     // One read per slice instead of one per record; the caller has checked
     // that the records lie inside the file. Each slice holds whole records,
     // parsed without per-field bounds checks.
-    std::vector<uint8_t> slice(
-        size_t(std::min<uint64_t>(count * recordSize, kTableSliceBytes / recordSize * recordSize)));
+    // The slice is not zeroed first: ReadReported zeroes what a short read
+    // leaves unfilled.
+    const size_t sliceBytes
+        = size_t(std::min<uint64_t>(count * recordSize, kTableSliceBytes / recordSize * recordSize));
+    const std::unique_ptr<uint8_t[]> slice = std::make_unique_for_overwrite<uint8_t[]>(sliceBytes);
     uint64_t done = 0;
     while (done < count) {
-        const size_t records = size_t(std::min<uint64_t>(count - done, slice.size() / recordSize));
-        ReadReported(position + int64_t(done * recordSize), slice.data(), records * recordSize);
+        const size_t records = size_t(std::min<uint64_t>(count - done, sliceBytes / recordSize));
+        ReadReported(position + int64_t(done * recordSize), slice.get(), records * recordSize);
         for (size_t r = 0; r < records; ++r)
-            parse(slice.data() + r * recordSize, done + r);
+            parse(slice.get() + r * recordSize, done + r);
         done += records;
     }
 }

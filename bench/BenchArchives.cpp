@@ -86,7 +86,7 @@ std::string BinaryPayload(size_t bytes)
 std::string IndexArchive(uint32_t entries)
 {
     const ArchiveWriterOptions options {.sectorSize = 512, .alignEntriesToSector = false};
-    return CachedArchive("index-" + std::to_string(entries) + ".dat", options, [&](ArchiveWriter& writer) {
+    return CachedArchive("index-" + std::to_string(entries) + "-aux.dat", options, [&](ArchiveWriter& writer) {
         std::string error;
         std::mt19937 rng(1);
         WriterEntry e;
@@ -94,6 +94,12 @@ std::string IndexArchive(uint32_t entries)
         for (uint32_t i = 0; i < entries; ++i) {
             e.id = int32_t(rng());
             e.sizeOverride = int32_t(rng() % 300000);
+            // Entry 1's size gives the auxiliary list's length: one record
+            // for every four entries, about the share of the sample archive
+            // (64 for 186), so that the list grows with the archive instead
+            // of weighing on small archives alone.
+            if (i == 1)
+                e.sizeOverride = int32_t(entries / 4 * 8);
             e.compression = uint16_t(rng() % 2 ? 8 : 0);
             e.contentFlag = uint8_t(rng() % 16 ? 1 : 0);
             e.subFlags = uint8_t(rng() % 4);

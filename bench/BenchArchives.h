@@ -7,7 +7,8 @@
 
 namespace vm::bench {
 
-// An archive of `entries` small entries with varied ids, sizes and flags.
+// An archive of `entries` small entries with varied ids, sizes and flags,
+// and an auxiliary list of one record for every four entries.
 std::string IndexArchive(uint32_t entries);
 
 // An archive of `entries` small compressed text entries (64 to 1024 bytes):
