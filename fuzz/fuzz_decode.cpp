@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
         if (plain.content
             && (plain.content->size() != result.content->size()
-                || std::memcmp(plain.content->data(), result.content->data(), plain.content->size()) != 0))
+                || (!plain.content->empty()
+                    && std::memcmp(plain.content->data(), result.content->data(), plain.content->size()) != 0)))
             __builtin_trap();
     }
     return 0;
