@@ -128,6 +128,14 @@ public:
         Refill();
     }
 
+    // Consume() for a caller that has made sure, with Reserve(), that the
+    // window holds the bytes (see RefillWithin()).
+    VM_ALWAYS_INLINE void ConsumeWithin(unsigned n)
+    {
+        Drop(n);
+        RefillWithin();
+    }
+
     // Consumes n bits without refilling: n must not exceed the bits known
     // to be valid (56 after the last refill, less what was dropped since).
     // The leading bits that remain valid can be looked at before Refill(),

@@ -310,7 +310,7 @@ private:
             symbols -= uint32_t(budget);
             do {
                 if (entry & kSlow) [[unlikely]] {
-                    if (!SlowLiteralLength(in, entry)) {
+                    if (!SlowLiteralLength<true>(in, entry)) {
                         end = BlockEnd::Failed;
                         goto done;
                     }
@@ -386,7 +386,7 @@ private:
             symbols -= uint32_t(budget);
             do {
                 if (entry & kSlow) [[unlikely]] {
-                    if (!SlowLiteralLength(in, entry)) {
+                    if (!SlowLiteralLength<false>(in, entry)) {
                         end = BlockEnd::Failed;
                         goto done;
                     }
@@ -432,14 +432,21 @@ private:
     // A literal/length code the derived table does not cover: decodes it
     // through the HuffmanTable, consumes its code and leaves the symbol's
     // entry, with a code length of 0, in `entry`. False when the bits lead
-    // to no code or to no symbol of the alphabet.
+    // to no code or to no symbol of the alphabet. With kWithin the refill
+    // takes its bytes from the window made sure of, so that the fast loop
+    // needs no look at the window's bounds and keeps them out of its
+    // registers.
+    template <bool kWithin>
     VM_ALWAYS_INLINE bool SlowLiteralLength(BitReader& in, uint32_t& entry) const
     {
         uint64_t hit = SlowLookup(litLen_, in.Peek32(), addend_, LitLenEntry);
         entry = uint32_t(hit);
         if (entry & kSlow)
             return false;
-        in.Consume(uint32_t(hit >> 32));
+        if constexpr (kWithin)
+            in.ConsumeWithin(uint32_t(hit >> 32));
+        else
+            in.Consume(uint32_t(hit >> 32));
         return true;
     }
 
@@ -454,12 +461,18 @@ private:
         length = (entry >> 16) + TakeExtra(in, entry);
         entry = distanceFast_[in.Buffer() >> (64 - kDistanceBits)];
         if (entry & kSlow) [[unlikely]] {
-            in.Refill();
+            if constexpr (kWithin)
+                in.RefillWithin();
+            else
+                in.Refill();
             uint64_t hit = SlowLookup(distance_, in.Peek32(), 0, DistanceLookupEntry);
             entry = uint32_t(hit);
             if (entry & kSlow)
                 return false;
-            in.Consume(uint32_t(hit >> 32));
+            if constexpr (kWithin)
+                in.ConsumeWithin(uint32_t(hit >> 32));
+            else
+                in.Consume(uint32_t(hit >> 32));
         }
         // Distance: at most 11 + 13 more, 40 in all, which leaves the 11
         // bits of the next look-up before the refill.
