@@ -84,7 +84,10 @@ void ScanPipeline::Run()
         }
         archive_.ClassifyScanned(i, slot.head);
         next_.store(i + 1);
-        if (workersWaiting_.load() > 0) {
+        // A worker that ran a whole window ahead waits until a part of the
+        // window is free again, not for each entry: fewer wake-ups, and so
+        // fewer chances for the system to move it beside this thread.
+        if ((i + 1) % kScanWakeStep == 0 && workersWaiting_.load() > 0) {
             std::lock_guard<std::mutex> lock(mutex_);
             changed_.notify_all();
         }
@@ -215,7 +218,7 @@ void ScanPipeline::WaitForWindow(uint32_t index)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     workersWaiting_.fetch_add(1);
-    changed_.wait(lock, [&] { return quit_.load() || index < next_.load() + kScanWindow; });
+    changed_.wait(lock, [&] { return quit_.load() || index + kScanWakeStep < next_.load() + kScanWindow; });
     workersWaiting_.fetch_sub(1);
 }
 

@@ -27,7 +27,10 @@
 namespace vm {
 
 // Entries decoded ahead of the classification, at most.
-constexpr uint32_t kScanWindow = 1024;
+constexpr uint32_t kScanWindow = 16384;
+// A worker held back by the window goes on once this many entries of it are
+// free again.
+constexpr uint32_t kScanWakeStep = kScanWindow / 4;
 
 // Called after each entry is classified, on the thread that runs the scan, in
 // file-table order, with the entry's list row and index.
