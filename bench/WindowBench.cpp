@@ -167,16 +167,21 @@ void ScanEndToEnd(benchmark::State& state, Program program, const std::string& a
                 const std::string group
                     = std::string("Window scan/") + a.name + ", " + platform + (busy ? ", one busy process" : "");
                 auto archive = a.archive;
-                benchmark::RegisterBenchmark((group + "/ours").c_str(),
-                    [=](benchmark::State& s) { ScanEndToEnd(s, Program::Window, archive(), platform, busy); })
-                    ->UseManualTime()
-                    ->Unit(benchmark::kMillisecond)
-                    ->Iterations(1);
-                benchmark::RegisterBenchmark((group + "/ref:vellumark-cli scan").c_str(),
-                    [=](benchmark::State& s) { ScanEndToEnd(s, Program::CommandLine, archive(), platform, busy); })
-                    ->UseManualTime()
-                    ->Unit(benchmark::kMillisecond)
-                    ->Iterations(1);
+                // Beside a busy process a run falls in one of two groups, as
+                // the system happens to put the scan's two threads on one
+                // core or on two (both programs alike, about 1.4 times apart
+                // on two cores); fifteen runs each keep the medians from
+                // standing for one lucky or unlucky group.
+                const int repetitions = busy ? 15 : 0; // 0: the command line's count
+                auto* ours = benchmark::RegisterBenchmark((group + "/ours").c_str(),
+                    [=](benchmark::State& s) { ScanEndToEnd(s, Program::Window, archive(), platform, busy); });
+                auto* ref = benchmark::RegisterBenchmark((group + "/ref:vellumark-cli scan").c_str(),
+                    [=](benchmark::State& s) { ScanEndToEnd(s, Program::CommandLine, archive(), platform, busy); });
+                for (auto* b : {ours, ref}) {
+                    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+                    if (repetitions > 0)
+                        b->Repetitions(repetitions);
+                }
             }
     return true;
 }();
