@@ -226,18 +226,28 @@ TEST(EntrySort, PositionsNegativeAndAboveFourGigabytesAndFlagsAndLargeCompressio
     EXPECT_EQ(b.Indexes(), (std::vector<int32_t> {4, 1, 3, 0, 2, 5}));
 }
 
-// 10,000 random entries, every column and direction, against std::stable_sort
-// by a key written here from the column's rule. Equal keys may end in any
-// order, so the rows' keys are compared, and the rows must be a permutation
-// whose entries know their rows.
-TEST(EntrySort, RandomTableAgreesWithAStableSortByAnIndependentKey)
+// Random entries, every column and direction, against std::stable_sort by a
+// key written here from the column's rule: 10,000 entries, and 300,000, which
+// a machine of several processors sorts in parts, once with keys spread
+// widely and once with a few wide keys among narrow ones (a few large groups
+// and many of one or two entries). Equal keys may end in any order, so the
+// rows' keys are compared, and the rows must be a permutation whose entries
+// know their rows.
+struct RandomTable {
+    size_t entries;
+    uint32_t wideOneIn; // one key in this many is drawn from the whole range
+};
+
+class EntrySortRandom : public testing::TestWithParam<RandomTable> {};
+
+TEST_P(EntrySortRandom, AgreesWithAStableSortByAnIndependentKey)
 {
-    const size_t n = 10000;
+    const size_t n = GetParam().entries;
     Blank b(n);
     std::mt19937_64 rng(2024);
     for (ArchiveEntry& e : b.archive.entries()) {
-        // Narrow ranges now and then, so that equal keys occur.
-        const bool narrow = rng() % 2;
+        // Narrow ranges, so that equal keys occur.
+        const bool narrow = rng() % GetParam().wideOneIn != 0;
         e.offset = narrow ? int64_t(rng() % 8) - 4 : int64_t(rng());
         e.size = narrow ? int32_t(rng() % 5) - 2 : int32_t(uint32_t(rng()));
         e.id = narrow ? int32_t(rng() % 3) : int32_t(uint32_t(rng()));
@@ -290,6 +300,9 @@ TEST(EntrySort, RandomTableAgreesWithAStableSortByAnIndependentKey)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EntrySort, EntrySortRandom,
+    testing::Values(RandomTable {10000, 2}, RandomTable {300000, 2}, RandomTable {300000, 2000}));
 
 // A table of more than 32 MiB of entries has its rows gathered before they
 // are written into the table: every entry must still know its row.
