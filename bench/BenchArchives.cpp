@@ -9,7 +9,15 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <random>
+#include <set>
+#include <vector>
+
+#if defined(__unix__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace vm::bench {
 namespace fs = std::filesystem;
@@ -23,14 +31,42 @@ fs::path CacheFolder()
     return dir;
 }
 
+// Leaves the file's pages in the page cache as reading it from disk does,
+// once per run: a user's archive was written long before it is opened, and
+// the pages a fresh write leaves behind are smaller (page-sized), which made
+// every read of them up to 1.7 times slower than reads of the same file read
+// in from disk.
+void CacheAsReadFromDisk(const fs::path& path)
+{
+#if defined(__unix__)
+    static std::mutex lock;
+    static std::set<fs::path> done;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (!done.insert(path).second)
+        return;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    std::vector<char> buffer(size_t(1) << 20);
+    while (::read(fd, buffer.data(), buffer.size()) > 0) {}
+    ::close(fd);
+#else
+    (void)path;
+#endif
+}
+
 // The archive at CacheFolder()/name, written by `fill` on first use (through a
 // temporary name, so an interrupted run never leaves a half archive behind).
 std::string CachedArchive(const std::string& name, const ArchiveWriterOptions& options,
     const std::function<void(ArchiveWriter&)>& fill)
 {
     const fs::path path = CacheFolder() / name;
-    if (fs::exists(path))
+    if (fs::exists(path)) {
+        CacheAsReadFromDisk(path);
         return path.string();
+    }
     const fs::path temp = path.string() + ".tmp";
     ArchiveWriter writer(options);
     std::string error;
@@ -44,6 +80,7 @@ std::string CachedArchive(const std::string& name, const ArchiveWriterOptions& o
         std::exit(1);
     }
     fs::rename(temp, path);
+    CacheAsReadFromDisk(path);
     return path.string();
 }
 

@@ -65,8 +65,10 @@ void PrintScalingTable(const std::map<std::string, Figure>& figures)
     for (const auto& [name, f] : figures) {
         if (name.rfind("Scaling/", 0) != 0 || f.itemsPerSecond <= 0)
             continue;
-        const auto slash = name.rfind('/');
-        perEntry[name.substr(8, slash - 8)][std::stoull(name.substr(slash + 1))] = 1e9 / f.itemsPerSecond;
+        // Without the "/real_time" that wall-time benchmarks carry.
+        const std::string sized = name.substr(0, name.find("/real_time"));
+        const auto slash = sized.rfind('/');
+        perEntry[sized.substr(8, slash - 8)][std::stoull(sized.substr(slash + 1))] = 1e9 / f.itemsPerSecond;
     }
     if (perEntry.empty())
         return;

@@ -59,9 +59,16 @@ void Scaling_Scan(benchmark::State& state, uint32_t entries)
 [[maybe_unused]] const bool kRegistered = [] {
     for (uint32_t n : kSizes) {
         const std::string size = std::to_string(n);
-        benchmark::RegisterBenchmark(("Scaling/Open/" + size).c_str(), Scaling_Open, n)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Scaling/Sort/" + size).c_str(), Scaling_Sort, n)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Scaling/Scan/" + size).c_str(), Scaling_Scan, n)->Unit(benchmark::kMillisecond);
+        // Wall time: the scan, and a sort of a large table, run on several threads.
+        benchmark::RegisterBenchmark(("Scaling/Open/" + size).c_str(), Scaling_Open, n)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("Scaling/Sort/" + size).c_str(), Scaling_Sort, n)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("Scaling/Scan/" + size).c_str(), Scaling_Scan, n)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
     return true;
 }();
