@@ -5,12 +5,14 @@
 #include "archive/MessageSink.h"
 #include "common/ByteReader.h"
 #include "common/Diagnostics.h"
+#include "common/ParallelParts.h"
 
 #include <algorithm>
 #include <bit>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <numeric>
@@ -22,6 +24,78 @@ namespace {
 // The file table and the auxiliary list are read in slices of this many bytes:
 // one system call per slice instead of one per record.
 constexpr size_t kTableSliceBytes = size_t(1) << 20;
+
+// From this many records on the file table is read in parts on the usable
+// processors, each part at least kMinRecordsPerPart long.
+constexpr uint64_t kPartedTableFrom = uint64_t(1) << 18;
+constexpr size_t kMinRecordsPerPart = size_t(1) << 17;
+
+// Fills entry number i, freshly made, from file-table record `rec`.
+inline void FillEntry(ArchiveEntry& e, const uint8_t* rec, uint64_t i)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        // The record's fields lie in memory as in the file.
+        std::memcpy(static_cast<void*>(&e), rec, kFileTableRecordSize);
+    } else {
+        e.offset = int64_t(LoadLE64At(rec));
+        e.size = int32_t(LoadLE32At(rec + 8));
+        e.compression = LoadLE16At(rec + 12);
+        e.contentFlag = rec[14];
+        e.subFlags = rec[15];
+        e.id = int32_t(LoadLE32At(rec + 16));
+        e.opaque = LoadLE32At(rec + 20);
+    }
+    e.index = int32_t(i);
+    e.contentType = NotRead;
+    e.displayRow = e.index;
+}
+
+// `count` UnfilledEntry tags, as a range the entry table can grow by at once.
+class UnfilledEntries {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = UnfilledEntry;
+    using difference_type = ptrdiff_t;
+    using pointer = const UnfilledEntry*;
+    using reference = UnfilledEntry;
+
+    explicit UnfilledEntries(ptrdiff_t at)
+        : at_(at)
+    {
+    }
+    UnfilledEntry operator*() const { return {}; }
+    UnfilledEntry operator[](ptrdiff_t) const { return {}; }
+    UnfilledEntries& operator++()
+    {
+        ++at_;
+        return *this;
+    }
+    UnfilledEntries operator++(int) { return UnfilledEntries(at_++); }
+    UnfilledEntries& operator--()
+    {
+        --at_;
+        return *this;
+    }
+    UnfilledEntries operator--(int) { return UnfilledEntries(at_--); }
+    UnfilledEntries& operator+=(ptrdiff_t n)
+    {
+        at_ += n;
+        return *this;
+    }
+    UnfilledEntries& operator-=(ptrdiff_t n)
+    {
+        at_ -= n;
+        return *this;
+    }
+    friend UnfilledEntries operator+(UnfilledEntries it, ptrdiff_t n) { return it += n; }
+    friend UnfilledEntries operator+(ptrdiff_t n, UnfilledEntries it) { return it += n; }
+    friend UnfilledEntries operator-(UnfilledEntries it, ptrdiff_t n) { return it -= n; }
+    friend ptrdiff_t operator-(UnfilledEntries a, UnfilledEntries b) { return a.at_ - b.at_; }
+    friend auto operator<=>(UnfilledEntries a, UnfilledEntries b) = default;
+
+private:
+    ptrdiff_t at_;
+};
 
 bool StartsWith(std::span<const uint8_t> bytes, const char* text, size_t n)
 {
@@ -171,24 +245,23 @@ void DatArchive::LoadFileTable(int64_t tablePosition, int32_t recordCount)
         WriteDiagnostic(line);
     }
 
-    entries_.reserve(size_t(count));
-    ReadRecordsInSlices(int64_t(firstRecord), count, kFileTableRecordSize, [&](const uint8_t* rec, uint64_t i) {
-        ArchiveEntry& e = entries_.emplace_back();
-        if constexpr (std::endian::native == std::endian::little) {
-            // The record's fields lie in memory as in the file.
-            std::memcpy(static_cast<void*>(&e), rec, kFileTableRecordSize);
-        } else {
-            e.offset = int64_t(LoadLE64At(rec));
-            e.size = int32_t(LoadLE32At(rec + 8));
-            e.compression = LoadLE16At(rec + 12);
-            e.contentFlag = rec[14];
-            e.subFlags = rec[15];
-            e.id = int32_t(LoadLE32At(rec + 16));
-            e.opaque = LoadLE32At(rec + 20);
-        }
-        e.index = int32_t(i);
-        e.contentType = NotRead;
-        e.displayRow = e.index;
+    const unsigned parts = count >= kPartedTableFrom ? PartsFor(size_t(count), kMinRecordsPerPart) : 1;
+    if (parts == 1) {
+        entries_.reserve(size_t(count));
+        ReadRecordsInSlices(int64_t(firstRecord), 0, count, kFileTableRecordSize,
+            [&](const uint8_t* rec, uint64_t i) { FillEntry(entries_.emplace_back(), rec, i); });
+        return;
+    }
+    // A table of millions of records is read and parsed in parts at once,
+    // each part into its own range of the table, which therefore grows first
+    // by entries that are not written yet.
+    EntryTable(UnfilledEntries(0), UnfilledEntries(ptrdiff_t(count))).swap(entries_);
+    ArchiveEntry* const table = entries_.data();
+    RunParts(parts, size_t(count), [&](unsigned, size_t begin, size_t end) {
+        ReadRecordsInSlices(int64_t(firstRecord), begin, end, kFileTableRecordSize,
+            [&](const uint8_t* rec, uint64_t i) {
+                FillEntry(*::new (static_cast<void*>(table + i)) ArchiveEntry, rec, i);
+            });
     });
 }
 
@@ -214,25 +287,25 @@ void DatArchive::LoadAuxList()
         WriteDiagnostic(line);
     }
     auxList_.reserve(size_t(count));
-    ReadRecordsInSlices(position, count, kAuxRecordSize, [&](const uint8_t* rec, uint64_t) {
+    ReadRecordsInSlices(position, 0, count, kAuxRecordSize, [&](const uint8_t* rec, uint64_t) {
         auxList_.push_back({LoadLE32At(rec), LoadLE32At(rec + 4)});
     });
 }
 
 template <typename Parse>
-void DatArchive::ReadRecordsInSlices(int64_t position, uint64_t count, size_t recordSize, Parse parse)
+void DatArchive::ReadRecordsInSlices(int64_t position, uint64_t first, uint64_t end, size_t recordSize, Parse parse)
 {
     // One read per slice instead of one per record; the caller has checked
     // that the records lie inside the file. Each slice holds whole records,
     // parsed without per-field bounds checks.
     // The slice is not zeroed first: ReadReported zeroes what a short read
     // leaves unfilled.
-    const size_t sliceBytes
-        = size_t(std::min<uint64_t>(count * recordSize, kTableSliceBytes / recordSize * recordSize));
-    const std::unique_ptr<uint8_t[]> slice = std::make_unique_for_overwrite<uint8_t[]>(sliceBytes);
-    uint64_t done = 0;
-    while (done < count) {
-        const size_t records = size_t(std::min<uint64_t>(count - done, sliceBytes / recordSize));
+    if (first >= end)
+        return;
+    const size_t sliceRecords = size_t(std::min<uint64_t>(end - first, kTableSliceBytes / recordSize));
+    const std::unique_ptr<uint8_t[]> slice = std::make_unique_for_overwrite<uint8_t[]>(sliceRecords * recordSize);
+    for (uint64_t done = first; done < end;) {
+        const size_t records = size_t(std::min<uint64_t>(end - done, sliceRecords));
         ReadReported(position + int64_t(done * recordSize), slice.get(), records * recordSize);
         for (size_t r = 0; r < records; ++r)
             parse(slice.get() + r * recordSize, done + r);

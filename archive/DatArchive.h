@@ -16,14 +16,40 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vm {
 
 class MessageSink;
 
+// What the entry table grows by when the loader writes the entries itself,
+// in parts on several threads: the table takes them without writing them.
+struct UnfilledEntry {};
+
+template <typename T>
+struct EntryTableAllocator : LargeArrayAllocator<T> {
+    using value_type = T;
+    template <typename U>
+    struct rebind {
+        using other = EntryTableAllocator<U>;
+    };
+    EntryTableAllocator() = default;
+    template <typename U>
+    EntryTableAllocator(const EntryTableAllocator<U>&) noexcept
+    {
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    // The loader constructs this entry in its place before it is read.
+    void construct(ArchiveEntry*, UnfilledEntry) noexcept {}
+};
+
 // The entry table, in file order.
-using EntryTable = std::vector<ArchiveEntry, LargeArrayAllocator<ArchiveEntry>>;
+using EntryTable = std::vector<ArchiveEntry, EntryTableAllocator<ArchiveEntry>>;
 
 constexpr std::array<uint8_t, 4> kArchiveMagic = {0x33, 0x41, 0x4E, 0x1A};
 constexpr uint32_t kArchiveHeaderSize = 32;
@@ -151,8 +177,10 @@ private:
     void Classify(std::span<const uint8_t> content, ArchiveEntry& entry);
     void LoadFileTable(int64_t tablePosition, int32_t recordCount);
     void LoadAuxList();
+    // Reads records first .. end - 1 of the run at `position` in slices and
+    // hands each to parse(record, number).
     template <typename Parse>
-    void ReadRecordsInSlices(int64_t position, uint64_t count, size_t recordSize, Parse parse);
+    void ReadRecordsInSlices(int64_t position, uint64_t first, uint64_t end, size_t recordSize, Parse parse);
     // Reads n bytes at `position` into `buffer`; zero-fills what was not read
     // (unless the buffer is known to be zero already: a damaged size may ask
     // for gigabytes past the end of the file, which then stay untouched) and

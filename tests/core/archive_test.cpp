@@ -427,32 +427,40 @@ TEST(ArchiveReadEntry, ByDisplayRowFollowsTheListOrder)
 
 TEST(ArchiveOpen, BulkTableReadMatchesRecordByRecordParsing)
 {
-    // Enough records that the table is read in more than one slice.
-    std::vector<WriterEntry> entries(50000);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        entries[i].id = int32_t(i * 2654435761u);
-        entries[i].offsetOverride = int64_t(i) * 1000003 - 7;
-        entries[i].sizeOverride = int32_t(i ^ 0x5555);
-        entries[i].compression = uint16_t(i % 3);
-        entries[i].subFlags = uint8_t(i % 251);
-        entries[i].opaque = uint32_t(i * 31);
+    // Enough records that the table is read in more than one slice, and a
+    // table long enough that a machine of several processors reads it in
+    // parts.
+    for (const size_t count : {size_t(50000), size_t(300000)}) {
+        SCOPED_TRACE(count);
+        std::vector<WriterEntry> entries(count);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            entries[i].id = int32_t(i * 2654435761u);
+            entries[i].offsetOverride = int64_t(i) * 1000003 - 7;
+            entries[i].sizeOverride = int32_t(i ^ 0x5555);
+            entries[i].compression = uint16_t(i % 3);
+            entries[i].subFlags = uint8_t(i % 251);
+            entries[i].opaque = uint32_t(i * 31);
+        }
+        const auto bytes = BuildArchiveBytes(entries, {.alignEntriesToSector = false});
+        auto a = OpenBytes(bytes);
+        ASSERT_EQ(a->count, entries.size());
+        const int64_t table = int64_t(LoadLE64(bytes, 16));
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const uint64_t rec = uint64_t(table) + (i + 1) * 24;
+            const ArchiveEntry& e = a->archive.entries()[i];
+            ASSERT_EQ(e.offset, int64_t(LoadLE64(bytes, rec))) << i;
+            ASSERT_EQ(e.size, int32_t(LoadLE32(bytes, rec + 8))) << i;
+            ASSERT_EQ(e.compression, LoadLE16(bytes, rec + 12)) << i;
+            ASSERT_EQ(e.contentFlag, bytes[rec + 14]) << i;
+            ASSERT_EQ(e.subFlags, bytes[rec + 15]) << i;
+            ASSERT_EQ(e.id, int32_t(LoadLE32(bytes, rec + 16))) << i;
+            ASSERT_EQ(e.opaque, LoadLE32(bytes, rec + 20)) << i;
+            ASSERT_EQ(e.index, int32_t(i));
+            ASSERT_EQ(e.displayRow, int32_t(i));
+            ASSERT_EQ(e.contentType, int32_t(NotRead));
+            ASSERT_EQ(e.counted, 0);
+        }
+        // The auxiliary list's locator (entry 1) claims more than the file holds.
+        EXPECT_LE(a->archive.auxList().size(), bytes.size() / 8);
     }
-    const auto bytes = BuildArchiveBytes(entries, {.alignEntriesToSector = false});
-    auto a = OpenBytes(bytes);
-    ASSERT_EQ(a->count, entries.size());
-    const int64_t table = int64_t(LoadLE64(bytes, 16));
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const uint64_t rec = uint64_t(table) + (i + 1) * 24;
-        const ArchiveEntry& e = a->archive.entries()[i];
-        ASSERT_EQ(e.offset, int64_t(LoadLE64(bytes, rec))) << i;
-        ASSERT_EQ(e.size, int32_t(LoadLE32(bytes, rec + 8))) << i;
-        ASSERT_EQ(e.compression, LoadLE16(bytes, rec + 12)) << i;
-        ASSERT_EQ(e.contentFlag, bytes[rec + 14]) << i;
-        ASSERT_EQ(e.subFlags, bytes[rec + 15]) << i;
-        ASSERT_EQ(e.id, int32_t(LoadLE32(bytes, rec + 16))) << i;
-        ASSERT_EQ(e.opaque, LoadLE32(bytes, rec + 20)) << i;
-        ASSERT_EQ(e.index, int32_t(i));
-    }
-    // The auxiliary list's locator (entry 1) claims more than the file holds.
-    EXPECT_LE(a->archive.auxList().size(), bytes.size() / 8);
 }
