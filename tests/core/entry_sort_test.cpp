@@ -238,6 +238,11 @@ struct RandomTable {
     uint32_t wideOneIn; // one key in this many is drawn from the whole range
 };
 
+void PrintTo(const RandomTable& table, std::ostream* out)
+{
+    *out << table.entries << " entries, one wide key in " << table.wideOneIn;
+}
+
 class EntrySortRandom : public testing::TestWithParam<RandomTable> {};
 
 TEST_P(EntrySortRandom, AgreesWithAStableSortByAnIndependentKey)
@@ -302,7 +307,10 @@ TEST_P(EntrySortRandom, AgreesWithAStableSortByAnIndependentKey)
 }
 
 INSTANTIATE_TEST_SUITE_P(EntrySort, EntrySortRandom,
-    testing::Values(RandomTable {10000, 2}, RandomTable {300000, 2}, RandomTable {300000, 2000}));
+    testing::Values(RandomTable {10000, 2}, RandomTable {300000, 2}, RandomTable {300000, 2000}),
+    [](const testing::TestParamInfo<RandomTable>& info) {
+        return std::to_string(info.param.entries) + "Entries_OneWideKeyIn" + std::to_string(info.param.wideOneIn);
+    });
 
 // A table of more than 32 MiB of entries has its rows gathered before they
 // are written into the table: every entry must still know its row.
