@@ -28,7 +28,7 @@ constexpr size_t kTableSliceBytes = size_t(1) << 20;
 // From this many records on the file table is read in parts on the usable
 // processors, each part at least kMinRecordsPerPart long.
 constexpr uint64_t kPartedTableFrom = uint64_t(1) << 18;
-constexpr size_t kMinRecordsPerPart = size_t(1) << 17;
+constexpr size_t kMinRecordsPerPart = size_t(1) << 15;
 
 // Fills entry number i, freshly made, from file-table record `rec`.
 inline void FillEntry(ArchiveEntry& e, const uint8_t* rec, uint64_t i)

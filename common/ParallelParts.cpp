@@ -3,6 +3,7 @@
 #include "common/HardwareThreads.h"
 #include "common/ThreadName.h"
 
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -13,43 +14,45 @@ namespace vm {
 
 unsigned PartsFor(size_t n, size_t minPerPart)
 {
+    if (UsableHardwareThreads() < 2)
+        return 1;
     const size_t byItems = minPerPart == 0 ? n : n / minPerPart;
-    const size_t parts = std::min<size_t>({size_t(UsableHardwareThreads()), size_t(kMaxParallelParts), byItems});
-    return unsigned(std::max<size_t>(parts, 1));
+    return unsigned(std::clamp<size_t>(byItems, 1, kMaxParallelParts));
 }
 
 void RunParts(unsigned parts, size_t n, const std::function<void(unsigned part, size_t begin, size_t end)>& work)
 {
     parts = std::max(parts, 1u);
+    std::atomic<unsigned> nextPart {0};
     std::mutex failureLock;
     std::exception_ptr failure;
-    auto run = [&](unsigned part) {
-        try {
-            work(part, PartBegin(part, parts, n), PartBegin(part + 1, parts, n));
-        } catch (...) {
-            const std::lock_guard<std::mutex> guard(failureLock);
-            if (!failure)
-                failure = std::current_exception();
+    auto takeParts = [&] {
+        for (unsigned part = nextPart.fetch_add(1, std::memory_order_relaxed); part < parts;
+             part = nextPart.fetch_add(1, std::memory_order_relaxed)) {
+            try {
+                work(part, PartBegin(part, parts, n), PartBegin(part + 1, parts, n));
+            } catch (...) {
+                const std::lock_guard<std::mutex> guard(failureLock);
+                if (!failure)
+                    failure = std::current_exception();
+            }
         }
     };
-    std::vector<std::thread> threads;
-    std::vector<unsigned> leftOver;
-    threads.reserve(parts);
-    leftOver.reserve(parts);
-    for (unsigned part = 1; part < parts; ++part) {
+    const unsigned threads = std::min({UsableHardwareThreads(), kMaxParallelThreads, parts});
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads);
+    for (unsigned t = 1; t < threads; ++t) {
         try {
-            threads.emplace_back([&run, part] {
+            helpers.emplace_back([&takeParts] {
                 NameThisThread("vm-parts");
-                run(part);
+                takeParts();
             });
         } catch (const std::system_error&) {
-            leftOver.push_back(part);
+            break; // the threads already started and this one take every part
         }
     }
-    run(0);
-    for (unsigned part : leftOver)
-        run(part);
-    for (std::thread& t : threads)
+    takeParts();
+    for (std::thread& t : helpers)
         t.join();
     if (failure)
         std::rethrow_exception(failure);
