@@ -16,7 +16,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace vm {
@@ -27,22 +26,15 @@ class MessageSink;
 // in parts on several threads: the table takes them without writing them.
 struct UnfilledEntry {};
 
+// Entries made from anything else are constructed as usual (the standard
+// allocator_traits fall back to that for calls this construct() cannot take).
 template <typename T>
 struct EntryTableAllocator : LargeArrayAllocator<T> {
     using value_type = T;
-    template <typename U>
-    struct rebind {
-        using other = EntryTableAllocator<U>;
-    };
     EntryTableAllocator() = default;
     template <typename U>
     EntryTableAllocator(const EntryTableAllocator<U>&) noexcept
     {
-    }
-    template <typename U, typename... Args>
-    void construct(U* p, Args&&... args)
-    {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
     // The loader constructs this entry in its place before it is read.
     void construct(ArchiveEntry*, UnfilledEntry) noexcept {}

@@ -239,9 +239,10 @@ void SortInParts(DatArchive& archive, MakeValue makeValue, KeyOf keyOf, IndexOf 
 
     auto ascending = [&](const T& a, const T& b) { return keyOf(a) < keyOf(b); };
     const bool inOrder = std::is_sorted(values.begin(), values.end(), ascending);
-    if (!inOrder && std::is_sorted(values.rbegin(), values.rend(), ascending))
+    const bool inReverse = !inOrder && std::is_sorted(values.rbegin(), values.rend(), ascending);
+    if (inReverse)
         std::reverse(values.begin(), values.end());
-    if (inOrder || std::is_sorted(values.begin(), values.end(), ascending)) {
+    if (inOrder || inReverse) {
         std::vector<size_t> rowStart(parts + 1);
         for (unsigned part = 0; part <= parts; ++part)
             rowStart[part] = PartBegin(part, parts, n);
