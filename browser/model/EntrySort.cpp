@@ -348,6 +348,24 @@ void WriteRowsOfOrder(DatArchive& archive)
         StoreDisplayRow(entries[i], rowOf[i]);
 }
 
+// GCC's straight-line vectoriser joins the stores of two neighbouring values
+// through the stack into one vector store, whose wide load then waits for
+// the two narrow stores: a third of the time of sorting a table that fits
+// the caches. The loop that makes the values is kept out of it.
+#if defined(__GNUC__) && !defined(__clang__)
+#define VM_NO_SLP_VECTORIZE __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define VM_NO_SLP_VECTORIZE
+#endif
+
+// values[i] = valueOf(entries[i], i) for every entry.
+template <typename T, typename ValueOf>
+VM_NO_SLP_VECTORIZE void MakeValues(const EntryTable& entries, SortArray<T>& values, ValueOf valueOf)
+{
+    for (size_t i = 0; i < entries.size(); ++i)
+        values[i] = valueOf(entries[i], uint32_t(i));
+}
+
 // Sorts entry indexes by a 32-bit key: each value packs (key << 32 | index),
 // so one array of 64-bit numbers is sorted and the index rides along.
 template <typename KeyFn>
@@ -366,8 +384,7 @@ void SortByNarrowKey(DatArchive& archive, bool descending, KeyFn key)
         return;
     }
     SortArray<uint64_t> packed(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i)
-        packed[i] = packedOf(entries[i], uint32_t(i));
+    MakeValues(entries, packed, packedOf);
     SortKeyed<4, 7>(packed, [](uint64_t v) { return v; });
     auto& order = archive.displayOrder();
     for (size_t r = 0; r < packed.size(); ++r)
@@ -392,8 +409,7 @@ void SortByOffset(DatArchive& archive, bool descending)
         return;
     }
     SortArray<Keyed> keyed(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i)
-        keyed[i] = keyedOf(entries[i], uint32_t(i));
+    MakeValues(entries, keyed, keyedOf);
     SortKeyed<0, 7>(keyed, keyOf);
     auto& order = archive.displayOrder();
     for (size_t r = 0; r < keyed.size(); ++r)
