@@ -6,6 +6,7 @@
 #include "archive/ScanThread.h"
 #include "bench/BenchArchives.h"
 #include "browser/model/EntrySort.h"
+#include "common/ParallelParts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,6 +43,33 @@ void Scaling_Sort(benchmark::State& state, uint32_t entries)
     state.SetItemsProcessed(int64_t(state.iterations()) * entries);
 }
 
+// What every sort of the table must do at least, in parts as the sort runs
+// them: read each entry's key and write each entry's row. Beside the sort's
+// row it shows how much of a sort's cost per entry is this memory traffic.
+void Scaling_SortFloor(benchmark::State& state, uint32_t entries)
+{
+    DatArchive archive;
+    archive.Open(IndexArchive(entries));
+    auto& table = archive.entries();
+    std::vector<int32_t> keys(entries);
+    std::vector<int32_t> rows(entries);
+    std::iota(rows.rbegin(), rows.rend(), 0);
+    const unsigned parts = PartsFor(entries, size_t(1) << 17);
+    for (auto _ : state) {
+        RunParts(parts, entries, [&](unsigned, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                keys[i] = table[i].size;
+        });
+        benchmark::DoNotOptimize(keys.data());
+        RunParts(parts, entries, [&](unsigned, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                StoreDisplayRow(table[i], rows[i]);
+        });
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * entries);
+}
+
 // Small compressed text entries, on every core, from the page cache.
 void Scaling_Scan(benchmark::State& state, uint32_t entries)
 {
@@ -64,6 +92,9 @@ void Scaling_Scan(benchmark::State& state, uint32_t entries)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         benchmark::RegisterBenchmark(("Scaling/Sort/" + size).c_str(), Scaling_Sort, n)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("Scaling/Sort floor/" + size).c_str(), Scaling_SortFloor, n)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         benchmark::RegisterBenchmark(("Scaling/Scan/" + size).c_str(), Scaling_Scan, n)
