@@ -18,6 +18,18 @@ struct Figure {
     double itemsPerSecond = 0;
 };
 
+std::vector<std::string>& MeanPrefixes()
+{
+    static std::vector<std::string> prefixes;
+    return prefixes;
+}
+
+bool ReportsMean(const std::string& name)
+{
+    return std::any_of(MeanPrefixes().begin(), MeanPrefixes().end(),
+        [&](const std::string& prefix) { return name.rfind(prefix, 0) == 0; });
+}
+
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -26,10 +38,11 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred || run.iterations == 0)
                 continue;
-            // With repetitions keep the median; without, the single run.
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
-                continue;
+            // With repetitions keep the median (or the mean); without, the
+            // single run.
             std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != (ReportsMean(name) ? "mean" : "median"))
+                continue;
             Figure f;
             f.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             if (auto it = run.counters.find("bytes_per_second"); it != run.counters.end())
@@ -89,6 +102,8 @@ void PrintScalingTable(const std::map<std::string, Figure>& figures)
 }
 
 } // namespace
+
+void ReportMeanOf(const std::string& prefix) { MeanPrefixes().push_back(prefix); }
 
 int RunAndReport(int argc, char** argv)
 {

@@ -9,6 +9,7 @@
 // from the program's start, so it also holds Qt's start-up and the table read.
 
 #include "bench/BenchArchives.h"
+#include "bench/BenchReport.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -170,9 +171,13 @@ void ScanEndToEnd(benchmark::State& state, Program program, const std::string& a
                 // Beside a busy process a run falls in one of two groups, as
                 // the system happens to put the scan's two threads on one
                 // core or on two (both programs alike, about 1.4 times apart
-                // on two cores); fifteen runs each keep the medians from
-                // standing for one lucky or unlucky group.
+                // on two cores). The table compares the means of fifteen
+                // runs each: a median stands for one group or the other,
+                // and one run has compared the window's slow group with the
+                // command line's fast one (1.41) and another the reverse.
                 const int repetitions = busy ? 15 : 0; // 0: the command line's count
+                if (busy)
+                    ReportMeanOf(group + "/");
                 auto* ours = benchmark::RegisterBenchmark((group + "/ours").c_str(),
                     [=](benchmark::State& s) { ScanEndToEnd(s, Program::Window, archive(), platform, busy); });
                 auto* ref = benchmark::RegisterBenchmark((group + "/ref:vellumark-cli scan").c_str(),
