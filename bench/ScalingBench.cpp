@@ -85,21 +85,21 @@ void Scaling_Scan(benchmark::State& state, uint32_t entries)
 }
 
 [[maybe_unused]] const bool kRegistered = [] {
+    const struct {
+        const char* name;
+        void (*run)(benchmark::State&, uint32_t);
+    } operations[] = {
+        {"Open", Scaling_Open},
+        {"Sort", Scaling_Sort},
+        {"Sort floor", Scaling_SortFloor},
+        {"Scan", Scaling_Scan},
+    };
     for (uint32_t n : kSizes) {
-        const std::string size = std::to_string(n);
-        // Wall time: the scan, and a sort of a large table, run on several threads.
-        benchmark::RegisterBenchmark(("Scaling/Open/" + size).c_str(), Scaling_Open, n)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(("Scaling/Sort/" + size).c_str(), Scaling_Sort, n)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(("Scaling/Sort floor/" + size).c_str(), Scaling_SortFloor, n)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(("Scaling/Scan/" + size).c_str(), Scaling_Scan, n)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+        for (const auto& op : operations) {
+            const std::string name = "Scaling/" + std::string(op.name) + "/" + std::to_string(n);
+            // Wall time: the scan, and Open and a sort of a large table, run on several threads.
+            benchmark::RegisterBenchmark(name.c_str(), op.run, n)->Unit(benchmark::kMillisecond)->UseRealTime();
+        }
     }
     return true;
 }();
