@@ -43,6 +43,11 @@ for scripts.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(VELLUMARK_GUI)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-image-formats-plugins")
+  # Play Sound goes through Qt Multimedia's GStreamer backend, which finds its
+  # elements at run time: decodebin and audioconvert (base), the MP3 parser
+  # and decoder (good) and an audio output.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-pulseaudio | gstreamer1.0-alsa")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins")
 endif()
