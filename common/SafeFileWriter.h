@@ -6,12 +6,19 @@
 // existing file keeps its permission bits; a symbolic link chosen by the user
 // has its target written; a device, FIFO or terminal is written into rather
 // than replaced; a file with other hard links, or one in a folder where no
-// temporary file can be made, is overwritten in place.
+// temporary file can be made, is overwritten in place, after the room for the
+// new content has been reserved, so that a full disk leaves it as it was.
+// A named temporary file that a killed program left behind (".vellumark-" and
+// a short random suffix) is removed the first time this program writes in
+// its folder, once it is clearly nobody's any more.
 // On Windows a replaced file keeps its hidden, system and archive attributes
 // (not its own security settings or other hard links), a read-only file is
 // refused as Windows refuses it, and a device name such as NUL is written into.
 
+#include "common/FileIdentity.h"
+
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -34,6 +41,9 @@ enum class LinkPolicy {
 struct WriteOptions {
     ExistingFile existing = ExistingFile::Replace;
     LinkPolicy links = LinkPolicy::Follow;
+    // The file the program reads from (the open archive): a destination that
+    // is this file, by whatever name, is refused and left alone.
+    std::optional<FileIdentity> protectedFile;
 };
 
 enum class WriteStatus {
@@ -54,6 +64,14 @@ struct WriteOutcome {
 
 // Writes `bytes` to `path` (UTF-8).
 WriteOutcome WriteFileSafely(const std::string& path, std::span<const uint8_t> bytes, const WriteOptions& options = {});
+
+// Test seams: behave as on a system without unnamed temporary files, or on a
+// file system that cannot reserve room for a file's content.
+struct SafeFileWriterTestSeams {
+    bool noUnnamedTempFiles = false;
+    bool noSpaceReservation = false;
+};
+void SetSafeFileWriterTestSeams(const SafeFileWriterTestSeams& seams);
 
 // True for errors that every later file in the same folder would meet as
 // well: the folder is missing or not writable, the file system is read-only,

@@ -1,7 +1,10 @@
 // Writing a whole file as a careful save does: never a partial file, and an
 // existing file saved over keeps what it is (its mode, its hard links, the
-// link that names it, the device or FIFO it is).
+// link that names it, the device or FIFO it is); a save in place that cannot
+// fit leaves the old bytes; the file being read is never a target; leftovers
+// of killed writers are cleared.
 
+#include "common/FileIdentity.h"
 #include "common/SafeFileWriter.h"
 #include "common/Utf8Path.h"
 #ifdef _WIN32
@@ -18,13 +21,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -78,6 +87,46 @@ private:
     rlimit previous_ {};
     void (*previousHandler_)(int) = nullptr;
 };
+
+// Behaves for the rest of its scope as on a system without unnamed temporary
+// files or without a way to reserve room, as asked.
+class WriterSeams {
+public:
+    explicit WriterSeams(SafeFileWriterTestSeams seams) { SetSafeFileWriterTestSeams(seams); }
+    ~WriterSeams() { SetSafeFileWriterTestSeams({}); }
+};
+
+// A file with data at its start and end and a hole between (where the file
+// system keeps holes), and a second hard link to it, so that saving over it
+// happens in place.
+std::vector<uint8_t> MakeLinkedSparseFile(const fs::path& file, const fs::path& link, size_t size)
+{
+    std::vector<uint8_t> old(size, 0);
+    for (size_t i = 0; i < 8192; ++i)
+        old[i] = old[size - 1 - i] = uint8_t(1 + i % 251);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::pwrite(fd, old.data(), 8192, 0), 8192);
+    EXPECT_EQ(::pwrite(fd, old.data() + size - 8192, 8192, off_t(size - 8192)), 8192);
+    ::close(fd);
+    EXPECT_EQ(::link(file.c_str(), link.c_str()), 0);
+    return old;
+}
+
+std::vector<uint8_t> Pattern(size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = uint8_t(0x80 | (i * 13 + i / 509));
+    return bytes;
+}
+
+void MakeOld(const fs::path& path)
+{
+    // Two hours ago, links not followed.
+    const timespec times[2] = {{std::time(nullptr) - 7200, 0}, {std::time(nullptr) - 7200, 0}};
+    EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
 #endif
 
 } // namespace
@@ -120,18 +169,28 @@ TEST(SafeFileWriter, AFailedWriteLeavesTheOldFileAndNoTemporaryFile)
     const WriteOutcome outcome = WriteFileSafely(target, std::vector<uint8_t>(size_t(std::atoll(limitText)) + 1, 7));
     EXPECT_EQ(outcome.status, WriteStatus::Failed);
     EXPECT_FALSE(outcome.message.empty());
-#else
-    WriteOutcome outcome;
-    {
-        FileSizeLimit limit(4096);
-        outcome = WriteFileSafely(target, std::vector<uint8_t>(100000, 7));
-    }
-    EXPECT_EQ(outcome.status, WriteStatus::Failed);
-    EXPECT_EQ(outcome.systemError, EFBIG);
-    EXPECT_FALSE(outcome.message.empty());
-#endif
     EXPECT_EQ(ReadFileBytes(target), Bytes("old contents"));
     EXPECT_EQ(Names(dir.path()), std::vector<std::string> {"keep.bin"});
+#else
+    // With an unnamed temporary file, and with a named one (where the system
+    // has no unnamed ones), for a new name and over an existing file.
+    for (const bool named : {false, true})
+        for (const ExistingFile mode : {ExistingFile::Replace, ExistingFile::Keep}) {
+            SCOPED_TRACE(std::string(named ? "named" : "unnamed") + (mode == ExistingFile::Keep ? ", new name" : ""));
+            const WriterSeams seams({.noUnnamedTempFiles = named});
+            const std::string path = mode == ExistingFile::Keep ? (dir.path() / "new.bin").string() : target;
+            WriteOutcome outcome;
+            {
+                FileSizeLimit limit(4096);
+                outcome = WriteFileSafely(path, std::vector<uint8_t>(100000, 7), {mode});
+            }
+            EXPECT_EQ(outcome.status, WriteStatus::Failed);
+            EXPECT_EQ(outcome.systemError, EFBIG);
+            EXPECT_FALSE(outcome.message.empty());
+            EXPECT_EQ(ReadFileBytes(target), Bytes("old contents"));
+            EXPECT_EQ(Names(dir.path()), std::vector<std::string> {"keep.bin"});
+        }
+#endif
 
     const WriteOutcome missing = WriteFileSafely((dir.path() / "nodir" / "x.bin").string(), Bytes("x"));
     EXPECT_EQ(missing.systemError, ENOENT);
@@ -141,6 +200,104 @@ TEST(SafeFileWriter, AFailedWriteLeavesTheOldFileAndNoTemporaryFile)
     EXPECT_EQ(missing.message, std::strerror(ENOENT));
 #endif
     EXPECT_TRUE(IsFolderWideWriteError(missing.systemError));
+}
+
+// Where there are no unnamed temporary files a killed writer leaves its
+// hidden temporary file behind; the next write in that folder removes it,
+// and nothing that could be anyone else's.
+TEST(SafeFileWriter, TheNextWriteInAFolderRemovesLeftoversOfKilledWritersOnly)
+{
+#ifdef _WIN32
+    TempDir dir;
+    auto make = [&](const std::string& name, bool old) {
+        const std::string path = dir.Write(name, Bytes("partial"));
+        if (old) {
+            HANDLE file = CreateFileW(fs::path(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                nullptr, OPEN_EXISTING, 0, nullptr);
+            FILETIME now {};
+            GetSystemTimeAsFileTime(&now);
+            ULARGE_INTEGER value {};
+            value.LowPart = now.dwLowDateTime;
+            value.HighPart = now.dwHighDateTime;
+            value.QuadPart -= 7200ull * 10'000'000; // two hours ago
+            const FILETIME then {value.LowPart, value.HighPart};
+            EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &then));
+            CloseHandle(file);
+        }
+        return path;
+    };
+    make(".vellumark-0123456789.tmp", true);
+    make(".vellumark-012345678.tmp", true);   // not our pattern
+    make(".vellumark-0123456789.bak", true);  // nor this
+    make(".vellumark-abcdef0123.tmp", false); // too young
+    // Held open by its (live) writer, without sharing.
+    const std::string busy = make(".vellumark-fedcba9876.tmp", true);
+    HANDLE held = CreateFileW(fs::path(busy).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(WriteFileSafely((dir.path() / "out.bin").string(), Bytes("new")).ok());
+    CloseHandle(held);
+    EXPECT_EQ(Names(dir.path()),
+        (std::vector<std::string> {".vellumark-012345678.tmp", ".vellumark-0123456789.bak", ".vellumark-abcdef0123.tmp",
+            ".vellumark-fedcba9876.tmp", "out.bin"}));
+#else
+    TempDir dir;
+    TempDir outside;
+    const fs::path d = dir.path();
+    auto make = [&](const std::string& name, bool old) {
+        const std::string path = dir.Write(name, Bytes("partial"));
+        if (old)
+            MakeOld(path);
+        return path;
+    };
+    make(".vellumark-Ab3xYz", true);     // a named temporary file
+    make(".vellumark-0123456789", true); // an unnamed one given a name
+    for (const char* other : {".vellumark-Ab3xY", ".vellumark-0123456789a", ".vellumark-Ab3xYz.bak", "vellumark-Ab3xYz",
+             ".vellumark-Ab3-Yz"})
+        make(other, true); // not our pattern
+    make(".vellumark-Young1", false);
+    make(".vellumark-Linkd1", true);
+    ASSERT_EQ(::link((d / ".vellumark-Linkd1").c_str(), (d / "linked-name").c_str()), 0);
+    const std::string victim = outside.Write("victim", Bytes("precious"));
+    fs::create_symlink(victim, d / ".vellumark-Symln1");
+    MakeOld(d / ".vellumark-Symln1");
+    fs::create_directory(d / ".vellumark-Dir001");
+    MakeOld(d / ".vellumark-Dir001");
+    // A writer killed half-way, without unnamed temporary files: a limit on
+    // file sizes kills it by a signal that no program handles.
+    const std::vector<std::string> before = Names(d);
+    const pid_t killed = ::fork();
+    if (killed == 0) {
+        SetSafeFileWriterTestSeams({.noUnnamedTempFiles = true});
+        const rlimit noCore {0, 0}, small {4096, 4096};
+        setrlimit(RLIMIT_CORE, &noCore);
+        std::signal(SIGXFSZ, SIG_DFL);
+        setrlimit(RLIMIT_FSIZE, &small);
+        WriteFileSafely((d / "big.bin").string(), std::vector<uint8_t>(100000, 7));
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(killed, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+    std::vector<std::string> left;
+    const std::vector<std::string> after = Names(d);
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(left));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].starts_with(".vellumark-")) << left[0];
+    MakeOld(d / left[0]);
+
+    // The file of a writer that is still alive: it holds the lock.
+    const std::string live = make(".vellumark-Alive1", true);
+    const int liveFd = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(liveFd, LOCK_EX), 0);
+
+    ASSERT_TRUE(WriteFileSafely((d / "out.bin").string(), Bytes("new")).ok());
+    ::close(liveFd);
+    EXPECT_EQ(Names(d),
+        (std::vector<std::string> {".vellumark-0123456789a", ".vellumark-Ab3-Yz", ".vellumark-Ab3xY",
+            ".vellumark-Ab3xYz.bak", ".vellumark-Alive1", ".vellumark-Dir001", ".vellumark-Linkd1", ".vellumark-Symln1",
+            ".vellumark-Young1", "linked-name", "out.bin", "vellumark-Ab3xYz"}));
+    EXPECT_EQ(ReadFileBytes(victim), Bytes("precious"));
+#endif
 }
 
 TEST(SafeFileWriter, ANameNearTheSystemLimitCanBeWritten)
@@ -171,6 +328,109 @@ TEST(SafeFileWriter, SavingOverAFileKeepsItsModeAndItsHardLinks)
     ASSERT_TRUE(WriteFileSafely(target.string(), Bytes("shared")).ok());
     EXPECT_EQ(ReadFileBytes(other), Bytes("shared"));
     EXPECT_EQ(fs::hard_link_count(target), 2u);
+#endif
+}
+
+// A hard-linked file is saved over in place: when the new content cannot
+// fit, the file keeps every old byte (the old writer cut it first and left
+// it half new); when it fits, both names see exactly the new bytes.
+TEST(SafeFileWriter, SavingOverALinkedFileThatCannotGrowKeepsItsOldBytes)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "not on Windows: POSIX file size limits and hard links (the locked-folder run covers Windows)";
+#else
+    for (const bool byWriting : {false, true}) {
+        SCOPED_TRACE(byWriting ? "room reserved by writing" : "room reserved by the file system");
+        const WriterSeams seams({.noSpaceReservation = byWriting});
+        TempDir dir;
+        const fs::path file = dir.path() / "linked.bin";
+        const fs::path link = dir.path() / "other-name.bin";
+        const std::vector<uint8_t> old = MakeLinkedSparseFile(file, link, 600 << 10);
+        WriteOutcome outcome;
+        {
+            FileSizeLimit limit(1 << 20);
+            outcome = WriteFileSafely(file.string(), Pattern(2 << 20));
+        }
+        EXPECT_EQ(outcome.status, WriteStatus::Failed);
+        EXPECT_EQ(outcome.systemError, EFBIG);
+        EXPECT_NE(outcome.message.find("left as it was"), std::string::npos) << outcome.message;
+        EXPECT_EQ(ReadFileBytes(file), old);
+        EXPECT_EQ(fs::hard_link_count(file), 2u);
+
+        // Room enough: longer, then shorter than before.
+        for (const size_t size : {size_t(700 << 10), size_t(5)}) {
+            ASSERT_TRUE(WriteFileSafely(file.string(), Pattern(size)).ok());
+            EXPECT_EQ(ReadFileBytes(link), Pattern(size));
+        }
+        EXPECT_EQ(Names(dir.path()), (std::vector<std::string> {"linked.bin", "other-name.bin"}));
+    }
+#endif
+}
+
+#ifndef _WIN32
+// Runs `check` in a child process with a fresh 1 MiB tmpfs mounted at
+// `folder`; nullopt when this system lets no test mount one (no private
+// mount namespace for this user).
+std::optional<bool> OnSmallFileSystem(const fs::path& folder, const std::function<bool()>& check)
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        auto writeFile = [](const char* path, const std::string& text) {
+            const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+            const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+            if (fd >= 0)
+                ::close(fd);
+            return ok;
+        };
+        bool isolated = false;
+        if (uid == 0) {
+            isolated = ::unshare(CLONE_NEWNS) == 0;
+        } else if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) {
+            isolated = writeFile("/proc/self/setgroups", "deny")
+                && writeFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1")
+                && writeFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+        }
+        // The mount stays in this process's own namespace.
+        if (!isolated || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m") != 0)
+            ::_exit(77);
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        return std::nullopt;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+#endif
+
+TEST(SafeFileWriter, SavingOverALinkedFileOnAFullDiskKeepsItsOldBytes)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "not on Windows: mount namespaces and hard links";
+#else
+    for (const bool byWriting : {false, true}) {
+        SCOPED_TRACE(byWriting ? "room reserved by writing" : "room reserved by the file system");
+        TempDir dir;
+        const fs::path mount = dir.path() / "small";
+        fs::create_directory(mount);
+        const std::optional<bool> behaved = OnSmallFileSystem(mount, [&] {
+            const WriterSeams seams({.noSpaceReservation = byWriting});
+            const fs::path file = mount / "linked.bin";
+            const fs::path link = mount / "other-name.bin";
+            const std::vector<uint8_t> old = MakeLinkedSparseFile(file, link, 600 << 10);
+            const WriteOutcome outcome = WriteFileSafely(file.string(), Pattern(2 << 20));
+            const bool kept = ReadFileBytes(file) == old && fs::file_size(link) == old.size();
+            std::fprintf(stderr, "%s; old bytes %s\n", outcome.message.c_str(), kept ? "kept" : "lost");
+            return outcome.systemError == ENOSPC && kept
+                && Names(mount) == std::vector<std::string> {"linked.bin", "other-name.bin"};
+        });
+        if (!behaved)
+            GTEST_SKIP() << "this system lets no test mount a small file system (no private mount namespace)";
+        EXPECT_TRUE(*behaved);
+    }
 #endif
 }
 
@@ -221,6 +481,49 @@ TEST(SafeFileWriter, APlantedLinkIsNeverFollowed)
     EXPECT_EQ(ReadFileBytes(planted), Bytes("image"));
     EXPECT_EQ(ReadFileBytes(victim), Bytes("precious"));
 #endif
+}
+
+// The file the program reads from is never written, by whatever name it is
+// reached; a planted link to it is replaced, not followed.
+TEST(SafeFileWriter, TheFileBeingReadIsNeverReplaced)
+{
+    TempDir dir;
+    const std::string archive = dir.Write("RV.dat", Bytes("the archive"));
+    const std::optional<FileIdentity> identity = IdentityOfPath(archive);
+    ASSERT_TRUE(identity);
+    WriteOptions guarded;
+    guarded.protectedFile = identity;
+    std::vector<std::string> names {archive};
+#ifndef _WIN32
+    const fs::path hardLink = dir.path() / "second-name.dat";
+    ASSERT_EQ(::link(archive.c_str(), hardLink.c_str()), 0);
+    const fs::path symLink = dir.path() / "link.dat";
+    fs::create_symlink("RV.dat", symLink);
+    names.push_back(hardLink.string());
+    names.push_back(symLink.string());
+    names.push_back((dir.path() / "." / "RV.dat").string());
+#endif
+    for (const std::string& name : names)
+        for (const ExistingFile mode : {ExistingFile::Replace, ExistingFile::Keep}) {
+            SCOPED_TRACE(name);
+            if (mode == ExistingFile::Keep && fs::is_symlink(name))
+                continue; // a link is kept without being followed
+            guarded.existing = mode;
+            const WriteOutcome outcome = WriteFileSafely(name, Bytes("extracted"), guarded);
+            EXPECT_EQ(outcome.status, WriteStatus::Failed);
+            EXPECT_EQ(outcome.message, "it is the archive being read");
+            EXPECT_FALSE(IsFolderWideWriteError(outcome.systemError));
+            EXPECT_EQ(ReadFileBytes(archive), Bytes("the archive"));
+        }
+#ifndef _WIN32
+    guarded.existing = ExistingFile::Replace;
+    guarded.links = LinkPolicy::DoNotFollow;
+    ASSERT_TRUE(WriteFileSafely(symLink.string(), Bytes("extracted"), guarded).ok());
+    EXPECT_FALSE(fs::is_symlink(symLink));
+    EXPECT_EQ(ReadFileBytes(archive), Bytes("the archive"));
+#endif
+    // Any other file is written as usual.
+    EXPECT_TRUE(WriteFileSafely((dir.path() / "other.raw").string(), Bytes("x"), guarded).ok());
 }
 
 TEST(SafeFileWriter, KeepNeverReplacesAnExistingName)
