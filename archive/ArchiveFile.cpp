@@ -53,6 +53,7 @@ bool ArchiveFile::Open(const std::string& path, std::string& error)
     }
     handle_ = h;
     size_ = uint64_t(size.QuadPart);
+    identity_ = IdentityOfHandle(h);
     return true;
 }
 
@@ -62,6 +63,7 @@ void ArchiveFile::Close()
         CloseHandle(static_cast<HANDLE>(handle_));
     handle_ = nullptr;
     size_ = 0;
+    identity_.reset();
 }
 
 bool ArchiveFile::IsOpen() const { return handle_ != nullptr; }
@@ -124,6 +126,7 @@ bool ArchiveFile::Open(const std::string& path, std::string& error)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     fd_ = fd;
     size_ = st.st_size > 0 ? uint64_t(st.st_size) : 0;
+    identity_ = FileIdentity {uint64_t(st.st_dev), uint64_t(st.st_ino)};
     return true;
 }
 
@@ -133,6 +136,7 @@ void ArchiveFile::Close()
         ::close(fd_);
     fd_ = -1;
     size_ = 0;
+    identity_.reset();
 }
 
 bool ArchiveFile::IsOpen() const { return fd_ >= 0; }

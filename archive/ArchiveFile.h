@@ -25,6 +25,7 @@ public:
 
     uint64_t Size() const override { return size_; }
     size_t ReadAt(int64_t position, uint8_t* buffer, size_t n, std::string& error) override;
+    std::optional<FileIdentity> Identity() const override { return identity_; }
 
 private:
 #ifdef _WIN32
@@ -33,6 +34,7 @@ private:
     int fd_ = -1;
 #endif
     uint64_t size_ = 0;
+    std::optional<FileIdentity> identity_;
 };
 
 // The system's message text for the calling thread's last error.

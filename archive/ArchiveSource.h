@@ -3,8 +3,11 @@
 // fixed when it is opened. The real file (ArchiveFile) or, in tests, a double
 // that fails, returns short or shrinks on cue.
 
+#include "common/FileIdentity.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vm {
@@ -22,6 +25,10 @@ public:
     // Positioned reads share no file position, so several threads may read
     // at once.
     virtual size_t ReadAt(int64_t position, uint8_t* buffer, size_t n, std::string& error) = 0;
+
+    // The file read from, so that no export replaces it; nullopt for a
+    // source that is not a file.
+    virtual std::optional<FileIdentity> Identity() const { return std::nullopt; }
 };
 
 } // namespace vm

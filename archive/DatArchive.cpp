@@ -377,8 +377,10 @@ EntryContent DatArchive::ReadAndClassify(ArchiveEntry& e, bool skipClassified)
 
     EntryContent result;
     std::optional<ByteBuffer> stored = ReadStored(e, &result.storedComplete);
-    if (!stored)
-        return {};
+    if (!stored) {
+        result.status = ContentStatus::Unreadable;
+        return result;
+    }
 
     // The content is exactly the declared length of a compressed entry and
     // the stored bytes of an uncompressed one.
@@ -389,8 +391,11 @@ EntryContent DatArchive::ReadAndClassify(ArchiveEntry& e, bool skipClassified)
     } else {
         content = std::move(stored);
     }
-    if (!content)
+    if (!content) {
+        result.status = ContentStatus::Undecodable;
         return result;
+    }
+    result.status = ContentStatus::Read;
 
     {
         std::lock_guard<std::recursive_mutex> guard(lock_);

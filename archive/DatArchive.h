@@ -87,12 +87,21 @@ struct ContentHead {
     std::span<const uint8_t> span() const { return {bytes.data(), size}; }
 };
 
+// What a read of an entry found: its content, or why it has none.
+enum class ContentStatus {
+    Read,        // the content is there
+    NoContent,   // the entry has no content at all (an MFTBase entry), or the scan skipped it
+    Unreadable,  // its stored bytes cannot be had: a negative size, a position outside the file, no memory
+    Undecodable, // its compressed stream cannot be decoded
+};
+
 // An entry's content and whether its stored bytes were read whole (false
 // when the file ended before them or a read failed: the missing bytes read
 // as zero).
 struct EntryContent {
     std::optional<ByteBuffer> content;
     bool storedComplete = true;
+    ContentStatus status = ContentStatus::NoContent;
 };
 
 class DatArchive {
@@ -139,9 +148,10 @@ public:
     // exactly as ReadEntryForScan would.
     void ClassifyScanned(uint32_t index, const ContentHead& head);
 
-    // Entry `index`, read whatever its type: what the command line reads.
-    // It also tells whether the stored bytes were all there, so that an
-    // extraction can refuse a zero-filled read.
+    // Entry `index`, read whatever its type: what the command line and the
+    // exports read. It also tells whether the stored bytes were all there,
+    // so that an extraction can refuse a zero-filled read, and why there is
+    // no content when there is none.
     EntryContent ReadEntryAtIndex(uint32_t index);
 
     bool IsOpen() const { return file_ != nullptr; }
@@ -158,6 +168,9 @@ public:
 
     // The archive file's size; what the damage-tolerant reads are bounded by.
     uint64_t FileSize() const { return file_ ? file_->Size() : 0; }
+    // The archive file itself, which no export may replace; nullopt when
+    // none is open (or the source is not a file).
+    std::optional<FileIdentity> Identity() const { return file_ ? file_->Identity() : std::nullopt; }
 
 private:
     EntryContent ReadAndClassify(ArchiveEntry& e, bool skipClassified);

@@ -154,11 +154,20 @@ bool WriteStandardOutput(const char* command, std::span<const uint8_t> bytes)
     return true;
 }
 
-bool WriteOutputFile(const char* command, const std::string& path, std::span<const uint8_t> bytes)
+bool WriteOutputFile(const char* command, const std::string& path, std::span<const uint8_t> bytes,
+    std::optional<FileIdentity> archiveFile)
 {
-    if (path == "-")
+    if (path == "-") {
+        if (archiveFile && IdentityOfStandardOutput() == archiveFile) {
+            std::cerr << "vellumark-cli " << command
+                      << ": cannot write to standard output: it is the archive being read\n";
+            return false;
+        }
         return WriteStandardOutput(command, bytes);
-    const WriteOutcome outcome = WriteFileSafely(path, bytes);
+    }
+    WriteOptions options;
+    options.protectedFile = archiveFile;
+    const WriteOutcome outcome = WriteFileSafely(path, bytes, options);
     if (!outcome.ok()) {
         std::cerr << "vellumark-cli " << command << ": cannot write \"" << path << "\": " << outcome.message << "\n";
         return false;

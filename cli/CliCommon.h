@@ -7,6 +7,7 @@
 #include "archive/DatArchive.h"
 #include "cli/CliArgs.h"
 #include "common/ByteBuffer.h"
+#include "common/FileIdentity.h"
 
 #include <memory>
 #include <optional>
@@ -55,7 +56,10 @@ std::optional<EntryArgument> ReadEntryArgument(const char* command, const CliArg
 
 // Writes a command's output file; "-" is standard output. A failure prints
 // "vellumark-cli <command>: cannot write "<path>": <reason>" and returns false.
-bool WriteOutputFile(const char* command, const std::string& path, std::span<const uint8_t> bytes);
+// `archiveFile`: the archive being read, which is refused as the output
+// (also when standard output has been sent to it).
+bool WriteOutputFile(const char* command, const std::string& path, std::span<const uint8_t> bytes,
+    std::optional<FileIdentity> archiveFile = std::nullopt);
 
 // Writes `bytes` to standard output in binary; false (after a message) when
 // the bytes could not all be written.

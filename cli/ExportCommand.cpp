@@ -46,7 +46,7 @@ int RunExport(const std::vector<std::string>& raw)
             return kExitFailure;
         }
     }
-    return WriteOutputFile("export", *output, encoded) ? kExitOk : kExitFailure;
+    return WriteOutputFile("export", *output, encoded, entry->archive->Identity()) ? kExitOk : kExitFailure;
 }
 
 } // namespace vm::cli

@@ -58,7 +58,7 @@ int RunExtract(const std::vector<std::string>& raw)
     if (!entry)
         return exitCode;
     const std::string output = args->Value("--output").value_or("-");
-    return WriteOutputFile("extract", output, entry->content) ? kExitOk : kExitFailure;
+    return WriteOutputFile("extract", output, entry->content, entry->archive->Identity()) ? kExitOk : kExitFailure;
 }
 
 int RunExtractAll(const std::vector<std::string>& raw)

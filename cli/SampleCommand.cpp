@@ -4,8 +4,6 @@
 #include "cli/Commands.h"
 #include "writer/SampleArchive.h"
 
-#include <iostream>
-
 namespace vm::cli {
 
 int RunMakeSample(const std::vector<std::string>& raw)
@@ -16,12 +14,10 @@ int RunMakeSample(const std::vector<std::string>& raw)
         return exitCode;
     if (args->positional().size() != 1)
         return UsageError("make-sample", "expected one OUT path");
-    std::string error;
-    if (!WriteSampleArchive(args->positional()[0], error)) {
-        std::cerr << "vellumark-cli make-sample: cannot write \"" << args->positional()[0] << "\": " << error << "\n";
-        return kExitFailure;
-    }
-    return kExitOk;
+    // Built in memory and written whole, as every other file: a full disk
+    // or an interruption never leaves a cut-short archive. "-" is standard
+    // output.
+    return WriteOutputFile("make-sample", args->positional()[0], BuildSampleArchive()) ? kExitOk : kExitFailure;
 }
 
 } // namespace vm::cli

@@ -98,7 +98,8 @@ const std::vector<Command>& AllCommands()
             RunDump},
         {"make-sample", "write the sample archive",
             "Usage: vellumark-cli make-sample OUT\n"
-            "Writes the sample archive (a few hundred entries of every kind) to OUT.\n",
+            "Writes the sample archive (a few hundred entries of every kind) to OUT\n"
+            "(\"-\": standard output).\n",
             RunMakeSample},
     };
     return commands;

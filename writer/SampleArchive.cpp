@@ -1,6 +1,7 @@
 #include "writer/SampleArchive.h"
 
 #include "common/ByteReader.h"
+#include "common/SafeFileWriter.h"
 #include "writer/DdsWriter.h"
 #include "writer/SampleTextures.h"
 #include "writer/StreamEncoder.h"
@@ -261,15 +262,14 @@ std::vector<WriterEntry> BuildSampleEntries()
     return entries;
 }
 
+std::vector<uint8_t> BuildSampleArchive() { return BuildArchiveBytes(BuildSampleEntries()); }
+
 bool WriteSampleArchive(const std::string& path, std::string& error)
 {
-    ArchiveWriter writer;
-    if (!writer.Create(path, error))
-        return false;
-    for (const WriterEntry& e : BuildSampleEntries())
-        if (!writer.Add(e, error))
-            return false;
-    return writer.Finish(error);
+    const WriteOutcome outcome = WriteFileSafely(path, BuildSampleArchive());
+    if (!outcome.ok())
+        error = outcome.message;
+    return outcome.ok();
 }
 
 } // namespace vm

@@ -14,7 +14,11 @@ namespace vm {
 // The entries of the sample archive, in table order (deterministic).
 std::vector<WriterEntry> BuildSampleEntries();
 
-// Writes the sample archive to `path`. False with `error` set on failure.
+// The bytes of the sample archive (about 1.3 MB).
+std::vector<uint8_t> BuildSampleArchive();
+
+// Writes the sample archive to `path`, whole or not at all (through
+// WriteFileSafely). False with `error` set on failure.
 bool WriteSampleArchive(const std::string& path, std::string& error);
 
 // Deterministic text in the style of the game's script files (";*** ..."),

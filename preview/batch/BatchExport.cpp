@@ -19,10 +19,10 @@ constexpr size_t kFailuresKept = 20;
 
 class Run {
 public:
-    Run(const BatchExportOptions& options, BatchExportObserver& observer, BatchExportTotals& totals)
-        : options_(options)
-        , observer_(observer)
+    Run(BatchExportObserver& observer, BatchExportTotals& totals, std::optional<FileIdentity> archiveFile)
+        : observer_(observer)
         , totals_(totals)
+        , archiveFile_(archiveFile)
     {
     }
 
@@ -38,7 +38,7 @@ public:
     bool Write(const std::string& path, std::span<const uint8_t> bytes)
     {
         const ExistingFile mode = choice_ == ExistingChoice::Replace ? ExistingFile::Replace : ExistingFile::Keep;
-        WriteOutcome outcome = WriteFileSafely(path, bytes, {mode, LinkPolicy::DoNotFollow});
+        WriteOutcome outcome = WriteFileSafely(path, bytes, {mode, LinkPolicy::DoNotFollow, archiveFile_});
         if (outcome.status == WriteStatus::AlreadyExists && !asked_) {
             asked_ = true;
             choice_ = observer_.OnFirstExisting(path);
@@ -47,7 +47,7 @@ public:
                 return false;
             }
             if (choice_ == ExistingChoice::Replace)
-                outcome = WriteFileSafely(path, bytes, {ExistingFile::Replace, LinkPolicy::DoNotFollow});
+                outcome = WriteFileSafely(path, bytes, {ExistingFile::Replace, LinkPolicy::DoNotFollow, archiveFile_});
         }
         switch (outcome.status) {
         case WriteStatus::Written:
@@ -79,12 +79,76 @@ public:
     }
 
 private:
-    const BatchExportOptions& options_;
     BatchExportObserver& observer_;
     BatchExportTotals& totals_;
+    // The archive being read: never a target.
+    std::optional<FileIdentity> archiveFile_;
     bool asked_ = false;
     ExistingChoice choice_ = ExistingChoice::Skip;
 };
+
+// Why a read leaves nothing to write for an entry that should have content;
+// empty when the content is there or the entry has none at all.
+std::string ReadFailure(uint32_t index, const EntryContent& read)
+{
+    const std::string entry = "entry " + std::to_string(index) + ": ";
+    if (!read.storedComplete)
+        return entry + "its stored bytes run past the end of the file or cannot be read";
+    switch (read.status) {
+    case ContentStatus::Unreadable:
+        return entry + "its stored bytes cannot be read";
+    case ContentStatus::Undecodable:
+        return entry + "its content cannot be decompressed";
+    case ContentStatus::Read:
+    case ContentStatus::NoContent:
+        break;
+    }
+    return {};
+}
+
+// Writes one entry's files: its content raw, a texture also (or instead) as
+// an image.
+void ExportEntry(DatArchive& archive, uint32_t index, const std::filesystem::path& folder,
+    const BatchExportOptions& options, Run& run, BatchExportTotals& totals)
+{
+    const DiagnosticEntryScope namesEntry(index);
+    EntryContent read = archive.ReadEntryAtIndex(index);
+    if (const std::string failure = ReadFailure(index, read); !failure.empty()) {
+        run.Fail(failure);
+        return;
+    }
+    if (!read.content) {
+        ++totals.noContent;
+        return;
+    }
+    const ArchiveEntry& e = archive.entries()[index];
+    const int32_t type = LoadContentType(e);
+    const std::string base = Utf8FromPath(folder / ExportBaseName(e.index, type));
+
+    bool imageMade = false;
+    if (options.imageFormat && HasImageForm(type, *read.content)) {
+        const std::string imagePath = base + options.imageFormat->extension;
+        if (run.WillKeep(imagePath)) {
+            ++totals.existing;
+            imageMade = true;
+        } else {
+            std::vector<uint8_t> encoded;
+            std::string error;
+            if (EncodeEntryImage(type, *read.content, *options.imageFormat, encoded, error)) {
+                imageMade = true;
+                totals.images += run.Write(imagePath, encoded);
+            } else if (!error.empty()) {
+                run.Fail("entry " + std::to_string(index) + ": " + error);
+            }
+        }
+    }
+    if (totals.stopped)
+        return;
+    // The raw content: always for extract-all; in the window for every
+    // entry without an image, a texture that cannot be decoded included.
+    if (options.rawForImages || !imageMade)
+        totals.written += run.Write(base + RawExportFilterFor(type).extension, *read.content);
+}
 
 } // namespace
 
@@ -115,7 +179,7 @@ BatchExportTotals ExportEntries(DatArchive& archive, std::span<const uint32_t> e
 {
     BatchExportTotals totals;
     totals.entries = uint32_t(entries.size());
-    Run run(options, observer, totals);
+    Run run(observer, totals, archive.Identity());
     const std::filesystem::path folder = PathFromUtf8(options.folder);
     uint32_t done = 0;
     for (uint32_t index : entries) {
@@ -125,48 +189,8 @@ BatchExportTotals ExportEntries(DatArchive& archive, std::span<const uint32_t> e
             totals.cancelled = totals.stopped = true;
             break;
         }
-        if (index >= archive.EntryCount())
-            continue;
-        const DiagnosticEntryScope namesEntry(index);
-        EntryContent read = archive.ReadEntryAtIndex(index);
-        if (!read.storedComplete) {
-            run.Fail(
-                "entry " + std::to_string(index) + ": its stored bytes run past the end of the file or cannot be read");
-            continue;
-        }
-        if (!read.content) {
-            ++totals.noContent;
-            continue;
-        }
-        const ArchiveEntry& e = archive.entries()[index];
-        const int32_t type = LoadContentType(e);
-        const std::string base = Utf8FromPath(folder / ExportBaseName(e.index, type));
-
-        bool imageWritten = false;
-        bool imageMade = false;
-        if (options.imageFormat && HasImageForm(type, *read.content)) {
-            const std::string imagePath = base + options.imageFormat->extension;
-            if (run.WillKeep(imagePath)) {
-                ++totals.existing;
-                imageMade = true;
-            } else {
-                std::vector<uint8_t> encoded;
-                std::string error;
-                if (EncodeEntryImage(type, *read.content, *options.imageFormat, encoded, error)) {
-                    imageMade = true;
-                    imageWritten = run.Write(imagePath, encoded);
-                    totals.images += imageWritten;
-                } else if (!error.empty()) {
-                    run.Fail("entry " + std::to_string(index) + ": " + error);
-                }
-            }
-        }
-        if (totals.stopped)
-            break;
-        // The raw content: always for extract-all; in the window for every
-        // entry without an image, a texture that cannot be decoded included.
-        if (options.rawForImages || !imageMade)
-            totals.written += run.Write(base + RawExportFilterFor(type).extension, *read.content);
+        if (index < archive.EntryCount())
+            ExportEntry(archive, index, folder, options, run, totals);
     }
     if (!totals.stopped)
         observer.Progress(done, totals.bytes);

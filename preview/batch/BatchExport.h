@@ -4,9 +4,9 @@
 // files for the same entries. Every file is named "<index>_<Type><ext>":
 // the content raw with its kind's extension, and a texture also (or only) as
 // an image. Files are written whole or not at all, never through a link
-// planted in the folder, and a name that is taken is replaced only as the
-// observer decides (once per run). Qt-free; images go through the system's
-// encoders.
+// planted in the folder and never over the archive being read, and a name
+// that is taken is replaced only as the observer decides (once per run).
+// Qt-free; images go through the system's encoders.
 
 #include <cstdint>
 #include <span>
@@ -47,7 +47,7 @@ struct BatchExportTotals {
     uint32_t entries = 0;   // entries asked for
     uint32_t written = 0;   // raw files written
     uint32_t images = 0;    // images written
-    uint32_t noContent = 0; // entries without content (nothing to write)
+    uint32_t noContent = 0; // entries that have no content at all (nothing to write)
     uint32_t existing = 0;  // files skipped because the name was taken
     uint32_t failed = 0;
     uint64_t bytes = 0;
@@ -61,8 +61,9 @@ struct BatchExportTotals {
 
 // Writes `entries` (entry indexes) of the archive into options.folder, which
 // must exist. Each entry is read whatever its type (and classified on its
-// first read); an entry whose stored bytes run past the end of the file
-// counts as failed. May run on any thread beside the window and the scan.
+// first read); an entry whose stored bytes cannot be read whole, or whose
+// content cannot be decompressed, counts as failed. May run on any thread
+// beside the window and the scan.
 BatchExportTotals ExportEntries(DatArchive& archive, std::span<const uint32_t> entries,
     const BatchExportOptions& options, BatchExportObserver& observer);
 

@@ -1,8 +1,9 @@
 // What vellumark-cli writes, when writing goes wrong: a refused or failed
 // image never destroys or truncates a file, links planted in an output
 // folder are not followed, special files and links chosen by the user are
-// written into, lost output is a failure with the system's reason, and an
-// interrupted extraction leaves no temporary file.
+// written into, the archive being read is never an output, lost output is a
+// failure with the system's reason, and an interrupted extraction leaves no
+// temporary file.
 
 #include "tests/support/RunProcess.h"
 #include "tests/support/TestFiles.h"
@@ -253,6 +254,97 @@ TEST_F(CliWriteTest, WriteErrorsGiveTheSystemsReasonAndStopAtTheFirstThatEveryFi
     EXPECT_EQ(CountOf(locked.err, "cannot write"), 1) << locked.err;
     EXPECT_NE(locked.err.find("Permission denied"), std::string::npos) << locked.err;
     EXPECT_NE(locked.err.find("stopping"), std::string::npos) << locked.err;
+#endif
+}
+
+// Regression: extract -o onto the archive being read replaced it. Every
+// name that reaches the archive is refused, and it stays as it was.
+TEST_F(CliWriteTest, TheArchiveBeingReadIsNeverTheOutput)
+{
+    const std::vector<uint8_t> before = ReadFileBytes(archive);
+    fs::create_directory(In("out"));
+    fs::create_hard_link(archive, In("second-name.png"));
+    fs::create_hard_link(archive, In("out/3_Text.txt"));
+    std::vector<std::vector<std::string>> commands = {
+        {"extract", archive, "--index", "3", "-o", archive},
+        {"extract", archive, "--index", "3", "-o", In("second-name.png")},
+        {"export", archive, "--index", "0", "-o", In("second-name.png")},
+        {"extract", archive, "--index", "3", "-o", (dir.path() / "." / "RV.dat").string()},
+    };
+#ifndef _WIN32
+    fs::create_symlink("RV.dat", In("link.dat"));
+    commands.push_back({"extract", archive, "--index", "3", "-o", In("link.dat")});
+#endif
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.back());
+        auto r = Cli(command);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("cannot write \"" + command.back() + "\": it is the archive being read"),
+            std::string::npos)
+            << r.err;
+        EXPECT_EQ(ReadFileBytes(archive), before);
+    }
+
+    // Into a folder where one name is the archive: that entry fails, the rest
+    // are written.
+    auto all = Cli({"extract-all", archive, "-o", In("out"), "--force"});
+    EXPECT_EQ(all.exitCode, 1);
+    EXPECT_NE(all.err.find("cannot write \"" + In("out/3_Text.txt") + "\": it is the archive being read"),
+        std::string::npos)
+        << all.err;
+    EXPECT_NE(all.out.find("1 failed"), std::string::npos) << all.out;
+    EXPECT_TRUE(fs::exists(In("out/0_ATEXDXT1.raw")));
+    EXPECT_EQ(ReadFileBytes(archive), before);
+
+#ifndef _WIN32
+    // Standard output sent to the archive (appending, as ">>" does).
+    auto appended
+        = RunProcess("/bin/sh", {"-c", "exec \"$0\" extract \"$1\" --index 3 -o - >>\"$1\"", VELLUMARK_CLI, archive});
+    EXPECT_EQ(appended.exitCode, 1);
+    EXPECT_NE(appended.err.find("cannot write to standard output: it is the archive being read"), std::string::npos)
+        << appended.err;
+    EXPECT_EQ(ReadFileBytes(archive), before);
+#endif
+}
+
+// Regression: make-sample wrote through a truncating stream: a full disk
+// left a cut-short archive, a FIFO blocked it, and "-" made a file named "-".
+TEST(CliSample, TheSampleIsWrittenWholeOrNotAtAllAndDashIsStandardOutput)
+{
+    TempDir dir;
+    const std::string path = (dir.path() / "RV.dat").string();
+    ASSERT_EQ(Cli({"make-sample", path}).exitCode, 0);
+    const std::vector<uint8_t> sample = ReadFileBytes(path);
+#ifdef _WIN32
+    auto toStdout = Cli({"make-sample", "-"});
+    EXPECT_EQ(toStdout.exitCode, 0);
+    EXPECT_TRUE(toStdout.out == std::string(sample.begin(), sample.end()));
+    EXPECT_FALSE(fs::exists("-"));
+#else
+    fs::create_directory(dir.path() / "cwd");
+    auto toStdout = RunProcess("/bin/sh",
+        {"-c", "cd \"$1\" && exec \"$0\" make-sample -", VELLUMARK_CLI, (dir.path() / "cwd").string()});
+    EXPECT_EQ(toStdout.exitCode, 0) << toStdout.err;
+    EXPECT_TRUE(toStdout.out == std::string(sample.begin(), sample.end()));
+    EXPECT_TRUE(fs::is_empty(dir.path() / "cwd"));
+
+    // No room: an archive already there stays whole, and nothing is left.
+    const std::string old = dir.Write("old.dat", Bytes("my archive"));
+    ProcessOptions small;
+    small.fileSizeLimit = 65536;
+    auto full = Cli({"make-sample", old}, small);
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_NE(full.err.find("cannot write \"" + old + "\": File too large"), std::string::npos) << full.err;
+    EXPECT_EQ(ReadFileBytes(old), Bytes("my archive"));
+    EXPECT_TRUE(HiddenNames(dir.path()).empty());
+
+    // A FIFO that nobody reads: an error at once (the time limit only ends a
+    // program that would hang).
+    const std::string fifo = (dir.path() / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto blocked = RunProcess("/usr/bin/timeout", {"60", VELLUMARK_CLI, "make-sample", fifo});
+    EXPECT_EQ(blocked.exitCode, 1);
+    EXPECT_NE(blocked.err.find("no program is reading from the FIFO"), std::string::npos) << blocked.err;
 #endif
 }
 

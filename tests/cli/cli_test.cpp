@@ -5,10 +5,12 @@
 #include "tests/support/TestFiles.h"
 #include "writer/ArchiveWriter.h"
 #include "writer/DdsWriter.h"
+#include "writer/StreamEncoder.h"
 #include "writer/TextureWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -193,6 +195,54 @@ TEST(CliDamaged, EntryCutShortByTheEndOfTheFileFailsItsExtraction)
     EXPECT_TRUE(std::filesystem::exists(out / "0_Text.txt"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 1);
     EXPECT_NE(all.out.find("1 failed"), std::string::npos) << all.out;
+}
+
+// Regression: entries whose content cannot be read or decompressed were
+// counted as "without content", so an archive of damaged streams extracted
+// with exit 0 and "0 failed". Only an entry with no content at all is that.
+TEST(CliDamaged, ContentThatCannotBeReadOrDecompressedIsAFailure)
+{
+    TempDir dir;
+    const std::string text = ";*** " + std::string(20000, 'q');
+    const std::vector<uint8_t> stream
+        = EncodeStream(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    auto compressed = [](std::vector<uint8_t> stored) {
+        WriterEntry e;
+        e.stored = std::move(stored);
+        e.compression = 8;
+        return e;
+    };
+    std::vector<WriterEntry> entries = {Entry(";*** whole", 1), compressed(stream)};
+    // 2: too short to be a stream.
+    entries.push_back(compressed({1, 2, 3}));
+    // 3: a length word that claims more than any entry may hold.
+    std::vector<uint8_t> huge = stream;
+    std::fill(huge.end() - 4, huge.end(), 0xFF);
+    entries.push_back(compressed(huge));
+    // 4: a few bytes that claim 100 MB, more than their bits can hold.
+    entries.push_back(compressed({0x10, 0, 0, 0, 0, 0, 0, 0, 0x00, 0xE1, 0xF5, 0x05}));
+    // 5: stored bytes outside the file.
+    entries.push_back(Entry("ffna", 5));
+    entries.back().offsetOverride = int64_t(1) << 40;
+    // 6: no content at all.
+    entries.push_back(Entry("xxxx", 6, 0));
+    const std::string archive = dir.Write("damaged.dat", BuildArchiveBytes(entries));
+
+    const auto out = dir.path() / "all";
+    auto r = Cli({"extract-all", archive, "-o", out.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    for (const char* failure :
+        {"entry 2: its content cannot be decompressed", "entry 3: its content cannot be decompressed",
+            "entry 4: its content cannot be decompressed", "entry 5: its stored bytes"})
+        EXPECT_NE(r.err.find(failure), std::string::npos) << failure << "\n" << r.err;
+    EXPECT_NE(r.out.find("Extracted 2 of 7 entries"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1 without content, 0 already there, 4 failed"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadFileBytes(out / "1_Text.txt"), std::vector<uint8_t>(text.begin(), text.end()));
+
+    // One entry at a time, the same: a failure that says why.
+    auto one = Cli({"extract", archive, "--index", "4"});
+    EXPECT_EQ(one.exitCode, 1);
+    EXPECT_NE(one.err.find("cannot be read or decoded"), std::string::npos) << one.err;
 }
 
 // Regression: a sparse file whose table claims 100 million records ended in
@@ -406,7 +456,9 @@ TEST(CliPaths, NamesWithBlanksAndOutsideAsciiReachTheFiles)
 
     const std::string all = folder + "/alle \xC3\xBC";
     auto r = Cli({"extract-all", sample, "-o", all});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // The sample's damaged streams fail; every file is written.
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.err.find("cannot write"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find(" to " + all + ";"), std::string::npos) << r.out;
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(PathFromUtf8(all)))
