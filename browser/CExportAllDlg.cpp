@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -13,8 +14,23 @@
 
 namespace vm {
 
+QString AbsoluteExportFolder(const QString& typed, const QString& home)
+{
+    if (typed.isEmpty())
+        return {};
+    QString path = typed;
+    if (path == QLatin1String("~"))
+        path = home;
+    else if (path.startsWith(QLatin1String("~/")) || path.startsWith(QLatin1String("~\\")))
+        path = home + path.mid(1);
+    else if (QDir::isRelativePath(path))
+        path = home + QLatin1Char('/') + path;
+    return QDir::toNativeSeparators(QDir::cleanPath(path));
+}
+
 CExportAllDlg::CExportAllDlg(QWidget* parent, uint32_t entries, const QString& folder)
     : QDialog(parent)
+    , home_(QDir::homePath())
 {
     setWindowTitle(QStringLiteral("Export all shown"));
     auto* form = new QFormLayout(this);
@@ -30,6 +46,23 @@ CExportAllDlg::CExportAllDlg(QWidget* parent, uint32_t entries, const QString& f
     folderRow->addWidget(folder_, 1);
     folderRow->addWidget(browse);
     form->addRow(QStringLiteral("Folder:"), folderRow);
+    resolved_ = new QLabel(this);
+    resolved_->setObjectName(QStringLiteral("exportFolderResolved"));
+    resolved_->setWordWrap(true);
+    form->addRow(QString(), resolved_);
+    auto showResolved = [this] {
+        const QString absolute = AbsoluteExportFolder(folder_->text(), home_);
+        const QString home = QDir::toNativeSeparators(home_);
+        resolved_->setText(absolute.isEmpty()
+                ? QStringLiteral("A relative folder is taken from your home folder, %1.").arg(home)
+                : QStringLiteral("Into %1 (a relative folder is taken from your home folder, %2).")
+                      .arg(absolute, home));
+    };
+    showResolved();
+    connect(folder_, &QLineEdit::textChanged, this, showResolved);
+    // Typing replaces the folder offered rather than adding to it.
+    folder_->selectAll();
+    folder_->setFocus();
 
     format_ = new QComboBox(this);
     format_->setObjectName(QStringLiteral("exportFormat"));
@@ -52,7 +85,10 @@ CExportAllDlg::CExportAllDlg(QWidget* parent, uint32_t entries, const QString& f
     });
 }
 
-ExportAllChoice CExportAllDlg::Choice() const { return {folder_->text(), format_->currentIndex()}; }
+ExportAllChoice CExportAllDlg::Choice() const
+{
+    return {AbsoluteExportFolder(folder_->text(), home_), format_->currentIndex()};
+}
 
 std::optional<ExportAllChoice> CExportAllDlg::Ask(QWidget* parent, uint32_t entries, const QString& folder)
 {

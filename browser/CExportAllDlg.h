@@ -1,17 +1,27 @@
 #pragma once
 // "Export all shown...": asks for the folder to write the entries the list
-// shows into, and the image format for textures.
+// shows into, and the image format for textures. The folder comes back
+// absolute: "~" is the home folder, and a relative folder is taken from it
+// (the window's own working folder is no place a user can see).
 
 #include <QDialog>
 
 #include <optional>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 namespace vm {
 
+// The folder an export goes into for the text typed: "~" and "~/..." are in
+// `home`, and so is any other relative folder; an absolute folder stays.
+// Cleaned of "." and ".." steps, with the system's separators; empty for an
+// empty text.
+QString AbsoluteExportFolder(const QString& typed, const QString& home);
+
 struct ExportAllChoice {
+    // Absolute.
     QString folder;
     // Position in the image export formats (PNG, BMP, JPEG, TIFF).
     int imageFormat = 0;
@@ -22,13 +32,17 @@ class CExportAllDlg : public QDialog {
 public:
     CExportAllDlg(QWidget* parent, uint32_t entries, const QString& folder);
 
+    // The folder (absolute, see AbsoluteExportFolder) and the format.
     ExportAllChoice Choice() const;
 
     // Shows the dialog; nothing when the user cancelled.
     static std::optional<ExportAllChoice> Ask(QWidget* parent, uint32_t entries, const QString& folder);
 
 private:
+    QString home_;
     QLineEdit* folder_ = nullptr;
+    // Where the typed folder is, below the field.
+    QLabel* resolved_ = nullptr;
     QComboBox* format_ = nullptr;
 };
 

@@ -258,6 +258,7 @@ bool CVellumarkDlg::OnInitDialog()
     const uint32_t count = refused ? 0 : archive_->Open(openPath);
     if (count == 0)
         RequestEnd(0);
+    preview_->SetArchiveFile(archive_->Identity());
 
     model_->SetItemCount(count);
     progress_->setRange(0, ToInt(count));
@@ -464,6 +465,7 @@ void CVellumarkDlg::OnListItemChanged(int row)
 void CVellumarkDlg::CreatePreviewWindow()
 {
     preview_ = new CPreviewDlg(this);
+    preview_->SetMessageBoxService(&messageBoxes_);
     preview_->Create();
 }
 
@@ -583,6 +585,8 @@ bool CVellumarkDlg::OpenArchive(const QString& path)
     keepingSelection_ = false;
     model_->SetArchive(*next);
     archive_ = std::move(next); // nothing refers to the old archive any more
+    if (preview_)
+        preview_->SetArchiveFile(archive_->Identity());
 
     archivePath_ = path;
     setWindowTitle(QStringLiteral("Vellumark (") + archivePath_ + QStringLiteral(")"));

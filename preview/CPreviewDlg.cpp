@@ -331,14 +331,25 @@ void CPreviewDlg::OnExportImage()
     // A format without alpha shows the texture over the background chosen
     // for the view, as the view shows it.
     const ExportMatte matte = MatteForBackground(background_, imageCtrl_->palette().color(QPalette::Button).rgb());
-    ExportImage(this, texture_.bitmap.get(), DefaultFileName(), saveDialog(), matte);
+    ReportExport(ExportImage(this, texture_.bitmap.get(), DefaultFileName(), saveDialog(), matte, archiveFile_),
+        QStringLiteral("Export Image"));
 }
 
 void CPreviewDlg::OnExportRawData()
 {
     if (!CanExportRawData())
         return;
-    ExportRawData(*entry_, this, content_.data(), HeldBytes(), DefaultFileName(), saveDialog());
+    ReportExport(
+        ExportRawData(*entry_, this, content_.data(), HeldBytes(), DefaultFileName(), saveDialog(), archiveFile_),
+        QStringLiteral("Export Raw Data"));
+}
+
+void CPreviewDlg::ReportExport(const ExportResult& result, const QString& caption)
+{
+    if (!result.failed())
+        return;
+    MessageBoxService& boxes = messageBoxes_ ? *messageBoxes_ : qtMessageBoxes_;
+    boxes.Show(this, ExportFailureText(result), caption, MessageIcon::Error);
 }
 
 void CPreviewDlg::keyPressEvent(QKeyEvent* event)

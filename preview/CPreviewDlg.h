@@ -6,7 +6,9 @@
 
 #include "archive/ArchiveEntry.h"
 #include "common/ByteBuffer.h"
+#include "common/FileIdentity.h"
 #include "platform/CAnchorDialog.h"
+#include "platform/MessageBoxService.h"
 #include "platform/SaveFileDialog.h"
 #include "platform/TextureBitmap.h"
 #include "preview/model/PreviewMenuTable.h"
@@ -24,6 +26,7 @@ namespace vm {
 
 class CDumpCtrl;
 class CImagePreviewStatic;
+struct ExportResult;
 class PreviewDumpTools;
 class SoundPlayer;
 
@@ -71,6 +74,10 @@ public:
 
     // Where the export commands ask for files; null: the real dialog.
     void SetSaveFileDialog(SaveFileDialog* dialog) { saveDialog_ = dialog; }
+    // Where a failed export is shown; null: real message boxes.
+    void SetMessageBoxService(MessageBoxService* messageBoxes) { messageBoxes_ = messageBoxes; }
+    // The archive the entries come from, which no export may replace.
+    void SetArchiveFile(std::optional<FileIdentity> archiveFile) { archiveFile_ = archiveFile; }
 
     CImagePreviewStatic* imageCtrl() const { return imageCtrl_; }
     // Find, copy, go-to, row width and the text view around the dump.
@@ -100,6 +107,8 @@ private:
     void OnHexCheck(int position);
     QString DefaultFileName() const;
     SaveFileDialog& saveDialog() { return saveDialog_ ? *saveDialog_ : qtSaveDialog_; }
+    // Tells the user about an export that failed.
+    void ReportExport(const ExportResult& result, const QString& caption);
     // Puts the window beside its owner the first time it is shown, so that
     // it does not cover the list.
     void PlaceBesideOwner();
@@ -131,6 +140,9 @@ private:
 
     QtSaveFileDialog qtSaveDialog_;
     SaveFileDialog* saveDialog_ = nullptr;
+    QtMessageBoxService qtMessageBoxes_;
+    MessageBoxService* messageBoxes_ = nullptr;
+    std::optional<FileIdentity> archiveFile_;
     bool created_ = false;
     bool placed_ = false;
 };

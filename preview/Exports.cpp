@@ -45,18 +45,33 @@ QImage ComposedOver(const QImage& image, const ExportMatte& matte)
     return out;
 }
 
-bool WriteExport(const QString& path, std::span<const uint8_t> bytes)
+ExportResult Failure(const QString& path, const QString& reason)
 {
-    return WriteFileSafely(QFile::encodeName(path).toStdString(), bytes).ok();
+    return {ExportResult::Status::Failed, path, reason};
+}
+
+ExportResult WriteExport(const QString& path, std::span<const uint8_t> bytes, std::optional<FileIdentity> archiveFile)
+{
+    WriteOptions options;
+    options.protectedFile = archiveFile;
+    const WriteOutcome outcome = WriteFileSafely(QFile::encodeName(path).toStdString(), bytes, options);
+    if (!outcome.ok())
+        return Failure(path, QString::fromStdString(outcome.message));
+    return {ExportResult::Status::Written, path, {}};
 }
 
 } // namespace
 
-bool ExportImage(QWidget* owner, const QImage* image, const QString& defaultName, SaveFileDialog& dialog,
-    const ExportMatte& matte)
+QString ExportFailureText(const ExportResult& result)
+{
+    return QStringLiteral("Cannot write \"%1\": %2").arg(result.path, result.reason);
+}
+
+ExportResult ExportImage(QWidget* owner, const QImage* image, const QString& defaultName, SaveFileDialog& dialog,
+    const ExportMatte& matte, std::optional<FileIdentity> archiveFile)
 {
     if (image == nullptr || image->isNull())
-        return false;
+        return {};
     SaveFileRequest request = RequestFor(defaultName);
     for (const ImageExportFormat& f : kImageExportFormats)
         request.filters.emplace_back(QString::fromUtf8(f.filterText), QString::fromUtf8(f.pattern));
@@ -65,24 +80,25 @@ bool ExportImage(QWidget* owner, const QImage* image, const QString& defaultName
     };
     const std::optional<SaveFileChoice> choice = dialog.GetSaveFileName(owner, request);
     if (!choice)
-        return false;
+        return {};
 
     // Encoded in memory first: an image the encoder refuses, or one that
     // does not fit in memory, never touches the file.
+    const QString path = request.FinalPath(choice->path, choice->filterIndex);
     const ImageExportFormat& format = ImageExportFormatFor(choice->filterIndex);
     std::vector<uint8_t> encoded;
     std::string error;
     const bool opaqueFormat = QByteArray(format.mimeType) == "image/jpeg";
     const QImage composed = opaqueFormat ? ComposedOver(*image, matte) : QImage();
     if (opaqueFormat && composed.isNull())
-        return false;
+        return Failure(path, QStringLiteral("not enough memory to compose the image over its background"));
     if (!EncodeQImage(opaqueFormat ? composed : *image, QByteArray(format.mimeType), encoded, error))
-        return false;
-    return WriteExport(request.FinalPath(choice->path, choice->filterIndex), encoded);
+        return Failure(path, QString::fromStdString(error));
+    return WriteExport(path, encoded, archiveFile);
 }
 
-bool ExportRawData(const ArchiveEntry& entry, QWidget* owner, const uint8_t* bytes, uint32_t count,
-    const QString& defaultName, SaveFileDialog& dialog)
+ExportResult ExportRawData(const ArchiveEntry& entry, QWidget* owner, const uint8_t* bytes, uint32_t count,
+    const QString& defaultName, SaveFileDialog& dialog, std::optional<FileIdentity> archiveFile)
 {
     const RawExportFilter& filter = RawExportFilterFor(LoadContentType(entry));
     SaveFileRequest request = RequestFor(defaultName);
@@ -91,10 +107,10 @@ bool ExportRawData(const ArchiveEntry& entry, QWidget* owner, const uint8_t* byt
         = [extension = filter.extension](const QString& path, int) { return WithExtension(path, extension); };
     const std::optional<SaveFileChoice> choice = dialog.GetSaveFileName(owner, request);
     if (!choice)
-        return false;
+        return {};
     const std::span<const uint8_t> content
         = bytes ? std::span<const uint8_t>(bytes, count) : std::span<const uint8_t>();
-    return WriteExport(request.FinalPath(choice->path, choice->filterIndex), content);
+    return WriteExport(request.FinalPath(choice->path, choice->filterIndex), content, archiveFile);
 }
 
 } // namespace vm

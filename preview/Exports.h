@@ -2,15 +2,19 @@
 // The export commands: the decoded image through an image encoder chosen by
 // the save dialog's filter, or an entry's content bytes unchanged. Both ask
 // for the file in the save dialog, ask before an existing file is replaced
-// (about the name written, extension included), fail without a message and
-// never leave a partial file behind. Both return whether a file was written.
+// (about the name written, extension included), never leave a partial file
+// behind and never write over the archive being read. Both return what
+// became of the export, with the file and the reason when it failed, for
+// the caller to show.
 
 #include "archive/ArchiveEntry.h"
+#include "common/FileIdentity.h"
 #include "preview/model/ExportMatte.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 class QImage;
 class QWidget;
@@ -19,17 +23,36 @@ namespace vm {
 
 class SaveFileDialog;
 
+struct ExportResult {
+    enum class Status {
+        NotAsked, // nothing to export, or the user cancelled
+        Written,
+        Failed,
+    };
+    Status status = Status::NotAsked;
+    // The file chosen (extension included), and for a failure why it was
+    // not written: the system's reason, or the encoder's.
+    QString path;
+    QString reason;
+
+    bool failed() const { return status == Status::Failed; }
+    explicit operator bool() const { return status == Status::Written; }
+};
+
+// The message that tells the user about a failed export.
+QString ExportFailureText(const ExportResult& result);
+
 // Asks for a file with the image filters (PNG first) and saves `image` in
-// the chosen filter's format. Nothing happens without an image, on cancel
-// or when the format has no encoder. JPEG, which has no alpha, gets the
-// image composed over `matte`.
-bool ExportImage(QWidget* owner, const QImage* image, const QString& defaultName, SaveFileDialog& dialog,
-    const ExportMatte& matte = {});
+// the chosen filter's format. Nothing is asked without an image. JPEG, which
+// has no alpha, gets the image composed over `matte`. `archiveFile`: the
+// file being read, which is refused as a target.
+ExportResult ExportImage(QWidget* owner, const QImage* image, const QString& defaultName, SaveFileDialog& dialog,
+    const ExportMatte& matte = {}, std::optional<FileIdentity> archiveFile = std::nullopt);
 
 // Asks for a file with the one filter of the entry's content type (asking
 // before an existing file is replaced) and writes the `count` bytes at
 // `bytes` unchanged. Zero bytes make an empty file.
-bool ExportRawData(const ArchiveEntry& entry, QWidget* owner, const uint8_t* bytes, uint32_t count,
-    const QString& defaultName, SaveFileDialog& dialog);
+ExportResult ExportRawData(const ArchiveEntry& entry, QWidget* owner, const uint8_t* bytes, uint32_t count,
+    const QString& defaultName, SaveFileDialog& dialog, std::optional<FileIdentity> archiveFile = std::nullopt);
 
 } // namespace vm

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -579,6 +580,73 @@ private slots:
             dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
         });
         QVERIFY(!CExportAllDlg::Ask(nullptr, 7, folder));
+    }
+
+    // Regression: an entry that cannot be read or decompressed counted as
+    // "without content", and an export into the archive's own folder could
+    // replace the archive.
+    void exportAllShownFailsUnreadableEntriesAndNeverReplacesTheArchive()
+    {
+        // The archive has the name entry 0 is exported under.
+        std::vector<WriterEntry> entries {Stored(";*** text"), Stored("ab"), Stored("none", 0, 0), Stored("ffna x")};
+        entries[1].compression = 8; // too short to decompress
+        const fs::path folder = dir.path() / "beside";
+        fs::create_directories(folder);
+        const std::string archive = dir.Write("beside/0_Text.txt", BuildArchiveBytes(entries));
+        const std::vector<uint8_t> archiveBytes = test::ReadFileBytes(archive);
+        CVellumarkDlg::Options options;
+        options.chooseExportAll = [&](QWidget*, uint32_t) {
+            return std::optional<ExportAllChoice>(ExportAllChoice {QString::fromStdString(folder.string()), 0});
+        };
+        options.exportUi.askExisting = [](QWidget*, const QString&) { return ExistingChoice::Replace; };
+        auto dlg = Open(archive, options);
+        QTRY_VERIFY(dlg->ScanFinished());
+        dlg->OnExportAllShown();
+        QCOMPARE(test::ReadFileBytes(archive), archiveBytes);
+        QVERIFY(fs::exists(folder / "3_FFNA.raw"));
+        const QString summary = boxes.texts.back();
+        QVERIFY2(summary.contains("Written: 1 files") && summary.contains("1 without content")
+                && summary.contains("Failed: 2") && summary.contains("entry 1: its content cannot be decompressed")
+                && summary.contains("0_Text.txt\": it is the archive being read"),
+            qPrintable(summary));
+    }
+
+    // Regression: "~/out" was written into "<working folder>/~/out", and
+    // typing into the offered folder added to it.
+    void theExportFolderIsTakenFromTheHomeFolderAndShownAbsolute()
+    {
+        test::TempDir home;
+        const QByteArray previousHome = qgetenv("HOME");
+        qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+        const QString h = QDir::homePath();
+        QCOMPARE(h, QString::fromStdString(home.path().string()));
+        const std::pair<const char*, QString> folders[] = {{"~", h}, {"~/out", h + "/out"}, {"out/x", h + "/out/x"},
+            {"~/a/../b/", h + "/b"}, {"/abs/./y", "/abs/y"}, {"~x", h + "/~x"}, {"", ""}};
+        for (const auto& [typed, absolute] : folders)
+            QCOMPARE(AbsoluteExportFolder(QString::fromUtf8(typed), h), absolute);
+
+        auto dlg = Open(Archive("mixed.dat", Mixed()));
+        QTRY_VERIFY(dlg->ScanFinished());
+        for (const char* typed : {"~/exported", "relative/out"}) {
+            const QString expected = AbsoluteExportFolder(QString::fromUtf8(typed), h);
+            WhenExportChoiceShows([&](CExportAllDlg& dialog) {
+                auto* field = dialog.findChild<QLineEdit*>("exportFolder");
+                // The folder offered (the last one) is selected: typing replaces it.
+                QCOMPARE(field->selectedText(), field->text());
+                Type(field, QString::fromUtf8(typed));
+                QCOMPARE(field->text(), QString::fromUtf8(typed));
+                QCOMPARE(dialog.findChild<QLabel*>("exportFolderResolved")->text(),
+                    QStringLiteral("Into %1 (a relative folder is taken from your home folder, %2).").arg(expected, h));
+                dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            });
+            dlg->OnExportAllShown();
+            QVERIFY(fs::exists(fs::path(expected.toStdString()) / "0_Text.txt"));
+            QVERIFY2(boxes.texts.back().startsWith("Exported into " + expected + ".\n"),
+                qPrintable(boxes.texts.back()));
+        }
+        qputenv("HOME", previousHome);
+        QVERIFY(!fs::exists("~"));
+        QVERIFY(!fs::exists("relative"));
     }
 
     void theExportProgressCountsEntriesAndBytes()

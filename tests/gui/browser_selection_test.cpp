@@ -26,6 +26,9 @@
 #include <QTableView>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -33,9 +36,19 @@ using namespace vm;
 
 namespace {
 
+// Records what would have been shown.
 class SilentMessageBoxes : public MessageBoxService {
 public:
-    void Show(QWidget*, const QString&, const QString&, MessageIcon) override {}
+    struct Shown {
+        QString text;
+        QString caption;
+        MessageIcon icon;
+    };
+    void Show(QWidget*, const QString& text, const QString& caption, MessageIcon icon) override
+    {
+        shown.push_back({text, caption, icon});
+    }
+    std::vector<Shown> shown;
 };
 
 std::vector<uint8_t> Texture(char variant)
@@ -283,6 +296,55 @@ private slots:
         choose(ID_FILELIST_EXPORTRAWDATA);
         QCOMPARE(dialog.requests.back().fileName, QString("3_ATEXDXTA"));
         QCOMPARE(test::ReadFileBytes(dir.path() / "3_ATEXDXTA.raw").size(), Texture('A').size());
+    }
+
+    // Regression: a failed export said nothing, and an export could replace
+    // the archive being read (by any of its names).
+    void aFailedExportSaysWhichFileAndWhyAndTheArchiveIsNeverItsTarget()
+    {
+        Open(Entries());
+        ShowAndFinishScan();
+        const std::filesystem::path archive = dir.path() / "RV.dat";
+        const std::vector<uint8_t> archiveBytes = test::ReadFileBytes(archive);
+        for (const char* name : {"RV.png", "RV.raw"})
+            std::filesystem::create_hard_link(archive, dir.path() / name);
+        ScriptedSaveFileDialog dialog;
+        dialog.folder = QString::fromStdString(dir.path().string());
+        dlg->previewWindow()->SetSaveFileDialog(&dialog);
+        const struct {
+            int row;
+            int command;
+            const char* typed;
+            const char* caption;
+            std::string reason; // the system's text, in the user's language
+        } cases[] = {
+            {kTexture, ID_FILELIST_EXPORTIMAGE, "missing/tree.png", "Export Image", std::strerror(ENOENT)},
+            {kFfna, ID_FILELIST_EXPORTRAWDATA, "missing/4_FFNA.raw", "Export Raw Data", std::strerror(ENOENT)},
+            {kTexture, ID_FILELIST_EXPORTIMAGE, "RV.png", "Export Image", "it is the archive being read"},
+            {kFfna, ID_FILELIST_EXPORTRAWDATA, "RV.raw", "Export Raw Data", "it is the archive being read"},
+        };
+        for (const auto& c : cases) {
+            dlg->entryList()->selectRow(c.row);
+            dialog.typedName = QString::fromUtf8(c.typed);
+            boxes.shown.clear();
+            PopupMenu menu = dlg->CreateFileListMenu();
+            FindMenuItem(menu.popup, c.command)->trigger();
+            QCOMPARE(boxes.shown.size(), size_t(1));
+            QCOMPARE(boxes.shown[0].text,
+                QStringLiteral("Cannot write \"%1/%2\": %3")
+                    .arg(dialog.folder, QString::fromUtf8(c.typed), QString::fromStdString(c.reason)));
+            QCOMPARE(boxes.shown[0].caption, QString(c.caption));
+            QCOMPARE(boxes.shown[0].icon, MessageIcon::Error);
+        }
+        QCOMPARE(test::ReadFileBytes(archive), archiveBytes);
+        QVERIFY(!QDir(dialog.folder + "/missing").exists());
+
+        // A written export says nothing.
+        dialog.typedName = QStringLiteral("fine.raw");
+        boxes.shown.clear();
+        dlg->previewWindow()->OnExportRawData();
+        QVERIFY(boxes.shown.empty());
+        QCOMPARE(test::ReadFileBytes(dir.path() / "fine.raw"), Bytes("ffna\x01\x02\x03"));
     }
 
     void ddsEntriesShowAsImagesUnlessTheirFormatIsNotDecoded()
