@@ -19,7 +19,8 @@ namespace vm {
 std::optional<FileIdentity> IdentityOfHandle(void* handle)
 {
     BY_HANDLE_FILE_INFORMATION info {};
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || GetFileType(static_cast<HANDLE>(handle)) != FILE_TYPE_DISK
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE
+        || GetFileType(static_cast<HANDLE>(handle)) != FILE_TYPE_DISK
         || !GetFileInformationByHandle(static_cast<HANDLE>(handle), &info))
         return std::nullopt;
     return FileIdentity {info.dwVolumeSerialNumber, (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};

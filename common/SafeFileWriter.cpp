@@ -751,18 +751,20 @@ WriteOutcome WriteIntoDevice(const std::wstring& path, std::span<const uint8_t> 
     return error == 0 ? Written() : FailedWin32(error);
 }
 
-bool SetFileLength(HANDLE file, LONGLONG length)
+bool MoveTo(HANDLE file, LONGLONG position)
 {
     LARGE_INTEGER at {};
-    at.QuadPart = length;
-    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    at.QuadPart = position;
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
 }
 
+bool SetFileLength(HANDLE file, LONGLONG length) { return MoveTo(file, length) && SetEndOfFile(file); }
+
 // Overwrites a file in a folder where no temporary file can be made. The
-// room for the new content is reserved first (its allocation, then its
-// length), without cutting the file, so that a disk or quota that cannot
-// take it leaves the old content as it was; only then is it written, and the
-// file cut to its new length.
+// part of the new content beyond the old end is written first: when the
+// disk or quota cannot take it, the file is cut back and keeps its old
+// content. The rest then only overwrites clusters the file holds already.
+// (A sparse or compressed file can still run out of room part way.)
 WriteOutcome WriteInPlace(const std::wstring& path, std::span<const uint8_t> bytes)
 {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -774,30 +776,17 @@ WriteOutcome WriteInPlace(const std::wstring& path, std::span<const uint8_t> byt
         CloseHandle(file);
         return FailedWin32(error);
     }
-    const LONGLONG newSize = LONGLONG(bytes.size());
-    if (newSize > old.QuadPart) {
-        // The allocation is only a request (a file system without it says
-        // so, and the length below still takes the room); the length fails
-        // when the disk cannot hold it.
-        FILE_ALLOCATION_INFO allocation {};
-        allocation.AllocationSize.QuadPart = newSize;
-        const bool allocated = SetFileInformationByHandle(file, FileAllocationInfo, &allocation, sizeof allocation);
-        const DWORD allocationError = allocated ? 0 : GetLastError();
-        const bool noRoom = allocationError == ERROR_DISK_FULL || allocationError == ERROR_HANDLE_DISK_FULL;
-        if (noRoom || !SetFileLength(file, newSize)) {
-            const DWORD error = noRoom ? allocationError : GetLastError();
+    const size_t kept = size_t(std::min<uint64_t>(uint64_t(old.QuadPart), bytes.size()));
+    if (bytes.size() > kept) {
+        DWORD error = MoveTo(file, old.QuadPart) ? WriteAllTo(file, bytes.subspan(kept)) : GetLastError();
+        if (error != 0) {
             SetFileLength(file, old.QuadPart);
             CloseHandle(file);
             return FailedUntouched(ErrnoFromWin32(error), win32::ErrorText(error));
         }
     }
-    DWORD error = 0;
-    LARGE_INTEGER start {};
-    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
-        error = GetLastError();
-    if (error == 0)
-        error = WriteAllTo(file, bytes);
-    if (error == 0 && newSize < old.QuadPart && !SetFileLength(file, newSize))
+    DWORD error = MoveTo(file, 0) ? WriteAllTo(file, bytes.first(kept)) : GetLastError();
+    if (error == 0 && LONGLONG(bytes.size()) < old.QuadPart && !SetFileLength(file, LONGLONG(bytes.size())))
         error = GetLastError();
     if (!CloseHandle(file) && error == 0)
         error = GetLastError();

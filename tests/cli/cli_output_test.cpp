@@ -289,8 +289,8 @@ TEST_F(CliWriteTest, TheArchiveBeingReadIsNeverTheOutput)
     // are written.
     auto all = Cli({"extract-all", archive, "-o", In("out"), "--force"});
     EXPECT_EQ(all.exitCode, 1);
-    EXPECT_NE(all.err.find("cannot write \"" + In("out/3_Text.txt") + "\": it is the archive being read"),
-        std::string::npos)
+    const std::string taken = (dir.path() / "out" / "3_Text.txt").string();
+    EXPECT_NE(all.err.find("cannot write \"" + taken + "\": it is the archive being read"), std::string::npos)
         << all.err;
     EXPECT_NE(all.out.find("1 failed"), std::string::npos) << all.out;
     EXPECT_TRUE(fs::exists(In("out/0_ATEXDXT1.raw")));

@@ -650,6 +650,28 @@ TEST(SafeFileWriter, AWritableFileInAReadOnlyFolderIsSavedInPlace)
 #endif
 }
 
+#ifdef _WIN32
+// Saved over in place (the folder takes no new files) with too little room:
+// the old bytes stay. The Windows test stage runs this in such a folder
+// under a file size limit.
+TEST(SafeFileWriter, ASaveInPlaceThatCannotGrowKeepsTheOldBytes)
+{
+    const char* lockedText = std::getenv("VELLUMARK_TEST_LOCKED_FOLDER");
+    const char* limitText = std::getenv("VELLUMARK_TEST_FILE_SIZE_LIMIT");
+    if (lockedText == nullptr || limitText == nullptr)
+        GTEST_SKIP() << "runs only in a folder that takes no new files, under a file size limit "
+                        "(VELLUMARK_TEST_LOCKED_FOLDER, VELLUMARK_TEST_FILE_SIZE_LIMIT)";
+    const std::string file = (PathFromUtf8(lockedText) / "notes.txt").string();
+    const WriteOutcome outcome = WriteFileSafely(file, std::vector<uint8_t>(size_t(std::atoll(limitText)) * 2, 7));
+    EXPECT_EQ(outcome.status, WriteStatus::Failed);
+    EXPECT_NE(outcome.message.find("left as it was"), std::string::npos) << outcome.message;
+    EXPECT_EQ(ReadFileBytes(file), Bytes("before"));
+    // Room enough: written, and cut to its length.
+    ASSERT_TRUE(WriteFileSafely(file, Bytes("after")).ok());
+    EXPECT_EQ(ReadFileBytes(file), Bytes("after"));
+}
+#endif
+
 TEST(SafeFileWriter, NamesOutsideAsciiAreWrittenAsGiven)
 {
     TempDir dir;
