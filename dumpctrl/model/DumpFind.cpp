@@ -3,8 +3,7 @@
 #include "common/Utf.h"
 
 #include <algorithm>
-#include <functional>
-#include <iterator>
+#include <cstring>
 
 namespace vm {
 
@@ -95,59 +94,243 @@ FindPattern TextPattern(std::u16string_view text)
     return out;
 }
 
+namespace {
+
+// The start of the lexicographically greatest suffix of x, less 1 (so -1 for
+// the whole of x), under the byte order or its reverse, and the period of
+// that suffix.
+int32_t MaximalSuffix(const std::vector<uint8_t>& x, bool reverseOrder, int32_t& period)
+{
+    const int32_t m = int32_t(x.size());
+    int32_t start = -1; // the suffix found so far begins at start + 1
+    int32_t j = 0;      // the candidate suffix begins at j + 1
+    int32_t k = 1;      // bytes of the candidate compared so far
+    period = 1;
+    while (j + k < m) {
+        const uint8_t a = x[size_t(j + k)];
+        const uint8_t b = x[size_t(start + k)];
+        if (reverseOrder ? a > b : a < b) {
+            // The candidate is smaller: the suffix so far extends over it.
+            j += k;
+            k = 1;
+            period = j - start;
+        } else if (a == b) {
+            if (k != period) {
+                ++k;
+            } else {
+                j += period;
+                k = 1;
+            }
+        } else {
+            // The candidate is greater: it becomes the suffix.
+            start = j;
+            j = start + 1;
+            k = period = 1;
+        }
+    }
+    return start;
+}
+
+BytePatternSearch::Plan MakePlan(std::vector<uint8_t> x)
+{
+    BytePatternSearch::Plan plan;
+    const int32_t m = int32_t(x.size());
+    if (m > 0) {
+        // The critical position: the later of the two maximal suffixes.
+        int32_t p = 1;
+        int32_t q = 1;
+        const int32_t a = MaximalSuffix(x, false, p);
+        const int32_t b = MaximalSuffix(x, true, q);
+        plan.critical = a > b ? a : b;
+        plan.period = a > b ? p : q;
+        const size_t left = size_t(plan.critical + 1);
+        plan.periodic = plan.critical + 1 + plan.period <= m
+            && std::equal(x.begin(), x.begin() + ptrdiff_t(left), x.begin() + plan.period);
+        if (!plan.periodic) {
+            // No period to remember: after a whole match (or a mismatch in
+            // the left part) the window moves past both parts.
+            plan.period = std::max(plan.critical + 1, m - plan.critical - 1) + 1;
+        }
+        const uint16_t none = uint16_t(std::min<int32_t>(m, 0xFFFF));
+        plan.skip.fill(none);
+        for (int32_t k = std::max(0, m - 0xFFFF); k + 1 < m; ++k)
+            plan.skip[x[size_t(k)]] = uint16_t(m - 1 - k);
+        plan.skip[x[size_t(m - 1)]] = 0;
+    }
+    plan.bytes = std::move(x);
+    return plan;
+}
+
+// The first j in [j, last] at which the pattern matches y(j) .. y(j + m - 1),
+// or -1. y(k) is the k-th byte of the data in reading order; every byte up to
+// y(last + m - 1) must exist.
+template <typename At>
+int64_t FirstMatch(const BytePatternSearch::Plan& plan, At y, int64_t j, int64_t last)
+{
+    const uint8_t* const x = plan.bytes.data();
+    const int32_t m = int32_t(plan.bytes.size());
+    const int32_t critical = plan.critical;
+    const int32_t period = plan.period;
+    if (plan.periodic) {
+        // `memory`: the last index of the prefix known to match at j (-1:
+        // nothing known), so that a run of overlapping matches costs only
+        // the bytes past the period.
+        int32_t memory = -1;
+        while (j <= last) {
+            if (memory < 0) {
+                if (const uint16_t skip = plan.skip[y(j + m - 1)]) {
+                    j += skip;
+                    continue;
+                }
+            }
+            int32_t i = std::max(critical, memory) + 1;
+            while (i < m && x[i] == y(j + i))
+                ++i;
+            if (i < m) {
+                j += i - critical;
+                memory = -1;
+                continue;
+            }
+            i = critical;
+            while (i > memory && x[i] == y(j + i))
+                --i;
+            if (i <= memory)
+                return j;
+            j += period;
+            memory = m - period - 1;
+        }
+        return -1;
+    }
+    while (j <= last) {
+        if (const uint16_t skip = plan.skip[y(j + m - 1)]) {
+            j += skip;
+            continue;
+        }
+        int32_t i = critical + 1;
+        while (i < m && x[i] == y(j + i))
+            ++i;
+        if (i < m) {
+            j += i - critical;
+            continue;
+        }
+        i = critical;
+        while (i >= 0 && x[i] == y(j + i))
+            --i;
+        if (i < 0)
+            return j;
+        j += period;
+    }
+    return -1;
+}
+
+} // namespace
+
+BytePatternSearch::BytePatternSearch(std::span<const uint8_t> pattern)
+    : forward_(MakePlan(std::vector<uint8_t>(pattern.begin(), pattern.end())))
+    , backward_(MakePlan(std::vector<uint8_t>(pattern.rbegin(), pattern.rend())))
+{
+}
+
+int64_t BytePatternSearch::FirstIn(std::span<const uint8_t> data, int64_t lo, int64_t hi) const
+{
+    const int64_t m = int64_t(size());
+    if (m == 0 || m > int64_t(data.size()))
+        return -1;
+    lo = std::max<int64_t>(lo, 0);
+    hi = std::min(hi, int64_t(data.size()) - m);
+    if (lo > hi)
+        return -1;
+    const uint8_t* const p = data.data();
+    if (m == 1) {
+        const void* at = std::memchr(p + lo, forward_.bytes[0], size_t(hi - lo + 1));
+        return at ? static_cast<const uint8_t*>(at) - p : -1;
+    }
+    return FirstMatch(
+        forward_, [p](int64_t k) { return p[k]; }, lo, hi);
+}
+
+int64_t BytePatternSearch::LastIn(std::span<const uint8_t> data, int64_t lo, int64_t hi) const
+{
+    const int64_t m = int64_t(size());
+    const int64_t n = int64_t(data.size());
+    if (m == 0 || m > n)
+        return -1;
+    lo = std::max<int64_t>(lo, 0);
+    hi = std::min(hi, n - m);
+    if (lo > hi)
+        return -1;
+    if (m == 1) {
+        const uint8_t b = forward_.bytes[0];
+        for (int64_t k = hi; k >= lo; --k)
+            if (data[size_t(k)] == b)
+                return k;
+        return -1;
+    }
+    // The reversed pattern in the data read from its end: a match starting
+    // at s there is one starting at n - m - s here.
+    const uint8_t* const end = data.data() + n - 1;
+    const int64_t at = FirstMatch(
+        backward_, [end](int64_t k) { return end[-k]; }, n - m - hi, n - m - lo);
+    return at < 0 ? -1 : n - m - at;
+}
+
 std::optional<FindHit> FindBytes(std::span<const uint8_t> data, std::span<const uint8_t> pattern, int64_t from,
     bool forward)
 {
-    if (pattern.empty() || pattern.size() > data.size())
-        return std::nullopt;
-    const int64_t size = int64_t(data.size());
-    const int64_t lastStart = size - int64_t(pattern.size());
-    const std::boyer_moore_horspool_searcher searcher(pattern.begin(), pattern.end());
+    return FindBytes(data, pattern, from, forward, FindControl {}).hit;
+}
 
-    // The first match whose start lies in [lo, hi].
-    auto first = [&](int64_t lo, int64_t hi) -> std::optional<int64_t> {
-        lo = std::max<int64_t>(lo, 0);
-        hi = std::min(hi, lastStart);
-        if (lo > hi)
-            return std::nullopt;
-        const auto begin = data.begin() + lo;
-        const auto end = data.begin() + hi + int64_t(pattern.size());
-        const auto found = std::search(begin, end, searcher);
-        if (found == end)
-            return std::nullopt;
-        return int64_t(found - data.begin());
+FindOutcome FindBytes(std::span<const uint8_t> data, std::span<const uint8_t> pattern, int64_t from, bool forward,
+    const FindControl& control)
+{
+    FindOutcome outcome;
+    if (pattern.empty() || pattern.size() > data.size())
+        return outcome;
+    const int64_t lastStart = int64_t(data.size()) - int64_t(pattern.size());
+    const BytePatternSearch search(pattern);
+    auto cancelled = [&] {
+        if (control.beforePiece)
+            control.beforePiece();
+        return control.cancel && control.cancel->load(std::memory_order_relaxed);
     };
-    // The last match whose start lies in [lo, hi]: the reversed pattern
-    // searched in the reversed data, whose first match is the last one.
-    const std::vector<uint8_t> reversed(pattern.rbegin(), pattern.rend());
-    const std::boyer_moore_horspool_searcher backward(reversed.begin(), reversed.end());
-    auto last = [&](int64_t lo, int64_t hi) -> std::optional<int64_t> {
+    // The first (or last) match whose start lies in [lo, hi], piece by
+    // piece; nullopt when there is none or the search was given up.
+    auto scan = [&](int64_t lo, int64_t hi, bool ahead) -> std::optional<int64_t> {
         lo = std::max<int64_t>(lo, 0);
         hi = std::min(hi, lastStart);
-        if (lo > hi)
-            return std::nullopt;
-        const auto begin = std::make_reverse_iterator(data.begin() + hi + int64_t(pattern.size()));
-        const auto end = std::make_reverse_iterator(data.begin() + lo);
-        const auto found = std::search(begin, end, backward);
-        if (found == end)
-            return std::nullopt;
-        // `found` stands on the match's last byte.
-        const int64_t lastByte = int64_t(found.base() - data.begin()) - 1;
-        return lastByte - int64_t(pattern.size()) + 1;
+        while (lo <= hi) {
+            if (cancelled()) {
+                outcome.cancelled = true;
+                return std::nullopt;
+            }
+            const int64_t piece = std::min(hi - lo, kFindPieceStarts - 1);
+            const int64_t at = ahead ? search.FirstIn(data, lo, lo + piece) : search.LastIn(data, hi - piece, hi);
+            if (at >= 0)
+                return at;
+            if (ahead)
+                lo += piece + 1;
+            else
+                hi -= piece + 1;
+        }
+        return std::nullopt;
     };
 
     if (forward) {
-        if (const auto at = first(from, lastStart))
-            return FindHit {*at, false};
-        if (const auto at = first(0, std::min(from - 1, lastStart)))
-            return FindHit {*at, true};
+        if (const auto at = scan(from, lastStart, true))
+            outcome.hit = FindHit {*at, false};
+        else if (!outcome.cancelled)
+            if (const auto wrapped = scan(0, std::min(from - 1, lastStart), true))
+                outcome.hit = FindHit {*wrapped, true};
     } else {
-        if (const auto at = last(0, std::min(from, lastStart)))
-            return FindHit {*at, false};
-        if (const auto at = last(std::max<int64_t>(from + 1, 0), lastStart))
-            return FindHit {*at, true};
+        if (const auto at = scan(0, std::min(from, lastStart), false))
+            outcome.hit = FindHit {*at, false};
+        else if (!outcome.cancelled)
+            if (const auto wrapped = scan(std::max<int64_t>(from + 1, 0), lastStart, false))
+                outcome.hit = FindHit {*wrapped, true};
     }
-    return std::nullopt;
+    if (outcome.cancelled)
+        outcome.hit.reset();
+    return outcome;
 }
 
 } // namespace vm

@@ -1,5 +1,7 @@
 // Find, copy and range selection in the dump's model: the typed patterns
-// as bytes (and their errors), the search in both directions with wrapping,
+// as bytes (and their errors), the search in both directions with wrapping
+// (against a plain search on random and adversarial data, and piece by
+// piece with a way to give it up),
 // a match selected and scrolled into view (bytes and 16-bit items), the
 // clipboard texts, and Shift-extended selections.
 
@@ -9,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -95,6 +100,181 @@ TEST(DumpFind, SearchesBothWaysAndWraps)
     EXPECT_FALSE(FindBytes(data, Bytes({'C'}), 0, true));
     EXPECT_FALSE(FindBytes(ab, data, 0, true));
     EXPECT_FALSE(FindBytes(data, {}, 0, true));
+}
+
+// The plain search the real one must agree with: every start in turn.
+std::optional<FindHit> PlainFind(const std::vector<uint8_t>& data, const std::vector<uint8_t>& pattern, int64_t from,
+    bool forward)
+{
+    const int64_t n = int64_t(data.size());
+    const int64_t m = int64_t(pattern.size());
+    auto at = [&](int64_t s) {
+        return s >= 0 && s + m <= n && std::equal(pattern.begin(), pattern.end(), data.begin() + s);
+    };
+    if (m == 0)
+        return std::nullopt;
+    if (forward) {
+        for (int64_t s = std::max<int64_t>(from, 0); s + m <= n; ++s)
+            if (at(s))
+                return FindHit {s, false};
+        for (int64_t s = 0; s < std::min(from, n); ++s)
+            if (at(s))
+                return FindHit {s, true};
+    } else {
+        for (int64_t s = std::min(from, n - m); s >= 0; --s)
+            if (at(s))
+                return FindHit {s, false};
+        for (int64_t s = n - m; s > std::max<int64_t>(from, -1); --s)
+            if (at(s))
+                return FindHit {s, true};
+    }
+    return std::nullopt;
+}
+
+std::string Describe(const std::vector<uint8_t>& data, const std::vector<uint8_t>& pattern, int64_t from, bool forward)
+{
+    auto text = [](const std::vector<uint8_t>& v) {
+        std::string t;
+        for (uint8_t b : v)
+            t += b >= 0x20 && b < 0x7F ? char(b) : '.';
+        return t.size() > 80 ? t.substr(0, 80) + "..." : t;
+    };
+    return "data \"" + text(data) + "\" (" + std::to_string(data.size()) + ") pattern \"" + text(pattern) + "\" from "
+        + std::to_string(from) + (forward ? " forward" : " backward");
+}
+
+void ExpectSameAsPlain(const std::vector<uint8_t>& data, const std::vector<uint8_t>& pattern, int64_t from,
+    bool forward)
+{
+    const std::optional<FindHit> want = PlainFind(data, pattern, from, forward);
+    const std::optional<FindHit> got = FindBytes(data, pattern, from, forward);
+    ASSERT_EQ(got.has_value(), want.has_value()) << Describe(data, pattern, from, forward);
+    if (want) {
+        ASSERT_EQ(got->offset, want->offset) << Describe(data, pattern, from, forward);
+        ASSERT_EQ(got->wrapped, want->wrapped) << Describe(data, pattern, from, forward);
+    }
+}
+
+std::vector<uint8_t> Text(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+std::vector<uint8_t> Repeat(const std::string& unit, size_t times)
+{
+    std::string s;
+    for (size_t i = 0; i < times; ++i)
+        s += unit;
+    return Text(s);
+}
+
+TEST(DumpFind, AgreesWithAPlainSearchOnRandomData)
+{
+    // Small alphabets make repeats, overlaps and near misses common.
+    std::mt19937 rng(7);
+    for (int alphabet : {2, 3, 4, 256}) {
+        for (int round = 0; round < 1500; ++round) {
+            std::vector<uint8_t> data(rng() % 200);
+            for (uint8_t& b : data)
+                b = uint8_t('a' + int(rng() % unsigned(alphabet)));
+            std::vector<uint8_t> pattern(1 + rng() % 9);
+            for (uint8_t& b : pattern)
+                b = uint8_t('a' + int(rng() % unsigned(alphabet)));
+            // Often a piece of the data itself, so that there are matches.
+            if (round % 2 == 0 && data.size() >= pattern.size()) {
+                const size_t at = rng() % (data.size() - pattern.size() + 1);
+                std::copy_n(data.begin() + ptrdiff_t(at), pattern.size(), pattern.begin());
+            }
+            const int64_t n = int64_t(data.size());
+            for (int64_t from : {int64_t(-3), int64_t(0), n > 0 ? int64_t(rng() % uint64_t(n)) : 0, n - 1, n, n + 4})
+                for (bool forward : {true, false})
+                    ExpectSameAsPlain(data, pattern, from, forward);
+        }
+    }
+}
+
+TEST(DumpFind, AgreesWithAPlainSearchOnPeriodicAndAdversarialData)
+{
+    struct Case {
+        std::vector<uint8_t> data;
+        std::vector<uint8_t> pattern;
+    };
+    std::vector<uint8_t> aThenB = Repeat("a", 3000);
+    aThenB.push_back('b');
+    std::vector<uint8_t> bThenA = Text("b");
+    const std::vector<uint8_t> run = Repeat("a", 300);
+    bThenA.insert(bThenA.end(), run.begin(), run.end());
+    std::vector<uint8_t> runThenB = run;
+    runThenB.push_back('b');
+    const Case cases[] = {
+        {Repeat("a", 3000), bThenA},              // the worst case of a plain search: no match
+        {aThenB, runThenB},                       // one match, at the very end
+        {Repeat("a", 3000), run},                 // a match at every start
+        {Repeat("ab", 1500), Repeat("ab", 40)},   // period 2
+        {Repeat("aab", 1000), Text("aabaabaab")}, // period 3
+        {Repeat("aab", 1000), Text("abaabaabb")}, // a near miss everywhere
+        {Repeat("abcabd", 500), Text("abcabdabcabc")},
+        {Text("xyz"), Text("xyz")},                  // the pattern is the data
+        {Text("xyz"), Text("xyzw")},                 // longer than the data
+        {Text("needle at the start"), Text("need")}, // at the first byte
+        {Text("at the end: needle"), Text("dle")},   // at the last byte
+        {Text("Tide tide TIDE"), Text("tide")},      // case as typed: only the exact bytes
+        {Text("Tide tide TIDE"), Text("TIDE")},
+        {Text("Tide"), Text("TIDE")},
+    };
+    for (const Case& c : cases) {
+        const int64_t n = int64_t(c.data.size());
+        for (int64_t from : {int64_t(0), int64_t(1), n / 2, n - int64_t(c.pattern.size()), n - 1, n})
+            for (bool forward : {true, false})
+                ExpectSameAsPlain(c.data, c.pattern, from, forward);
+    }
+    EXPECT_FALSE(FindBytes(Text("Tide"), TextPattern(u"TIDE").bytes, 0, true));
+    EXPECT_EQ(FindBytes(Text("Tide tide"), TextPattern(u"tide").bytes, 0, true)->offset, 5);
+}
+
+TEST(DumpFind, LongSearchesGoPieceByPieceAndCanBeGivenUp)
+{
+    // Three pieces and a bit; matches that straddle the borders of pieces,
+    // and one in the last byte.
+    const int64_t n = 3 * kFindPieceStarts + 100;
+    std::vector<uint8_t> data(size_t(n), 'a');
+    const std::vector<uint8_t> pattern = Text("bcd");
+    for (int64_t at : {kFindPieceStarts - 1, 2 * kFindPieceStarts - 2})
+        std::copy(pattern.begin(), pattern.end(), data.begin() + at);
+    data[size_t(n - 1)] = 'z';
+
+    struct Case {
+        int64_t from;
+        bool forward;
+        int64_t at;
+        bool wrapped;
+    };
+    const Case cases[] = {
+        {0, true, kFindPieceStarts - 1, false},
+        {kFindPieceStarts, true, 2 * kFindPieceStarts - 2, false},
+        {2 * kFindPieceStarts, true, kFindPieceStarts - 1, true},
+        {n, false, 2 * kFindPieceStarts - 2, false},
+        {2 * kFindPieceStarts - 3, false, kFindPieceStarts - 1, false},
+        {kFindPieceStarts - 2, false, 2 * kFindPieceStarts - 2, true},
+    };
+    for (const Case& c : cases) {
+        int pieces = 0;
+        const FindOutcome r = FindBytes(data, pattern, c.from, c.forward, {.beforePiece = [&] { ++pieces; }});
+        ASSERT_TRUE(r.hit) << c.from;
+        EXPECT_EQ(r.hit->offset, c.at) << c.from;
+        EXPECT_EQ(r.hit->wrapped, c.wrapped) << c.from;
+        EXPECT_GE(pieces, 1);
+    }
+    EXPECT_EQ(FindBytes(data, Text("z"), 0, true)->offset, n - 1);
+    EXPECT_EQ(FindBytes(data, Text("az"), n, false)->offset, n - 2);
+
+    // Given up before the second piece: no hit, though one lies beyond.
+    std::atomic<bool> cancel {false};
+    int pieces = 0;
+    const FindOutcome r = FindBytes(data, Text("z"), 0, true, {.cancel = &cancel, .beforePiece = [&] {
+                                                                   if (++pieces == 2)
+                                                                       cancel.store(true);
+                                                               }});
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_FALSE(r.hit);
+    EXPECT_EQ(pieces, 2);
 }
 
 TEST(DumpFind, MatchesAreSelectedAndScrolledIntoView)
