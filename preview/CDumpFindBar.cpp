@@ -73,6 +73,11 @@ CDumpFindBar::CDumpFindBar(QWidget* parent)
     next_->setAutoRaise(true);
 
     status_ = new QLabel(this);
+    cancel_ = new QToolButton(this);
+    cancel_->setText(QStringLiteral("Cancel"));
+    cancel_->setToolTip(QStringLiteral("Stop searching (Esc)"));
+    cancel_->setAutoRaise(true);
+    cancel_->hide();
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(2, 2, 2, 2);
@@ -83,23 +88,29 @@ CDumpFindBar::CDumpFindBar(QWidget* parent)
     row->addWidget(previous_);
     row->addWidget(next_);
     row->addWidget(status_);
+    row->addWidget(cancel_);
 
     connect(close_, &QToolButton::clicked, this, &CDumpFindBar::Close);
     connect(previous_, &QToolButton::clicked, this, [this] { Request(true); });
     connect(next_, &QToolButton::clicked, this, [this] { Request(false); });
+    connect(cancel_, &QToolButton::clicked, this, &CDumpFindBar::cancelRequested);
+    // A new pattern clears the last result; a running search still shows.
     connect(edit_, &QLineEdit::textChanged, this, [this] {
         changed_ = true;
-        status_->clear();
+        if (!searching_)
+            status_->clear();
     });
     connect(mode_, &QComboBox::currentIndexChanged, this, [this](int index) {
         edit_->setPlaceholderText(Placeholder(Mode(index)));
         changed_ = true;
-        status_->clear();
+        if (!searching_)
+            status_->clear();
     });
-    // Esc closes the bar while the keyboard is in it, before the window
-    // sees the key (where Esc would hide the window).
-    auto* escape
-        = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &CDumpFindBar::Close, Qt::WidgetWithChildrenShortcut);
+    // Esc closes the bar (or cancels a running search) while the keyboard
+    // is in it, before the window sees the key (where Esc would hide the
+    // window).
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &CDumpFindBar::OnEscape,
+        Qt::WidgetWithChildrenShortcut);
     Q_UNUSED(escape);
     hide();
 }
@@ -116,8 +127,18 @@ void CDumpFindBar::Close()
 {
     if (isHidden())
         return;
+    if (searching_)
+        emit cancelRequested();
     hide();
     emit closed();
+}
+
+void CDumpFindBar::OnEscape()
+{
+    if (searching_)
+        emit cancelRequested();
+    else
+        Close();
 }
 
 CDumpFindBar::Mode CDumpFindBar::mode() const { return Mode(mode_->currentIndex()); }
@@ -149,14 +170,25 @@ void CDumpFindBar::ShowResult(const std::optional<FindHit>& hit)
 {
     changed_ = false;
     if (!hit)
-        status_->setText(QStringLiteral("Not found"));
+        SetStatus(QStringLiteral("Not found"), false);
     else if (hit->wrapped)
-        status_->setText(QStringLiteral("Wrapped around"));
+        SetStatus(QStringLiteral("Wrapped around"), false);
     else
-        status_->clear();
+        SetStatus(QString(), false);
 }
 
-void CDumpFindBar::ShowError(const QString& text) { status_->setText(text); }
+void CDumpFindBar::ShowError(const QString& text) { SetStatus(text, false); }
+
+void CDumpFindBar::ShowSearching() { SetStatus(QStringLiteral("Searching\u2026"), true); }
+
+void CDumpFindBar::ShowCancelled() { SetStatus(QStringLiteral("Cancelled"), false); }
+
+void CDumpFindBar::SetStatus(const QString& text, bool searching)
+{
+    searching_ = searching;
+    status_->setText(text);
+    cancel_->setVisible(searching);
+}
 
 QString CDumpFindBar::statusText() const { return status_->text(); }
 

@@ -3,7 +3,9 @@
 // the user asks to find something (Ctrl+F). It takes a pattern as text or as
 // hexadecimal bytes (a choice in the bar, which also shows the expected form)
 // and asks for the next or previous match; Esc closes it. The preview does
-// the searching and tells the bar what came of it.
+// the searching and tells the bar what came of it. While a long search runs
+// the bar says so and offers to cancel it (Esc or the Cancel button; closing
+// the bar cancels it too).
 
 #include "dumpctrl/model/DumpFind.h"
 #include "dumpctrl/model/DumpModel.h"
@@ -41,12 +43,20 @@ public:
     // around, or a pattern error.
     void ShowResult(const std::optional<FindHit>& hit);
     void ShowError(const QString& text);
+    // A search runs until one of the others is shown.
+    void ShowSearching();
+    // The search was given up; the next one starts where it would have.
+    void ShowCancelled();
+    bool Searching() const { return searching_; }
     QString statusText() const;
+    QToolButton* cancelButton() const { return cancel_; }
 
 signals:
     // Enter, F3 and the arrow buttons; `from` is Next or Previous, or Caret
     // for the first search of a changed pattern.
     void findRequested(vm::FindFrom from);
+    // Esc or Cancel while a search runs, or the bar closed then.
+    void cancelRequested();
     void closed();
 
 protected:
@@ -54,6 +64,8 @@ protected:
 
 private:
     void Request(bool backward);
+    void OnEscape();
+    void SetStatus(const QString& text, bool searching);
 
     QToolButton* close_ = nullptr;
     QComboBox* mode_ = nullptr;
@@ -61,7 +73,9 @@ private:
     QToolButton* previous_ = nullptr;
     QToolButton* next_ = nullptr;
     QLabel* status_ = nullptr;
+    QToolButton* cancel_ = nullptr;
     bool changed_ = true;
+    bool searching_ = false;
 };
 
 } // namespace vm

@@ -55,6 +55,13 @@ PreviewDumpTools::PreviewDumpTools(QWidget* window, CDumpCtrl* dump)
 
     findBar_ = new CDumpFindBar(window);
     connect(findBar_, &CDumpFindBar::findRequested, this, [this](FindFrom from) { Find(int(from)); });
+    connect(findBar_, &CDumpFindBar::cancelRequested, this, [this] { dump_->CancelFind(); });
+    connect(dump_, &CDumpCtrl::findFinished, this, [this](const std::optional<FindHit>& hit, bool cancelled) {
+        if (cancelled)
+            findBar_->ShowCancelled();
+        else
+            findBar_->ShowResult(hit);
+    });
     connect(findBar_, &CDumpFindBar::closed, this, [this] {
         Layout();
         if (TextViewShown())
@@ -293,6 +300,8 @@ void PreviewDumpTools::GoToAddress()
 void PreviewDumpTools::Find(int fromCode)
 {
     const FindFrom from = FindFrom(fromCode);
+    // A newer request replaces a search that is still running.
+    dump_->CancelFind();
     const FindPattern pattern = findBar_->Pattern();
     if (!pattern.error.empty()) {
         findBar_->ShowError(QString::fromStdString(pattern.error));
@@ -301,7 +310,11 @@ void PreviewDumpTools::Find(int fromCode)
     if (pattern.bytes.empty())
         return;
     if (!TextViewShown()) {
-        findBar_->ShowResult(dump_->Find(pattern.bytes, from));
+        // A long search runs beside the window; its result comes with
+        // findFinished, as a short one's does at once.
+        dump_->StartFind(pattern.bytes, from);
+        if (dump_->FindRunning())
+            findBar_->ShowSearching();
         return;
     }
 

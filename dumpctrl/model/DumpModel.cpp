@@ -338,29 +338,40 @@ bool DumpModel::SelectBytes(int64_t offset, int64_t length)
     return true;
 }
 
-std::optional<FindHit> DumpModel::Find(std::span<const uint8_t> pattern, FindFrom from)
+DumpFindRequest DumpModel::FindRequest(FindFrom from) const
 {
     const bool onLastHit = lastHit_.offset >= 0 && lastHit_.selStart == selStart && lastHit_.selEnd == selEnd;
     const int64_t caretByte = static_cast<int64_t>(std::max(selStart, 0)) * vm::UnitSize(style_);
-    int64_t start = caretByte;
-    bool forward = true;
+    DumpFindRequest request;
+    request.start = caretByte;
     switch (from) {
     case FindFrom::Caret:
         break;
     case FindFrom::Next:
-        start = onLastHit ? lastHit_.offset + 1 : caretByte;
+        request.start = onLastHit ? lastHit_.offset + 1 : caretByte;
         break;
     case FindFrom::Previous:
-        start = (onLastHit ? lastHit_.offset : caretByte) - 1;
-        forward = false;
+        request.start = (onLastHit ? lastHit_.offset : caretByte) - 1;
+        request.forward = false;
         break;
     }
     // Only the bytes that belong to items are searched.
-    const std::span<const uint8_t> bytes
-        = data_.first(std::min(data_.size(), static_cast<size_t>(itemCount_) * vm::UnitSize(style_)));
-    const std::optional<FindHit> hit = FindBytes(bytes, pattern, start, forward);
-    if (hit && SelectBytes(hit->offset, static_cast<int64_t>(pattern.size())))
-        lastHit_ = {hit->offset, selStart, selEnd};
+    request.bytes = data_.first(std::min(data_.size(), static_cast<size_t>(itemCount_) * vm::UnitSize(style_)));
+    return request;
+}
+
+void DumpModel::SelectFindHit(const FindHit& hit, size_t patternSize)
+{
+    if (SelectBytes(hit.offset, static_cast<int64_t>(patternSize)))
+        lastHit_ = {hit.offset, selStart, selEnd};
+}
+
+std::optional<FindHit> DumpModel::Find(std::span<const uint8_t> pattern, FindFrom from)
+{
+    const DumpFindRequest request = FindRequest(from);
+    const std::optional<FindHit> hit = FindBytes(request.bytes, pattern, request.start, request.forward);
+    if (hit)
+        SelectFindHit(*hit, pattern.size());
     return hit;
 }
 

@@ -163,6 +163,14 @@ struct DumpItemRange {
 // match, or before it.
 enum class FindFrom { Caret, Next, Previous };
 
+// A search as the caret and the last match place it: the bytes that belong
+// to items, and where and which way to look in them (see FindBytes).
+struct DumpFindRequest {
+    std::span<const uint8_t> bytes;
+    int64_t start = 0;
+    bool forward = true;
+};
+
 // One wheel event scrolls one row, whatever its delta.
 inline constexpr int WheelScrollCode(int delta) { return delta < 0 ? SB_LINEDOWN : SB_LINEUP; }
 
@@ -256,6 +264,10 @@ public:
     // Looks for `pattern` from the caret's first byte (a new search), after
     // the last match or before it, wrapping around; selects the match.
     std::optional<FindHit> Find(std::span<const uint8_t> pattern, FindFrom from);
+    // Find in two steps, for a search made elsewhere: what to search, and
+    // the match of a pattern of `patternSize` bytes selected.
+    DumpFindRequest FindRequest(FindFrom from) const;
+    void SelectFindHit(const FindHit& hit, size_t patternSize);
 
     // --- Row width ---
     // At most `bytes` bytes per row (0: as many as fit, the default).

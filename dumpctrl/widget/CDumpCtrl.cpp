@@ -98,6 +98,7 @@ CDumpCtrl::CDumpCtrl(QWidget* parent)
     scrollBar_->setFocusPolicy(Qt::NoFocus);
     scrollBar_->installEventFilter(this);
     connect(scrollBar_, &QScrollBar::actionTriggered, this, &CDumpCtrl::OnScrollAction);
+    findRunner_ = new DumpFindRunner(this);
 
     SetDefaultFont();
     SetDefaultColors();
@@ -106,6 +107,8 @@ CDumpCtrl::CDumpCtrl(QWidget* parent)
 
 CDumpCtrl::~CDumpCtrl()
 {
+    // The worker reads the host's bytes, which may go right after this.
+    findRunner_->Cancel();
     DestroyEditor(false);
     if (tipShown_)
         QToolTip::hideText();
@@ -113,6 +116,8 @@ CDumpCtrl::~CDumpCtrl()
 
 void CDumpCtrl::SetData(const uint8_t* data, int32_t length)
 {
+    // The bytes a running find reads may go once this returns.
+    CancelFind();
     CloseEditor();
     model_.SetData(data, length);
     Invalidate();
@@ -778,6 +783,48 @@ std::optional<FindHit> CDumpCtrl::Find(std::span<const uint8_t> pattern, FindFro
     const std::optional<FindHit> hit = model_.Find(pattern, from);
     Invalidate();
     return hit;
+}
+
+void CDumpCtrl::StartFind(std::span<const uint8_t> pattern, FindFrom from)
+{
+    findRunner_->Cancel();
+    CloseEditor();
+    const DumpFindRequest request = model_.FindRequest(from);
+    if (request.bytes.size() < kBackgroundFindBytes) {
+        const std::optional<FindHit> hit = FindBytes(request.bytes, pattern, request.start, request.forward);
+        if (hit)
+            model_.SelectFindHit(*hit, pattern.size());
+        Invalidate();
+        emit findFinished(hit, false);
+        return;
+    }
+    const size_t patternSize = pattern.size();
+    findRunner_->Start(request.bytes, std::vector<uint8_t>(pattern.begin(), pattern.end()), request.start,
+        request.forward, [this, patternSize](std::optional<FindHit> hit) {
+            CloseEditor();
+            if (hit)
+                model_.SelectFindHit(*hit, patternSize);
+            Invalidate();
+            emit findFinished(hit, false);
+        });
+}
+
+bool CDumpCtrl::CancelFind()
+{
+    if (!findRunner_->Cancel())
+        return false;
+    emit findFinished(std::nullopt, true);
+    return true;
+}
+
+bool CDumpCtrl::FindRunning() const { return findRunner_->Running(); }
+
+void CDumpCtrl::SetFindHooks(DumpFindRunner::Hooks hooks) { findRunner_->SetHooks(std::move(hooks)); }
+
+void CDumpCtrl::hideEvent(QHideEvent* event)
+{
+    CancelFind();
+    QWidget::hideEvent(event);
 }
 
 void CDumpCtrl::OpenGoToAddress() { OpenEditor(AREA_COL_ADDR, model_.selStart); }

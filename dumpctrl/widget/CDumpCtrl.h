@@ -6,6 +6,7 @@
 // DumpModel. It reads the host's bytes and never writes them.
 
 #include "dumpctrl/model/DumpModel.h"
+#include "dumpctrl/widget/DumpFindRunner.h"
 
 #include <QColor>
 #include <QFont>
@@ -91,6 +92,17 @@ public:
     std::optional<QString> SelectionCharText() const;
     // Looks for `pattern` and selects the match (see DumpModel::Find).
     std::optional<FindHit> Find(std::span<const uint8_t> pattern, FindFrom from);
+    // The same, ending with findFinished: at once for less data than
+    // kBackgroundFindBytes, else when a worker thread has searched, while
+    // the window goes on. A newer find replaces a running one (which then
+    // reports nothing); new data, hiding the control or CancelFind give it
+    // up (findFinished with `cancelled`).
+    void StartFind(std::span<const uint8_t> pattern, FindFrom from);
+    // False when no find was running.
+    bool CancelFind();
+    bool FindRunning() const;
+    // For tests: see DumpFindRunner::Hooks.
+    void SetFindHooks(DumpFindRunner::Hooks hooks);
     // Opens the go-to-address field on the caret: over its address cell, or
     // where that cell would be when the address column is hidden.
     void OpenGoToAddress();
@@ -166,7 +178,11 @@ public:
     // The editor's notifications.
     void OnEditorNotify(const NMNUMEDIT& nm);
 
+signals:
+    void findFinished(std::optional<vm::FindHit> hit, bool cancelled);
+
 protected:
+    void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -228,6 +244,7 @@ private:
     std::unique_ptr<DumpGlyphCache> glyphCache_;
     QScrollBar* scrollBar_ = nullptr;
     CNumEdit* editor_ = nullptr;
+    DumpFindRunner* findRunner_ = nullptr;
     // Where the last mouse move was handled; a click elsewhere first
     // handles a move there.
     QPoint lastMove_ {-1, -1};

@@ -7,6 +7,7 @@
 #include "dumpctrl/model/DumpTypes.h"
 #include "dumpctrl/widget/CDumpCtrl.h"
 #include "dumpctrl/widget/CNumEdit.h"
+#include "dumpctrl/widget/DumpFindRunner.h"
 #include "platform/TextureBitmap.h"
 #include "preview/CDumpFindBar.h"
 #include "preview/CImagePreviewStatic.h"
@@ -22,9 +23,16 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
 
 using namespace vm;
 
@@ -206,6 +214,112 @@ private slots:
         // F3 with the bar closed opens it again.
         Key(dump, Qt::Key_F3);
         QVERIFY(!bar->isHidden());
+    }
+
+    void longFindRunsBesideTheWindowAndCanBeCancelled()
+    {
+        // Twice the size that searches on a worker, the match near the end.
+        const size_t n = 2 * kBackgroundFindBytes;
+        std::vector<uint8_t> bytes(n, 'a');
+        const std::string needle = "needle";
+        const int at = int(n) - 100;
+        std::copy(needle.begin(), needle.end(), bytes.begin() + at);
+        preview->ShowData(Entry(7, Unknown, int32_t(n)), *ByteBuffer::CopyOf(bytes), uint32_t(n));
+        dump->grab();
+
+        // The worker is held before each piece of the data until the test
+        // lets it go or the search is given up.
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = false;
+        bool release = false;
+        int cancels = 0;
+        dump->SetFindHooks({.beforePiece =
+                                [&] {
+                                    std::unique_lock<std::mutex> lock(mutex);
+                                    const int seen = cancels;
+                                    held = true;
+                                    changed.notify_all();
+                                    changed.wait(lock, [&] { return release || cancels != seen; });
+                                },
+            .cancelling =
+                [&] {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    ++cancels;
+                    changed.notify_all();
+                }});
+        // Whatever happens below, the worker goes before what it uses.
+        const std::unique_ptr<void, std::function<void(void*)>> letGo(this, [&](void*) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                release = true;
+                changed.notify_all();
+            }
+            dump->CancelFind();
+            dump->SetFindHooks({});
+        });
+        // Starts a search and returns once the worker is held (the limit
+        // only turns a search that never reaches the worker into a failure).
+        auto startHeld = [&](auto start) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                held = release = false;
+            }
+            start();
+            std::unique_lock<std::mutex> lock(mutex);
+            return changed.wait_for(lock, std::chrono::seconds(30), [&] { return held; });
+        };
+        CDumpFindBar* bar = tools->findBar();
+        QSignalSpy finished(dump, &CDumpCtrl::findFinished);
+
+        // The bar says it is searching and offers to cancel; Esc cancels
+        // the search and leaves the bar open, the selection as it was.
+        Key(dump, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(bar->patternEdit(), QString::fromStdString(needle));
+        QVERIFY(startHeld([&] { Key(dump, Qt::Key_Return); }));
+        QVERIFY(dump->FindRunning());
+        QCOMPARE(bar->statusText(), QStringLiteral("Searching\u2026"));
+        QVERIFY(bar->cancelButton()->isVisible());
+        QCOMPARE(Selection(), std::make_pair(0, 0));
+        Key(dump, Qt::Key_Escape);
+        QVERIFY(!dump->FindRunning());
+        QVERIFY(!bar->isHidden());
+        QCOMPARE(bar->statusText(), QStringLiteral("Cancelled"));
+        QVERIFY(!bar->cancelButton()->isVisible());
+        QCOMPARE(Selection(), std::make_pair(0, 0));
+        QCOMPARE(finished.count(), 1);
+
+        // Let go, the search selects the match and scrolls to it, as a
+        // short one does; the Cancel button does the same as Esc.
+        finished.clear();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            release = true;
+        }
+        Key(dump, Qt::Key_Return);
+        QVERIFY(finished.count() == 1 || finished.wait());
+        QCOMPARE(Selection(), std::make_pair(at, at + int(needle.size()) - 1));
+        QVERIFY(dump->model().topItem <= at && at < dump->model().topItem + dump->model().itemsPerPage);
+        QCOMPARE(bar->statusText(), QString());
+        QVERIFY(startHeld([&] { Key(dump, Qt::Key_F3, Qt::ShiftModifier); }));
+        QTest::mouseClick(bar->cancelButton(), Qt::LeftButton);
+        QVERIFY(!dump->FindRunning());
+        QCOMPARE(bar->statusText(), QStringLiteral("Cancelled"));
+        QCOMPARE(Selection(), std::make_pair(at, at + int(needle.size()) - 1));
+
+        // A newer find replaces a running one; another entry and closing
+        // the preview each give it up.
+        QVERIFY(startHeld([&] { Key(dump, Qt::Key_F3); }));
+        QVERIFY(startHeld([&] { Key(dump, Qt::Key_F3); }));
+        QVERIFY(dump->FindRunning());
+        QCOMPARE(bar->statusText(), QStringLiteral("Searching\u2026"));
+        ShowScript();
+        QVERIFY(!dump->FindRunning());
+        QCOMPARE(bar->statusText(), QStringLiteral("Cancelled"));
+        preview->ShowData(Entry(7, Unknown, int32_t(n)), *ByteBuffer::CopyOf(bytes), uint32_t(n));
+        QVERIFY(startHeld([&] { Key(dump, Qt::Key_F3); }));
+        preview->hide();
+        QVERIFY(!dump->FindRunning());
     }
 
     void goToAddressField()
