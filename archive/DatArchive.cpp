@@ -164,16 +164,21 @@ size_t DatArchive::ReadReported(int64_t position, uint8_t* buffer, size_t n, boo
     if (got < n) {
         if (!bufferZeroed)
             std::memset(buffer + got, 0, n - got);
-        if (!error.empty()) {
-            WriteDiagnostic(error + "\n");
-        } else {
-            char line[160];
-            std::snprintf(line, sizeof line,
-                "Read past the end of the file: %zu of %zu bytes at position %" PRId64 "\n", got, n, position);
-            WriteDiagnostic(line);
-        }
+        ReportShortRead(position, got, n, error);
     }
     return got;
+}
+
+void DatArchive::ReportShortRead(int64_t position, size_t got, size_t n, const std::string& error)
+{
+    if (!error.empty()) {
+        WriteDiagnostic(error + "\n");
+    } else {
+        char line[160];
+        std::snprintf(line, sizeof line, "Read past the end of the file: %zu of %zu bytes at position %" PRId64 "\n",
+            got, n, position);
+        WriteDiagnostic(line);
+    }
 }
 
 uint32_t DatArchive::Open(const std::string& path)
@@ -313,23 +318,30 @@ void DatArchive::ReadRecordsInSlices(int64_t position, uint64_t first, uint64_t 
     }
 }
 
-std::optional<ByteBuffer> DatArchive::ReadStored(const ArchiveEntry& entry, bool* complete)
+bool DatArchive::StoredBytesReadable(const ArchiveEntry& entry)
 {
-    if (complete)
-        *complete = false;
     if (entry.size < 0) {
         char line[120];
         std::snprintf(line, sizeof line, "Entry %d has a negative size (%d)\n", entry.index, entry.size);
         WriteDiagnostic(line);
-        return std::nullopt;
+        return false;
     }
     if (entry.size > 0 && (entry.offset < 0 || uint64_t(entry.offset) >= file_->Size())) {
         char line[160];
         std::snprintf(line, sizeof line, "Entry %d lies outside the file (position %" PRId64 ")\n", entry.index,
             entry.offset);
         WriteDiagnostic(line);
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+std::optional<ByteBuffer> DatArchive::ReadStored(const ArchiveEntry& entry, bool* complete)
+{
+    if (complete)
+        *complete = false;
+    if (!StoredBytesReadable(entry))
+        return std::nullopt;
     auto buffer = ByteBuffer::Zeroed(size_t(entry.size));
     if (!buffer) {
         char line[120];
@@ -345,6 +357,30 @@ std::optional<ByteBuffer> DatArchive::ReadStored(const ArchiveEntry& entry, bool
     if (complete)
         *complete = got == buffer->size();
     return buffer;
+}
+
+std::optional<ContentHead> DatArchive::ReadStoredHead(const ArchiveEntry& entry, std::span<uint8_t> scratch)
+{
+    if (!StoredBytesReadable(entry))
+        return std::nullopt;
+    // Piece by piece, as one read of the whole would go: it stops at the
+    // first short piece and reports the whole read's shortfall once.
+    const size_t n = size_t(entry.size);
+    std::array<uint8_t, kClassifiedBytes> head {};
+    std::string error;
+    size_t got = 0;
+    while (got < n) {
+        const size_t piece = std::min(n - got, scratch.size());
+        const size_t read = file_->ReadAt(entry.offset + int64_t(got), scratch.data(), piece, error);
+        if (got < head.size())
+            std::copy_n(scratch.data(), std::min(read, head.size() - got), head.data() + got);
+        got += read;
+        if (read < piece)
+            break;
+    }
+    if (got < n)
+        ReportShortRead(entry.offset, got, n, error);
+    return ContentHead::Of(std::span<const uint8_t>(head.data(), std::min(n, head.size())));
 }
 
 std::optional<ByteBuffer> DatArchive::ReadEntryAtRow(uint32_t row)

@@ -130,6 +130,13 @@ public:
     // position outside the file, or a buffer that cannot be allocated.
     // `complete`, when given, tells whether every stored byte was read.
     std::optional<ByteBuffer> ReadStored(const ArchiveEntry& entry, bool* complete = nullptr);
+    // What the scan needs of stored bytes that are the content (an entry
+    // without compression): their first bytes. Read and reported exactly as
+    // ReadStored reads and reports them, but piece by piece through
+    // `scratch` (not empty), so that an entry of any size costs no more
+    // memory than that. nullopt where ReadStored gives no buffer for lack of
+    // readable bytes.
+    std::optional<ContentHead> ReadStoredHead(const ArchiveEntry& entry, std::span<uint8_t> scratch);
 
     // An entry's content, decoded when compressed, classified on its first
     // read. Each returns a buffer whose size is the content's length, or
@@ -191,6 +198,11 @@ private:
     // for gigabytes past the end of the file, which then stay untouched) and
     // reports a failed or short read as one line.
     size_t ReadReported(int64_t position, uint8_t* buffer, size_t n, bool bufferZeroed = false);
+    // The line for a read of n bytes at `position` that got only `got`.
+    void ReportShortRead(int64_t position, size_t got, size_t n, const std::string& error);
+    // False, with the reason reported, when the entry has no stored bytes to
+    // read: a negative size or a position outside the file.
+    bool StoredBytesReadable(const ArchiveEntry& entry);
 
     MessageSink* messages_;
     std::unique_ptr<ArchiveSource> file_;

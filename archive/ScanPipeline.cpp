@@ -6,6 +6,7 @@
 #include "common/ThreadName.h"
 
 #include <algorithm>
+#include <array>
 #include <system_error>
 
 namespace vm {
@@ -17,6 +18,16 @@ namespace {
 constexpr uint64_t kSharedContentBytes = uint64_t(64) << 10;
 // At most this many distinct large records are remembered (about 64 MB).
 constexpr size_t kMaxSharedRecords = size_t(1) << 20;
+
+// The bytes Decode allocates for these stored bytes: the declared length,
+// unless it refuses that length before allocating.
+uint64_t DecodedBytes(std::span<const uint8_t> stored)
+{
+    const uint32_t declared = DeclaredLength(stored);
+    if (stored.size() < 8 || declared > kMaxDeclaredLength || declared > MaxDecodableLength(stored.size()))
+        return 0;
+    return declared;
+}
 
 } // namespace
 
@@ -35,12 +46,15 @@ unsigned ScanPipeline::DecoderCount(unsigned decoders)
     return std::max(2u, UsableHardwareThreads());
 }
 
-ScanPipeline::ScanPipeline(DatArchive& archive, ScanReport report, std::atomic<bool>& stop, unsigned decoders)
+ScanPipeline::ScanPipeline(DatArchive& archive, ScanReport report, std::atomic<bool>& stop, unsigned decoders,
+    ScanMemoryLimits limits)
     : archive_(archive)
     , report_(std::move(report))
     , stop_(stop)
     , count_(archive.EntryCount())
     , decoders_(DecoderCount(decoders))
+    , budget_(limits.budgetBytes, std::move(limits.heldBack))
+    , decoding_(std::move(limits.decoding))
     , slots_(new Slot[kScanWindow])
 {
 }
@@ -72,13 +86,14 @@ void ScanPipeline::Run()
         }
     }
 
+    ReaderScratch scratch;
     for (uint32_t i = 0; i < count_; ++i) {
         Slot& slot = slots_[i % kScanWindow];
         while (slot.filled.load(std::memory_order_acquire) != i + 1) {
             // Rather than wait, read an entry that is not taken yet.
             uint32_t index = 0;
             if (TryTake(i + kScanWindow, index))
-                Process(index);
+                Process(index, scratch);
             else
                 WaitForSlot(slot, i);
         }
@@ -120,6 +135,7 @@ bool ScanPipeline::TryTake(uint32_t limit, uint32_t& index)
 
 void ScanPipeline::Work()
 {
+    ReaderScratch scratch;
     while (!quit_.load(std::memory_order_relaxed) && !stop_.load(std::memory_order_acquire)) {
         uint32_t index = 0;
         if (!TryTake(count_, index))
@@ -130,14 +146,14 @@ void ScanPipeline::Work()
             if (quit_.load())
                 return;
         }
-        Process(index);
+        Process(index, scratch);
     }
 }
 
-void ScanPipeline::Process(uint32_t index)
+void ScanPipeline::Process(uint32_t index, ReaderScratch& scratch)
 {
     Slot& slot = slots_[index % kScanWindow];
-    slot.head = ReadHead(archive_.entries()[index]);
+    slot.head = ReadHead(archive_.entries()[index], scratch);
     slot.filled.store(index + 1);
     if (classifierWaiting_.load()) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -145,7 +161,7 @@ void ScanPipeline::Process(uint32_t index)
     }
 }
 
-ContentHead ScanPipeline::ReadHead(const ArchiveEntry& e)
+ContentHead ScanPipeline::ReadHead(const ArchiveEntry& e, ReaderScratch& scratch)
 {
     // An entry with no readable content, or one a selection has classified
     // already: the ordered step needs nothing of its content.
@@ -155,43 +171,73 @@ ContentHead ScanPipeline::ReadHead(const ArchiveEntry& e)
     const RecordKey key {e.offset, e.size, e.compression};
     Shared* mine = nullptr;
     if (uint64_t(std::max(e.size, 0)) >= kSharedContentBytes) {
-        if (auto head = SharedResult(key, mine))
-            return *head;
+        if (Shared* earlier = FindShared(key, mine))
+            return WaitForShared(*earlier);
     }
     ContentHead head;
-    std::optional<ByteBuffer> stored = archive_.ReadStored(e);
-    if (stored && e.compression == 0) {
-        head = ContentHead::Of(stored->span());
-    } else if (stored) {
-        if (!mine && DeclaredLength(stored->span()) >= kSharedContentBytes) {
-            if (auto shared = SharedResult(key, mine))
-                return *shared;
-        }
-        std::optional<ByteBuffer> content = Decode(stored->span()).content;
-        stored.reset();
-        if (content)
-            head = ContentHead::Of(content->span());
+    if (e.compression == 0) {
+        // Only the first bytes count; the rest is read (and a short read
+        // reported) without being kept.
+        if (!scratch.piece)
+            scratch.piece = ByteBuffer::Zeroed(kScanReadPiece);
+        std::array<uint8_t, 4096> fallback;
+        const std::span<uint8_t> piece = scratch.piece ? scratch.piece->span() : std::span<uint8_t>(fallback);
+        if (std::optional<ContentHead> read = archive_.ReadStoredHead(e, piece))
+            head = *read;
+    } else {
+        head = DecodeHead(e, key, mine);
     }
     Publish(mine, head);
     return head;
 }
 
-std::optional<ContentHead> ScanPipeline::SharedResult(const RecordKey& key, Shared*& mine)
+ContentHead ScanPipeline::DecodeHead(const ArchiveEntry& e, const RecordKey& key, Shared*& mine)
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    auto it = shared_.find(key);
-    if (it == shared_.end()) {
-        if (shared_.size() < kMaxSharedRecords) {
-            try {
-                mine = &shared_[key]; // nodes keep their address
-            } catch (const std::bad_alloc&) {
-                mine = nullptr;
-            }
+    // The stored bytes first, then the content beside them: both count
+    // against the budget while they are held.
+    ScanMemoryBudget::Reservation held = budget_.Reserve(uint64_t(std::max(e.size, 0)));
+    std::optional<ByteBuffer> stored = archive_.ReadStored(e);
+    if (!stored)
+        return {};
+    if (!mine && DeclaredLength(stored->span()) >= kSharedContentBytes) {
+        if (Shared* earlier = FindShared(key, mine)) {
+            // Nothing is held while waiting, so that the thread decoding it
+            // never waits for room that this one holds.
+            stored.reset();
+            held.Release();
+            return WaitForShared(*earlier);
         }
-        return std::nullopt;
     }
-    // The thread decoding it publishes without waiting on anything.
-    Shared& shared = it->second;
+    held.Resize(stored->size() + DecodedBytes(stored->span()));
+    if (decoding_)
+        decoding_(stored->size() + DecodedBytes(stored->span()));
+    std::optional<ByteBuffer> content = Decode(stored->span()).content;
+    stored.reset();
+    held.Resize(content ? content->size() : 0);
+    return content ? ContentHead::Of(content->span()) : ContentHead {};
+}
+
+ScanPipeline::Shared* ScanPipeline::FindShared(const RecordKey& key, Shared*& mine)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = shared_.find(key);
+    if (it != shared_.end())
+        return &it->second;
+    if (shared_.size() < kMaxSharedRecords) {
+        try {
+            mine = &shared_[key]; // nodes keep their address
+        } catch (const std::bad_alloc&) {
+            mine = nullptr;
+        }
+    }
+    return nullptr;
+}
+
+ContentHead ScanPipeline::WaitForShared(Shared& shared)
+{
+    // The thread decoding it publishes without waiting on anything that
+    // this thread holds.
+    std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return shared.done; });
     return shared.head;
 }

@@ -7,12 +7,16 @@
 // The running thread classifies; while the next entry in order is not ready
 // it reads and decodes entries itself. The workers take the next entry not
 // yet taken, at most kScanWindow entries ahead of the classification. Of a
-// content only its first bytes are kept until it is classified, so memory
-// stays at one stored and one decoded entry per thread. Records that repeat
-// the same (offset, size, compression) and hold a large content are decoded
-// once: the others take the first one's result.
+// content only its first bytes are kept until it is classified. Stored bytes
+// that are the content are read piece by piece through a small buffer of
+// each thread; the stored and decoded bytes of compressed entries in flight
+// stay within a memory budget (ScanMemoryBudget), with one entry beyond it
+// at a time. Records that repeat the same (offset, size, compression) and
+// hold a large content are decoded once: the others take the first one's
+// result.
 
 #include "archive/DatArchive.h"
+#include "archive/ScanMemoryBudget.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -20,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -36,11 +41,27 @@ constexpr uint32_t kScanWakeStep = kScanWindow / 4;
 // file-table order, with the entry's list row and index.
 using ScanReport = std::function<void(uint32_t displayRow, uint32_t index)>;
 
+// Stored and decoded bytes of compressed entries that the scan's threads
+// hold at once, beside the one entry that may go beyond it: entries of up
+// to a few megabytes, as an archive holds them, all run in parallel.
+constexpr uint64_t kScanMemoryBudget = uint64_t(256) << 20;
+// Each thread reads stored bytes that are the content in pieces of this size.
+constexpr size_t kScanReadPiece = size_t(256) << 10;
+
+struct ScanMemoryLimits {
+    uint64_t budgetBytes = kScanMemoryBudget;
+    // For tests: called when a thread waits for room in the budget, and
+    // before an entry is decoded with the stored and decoded bytes it holds.
+    std::function<void()> heldBack;
+    std::function<void(uint64_t entryBytes)> decoding;
+};
+
 class ScanPipeline {
 public:
     // `decoders`: threads that read and decode, the running one included; 0
     // for the default (every hardware thread, and at least two).
-    ScanPipeline(DatArchive& archive, ScanReport report, std::atomic<bool>& stop, unsigned decoders);
+    ScanPipeline(DatArchive& archive, ScanReport report, std::atomic<bool>& stop, unsigned decoders,
+        ScanMemoryLimits limits = {});
     ~ScanPipeline();
     ScanPipeline(const ScanPipeline&) = delete;
     ScanPipeline& operator=(const ScanPipeline&) = delete;
@@ -72,14 +93,21 @@ private:
         ContentHead head;
     };
 
+    // What one reading thread keeps between entries.
+    struct ReaderScratch {
+        std::optional<ByteBuffer> piece; // kScanReadPiece bytes, made on first use
+    };
+
     void Work();
     // Takes the next entry if it lies within `limit`; false when there is none.
     bool TryTake(uint32_t limit, uint32_t& index);
-    void Process(uint32_t index);
-    ContentHead ReadHead(const ArchiveEntry& e);
-    // The result of an earlier record with the same key (waiting for it if
-    // it is being decoded), or nullopt and `mine` set: this one decodes it.
-    std::optional<ContentHead> SharedResult(const RecordKey& key, Shared*& mine);
+    void Process(uint32_t index, ReaderScratch& scratch);
+    ContentHead ReadHead(const ArchiveEntry& e, ReaderScratch& scratch);
+    ContentHead DecodeHead(const ArchiveEntry& e, const RecordKey& key, Shared*& mine);
+    // An earlier record with the same key, or null and `mine` set (when
+    // there is room to remember it): this one decodes it.
+    Shared* FindShared(const RecordKey& key, Shared*& mine);
+    ContentHead WaitForShared(Shared& shared);
     void Publish(Shared* mine, const ContentHead& head);
     void WaitForSlot(const Slot& slot, uint32_t index);
     void WaitForWindow(uint32_t index);
@@ -89,6 +117,8 @@ private:
     std::atomic<bool>& stop_;
     const uint32_t count_;
     const unsigned decoders_;
+    ScanMemoryBudget budget_;
+    const std::function<void(uint64_t)> decoding_;
     std::unique_ptr<Slot[]> slots_;
     std::atomic<uint32_t> taken_ {0}; // entries taken for reading
     std::atomic<uint32_t> next_ {0};  // the next entry to classify

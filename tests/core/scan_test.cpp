@@ -4,6 +4,7 @@
 #include "archive/ArchiveFile.h"
 #include "archive/ContentType.h"
 #include "archive/DatArchive.h"
+#include "archive/ScanMemoryBudget.h"
 #include "archive/ScanPipeline.h"
 #include "archive/ScanThread.h"
 #include "browser/model/StatusText.h"
@@ -16,6 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -194,6 +200,267 @@ TEST(Scan, RecordsRepeatingOneLargeContentShareItsResult)
         // The large stored content is read once; the small ones and the
         // compressed streams (whose length is known only once read) each time.
         EXPECT_EQ(counting->reads.load() - openReads, 1 + 750);
+    }
+}
+
+// Entries within the budget share it; one that does not fit goes beyond it
+// while no other does, else it waits; a release lets the next one on.
+TEST(ScanMemoryBudget, OneReservationAtATimeGoesBeyondTheBudget)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    int heldBack = 0;
+    ScanMemoryBudget budget(100, [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++heldBack;
+        changed.notify_all();
+    });
+    // Reserves `bytes` on a thread of its own; `granted` tells when it has them.
+    struct Waiter {
+        std::atomic<bool> granted {false};
+        ScanMemoryBudget::Reservation reservation;
+        std::thread thread;
+    };
+    auto heldSoFar = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return heldBack;
+    };
+    auto reserveAside = [&](Waiter& w, uint64_t bytes) {
+        const int before = heldSoFar();
+        w.thread = std::thread([&w, &budget, bytes] {
+            w.reservation = budget.Reserve(bytes);
+            w.granted = true;
+        });
+        // Returns once the thread is held back (it cannot be granted).
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return heldBack > before; });
+        EXPECT_FALSE(w.granted.load());
+    };
+
+    ScanMemoryBudget::Reservation a = budget.Reserve(60);
+    ScanMemoryBudget::Reservation b = budget.Reserve(40);
+    EXPECT_FALSE(a.beyondBudget() || b.beyondBudget());
+    // 20 more do not fit: beyond the budget, since nothing else is.
+    ScanMemoryBudget::Reservation c = budget.Reserve(20);
+    EXPECT_TRUE(c.beyondBudget());
+    // Neither does a fourth one now, nor one larger than the whole budget.
+    Waiter d;
+    reserveAside(d, 30);
+    b.Release(); // room for d within the budget
+    d.thread.join();
+    EXPECT_TRUE(d.granted.load());
+    EXPECT_FALSE(d.reservation.beyondBudget());
+    Waiter e;
+    reserveAside(e, 5000);
+    c.Release(); // the place beyond the budget is free again
+    e.thread.join();
+    EXPECT_TRUE(e.reservation.beyondBudget());
+    EXPECT_EQ(e.reservation.bytes(), 5000u);
+
+    // A reservation that grows past what is left waits for that place; what
+    // it held within the budget is free for others once it is there.
+    Waiter f;
+    const int before = heldSoFar();
+    std::thread grow([&] {
+        a.Resize(300);
+        std::lock_guard<std::mutex> lock(mutex);
+        f.granted = true;
+        changed.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return heldBack > before || f.granted; });
+    }
+    EXPECT_FALSE(f.granted.load());
+    e.reservation.Release();
+    grow.join();
+    EXPECT_TRUE(a.beyondBudget());
+    EXPECT_FALSE(budget.Reserve(70).beyondBudget()); // 30 (d) + 70
+}
+
+// An archive in memory that tells of each read before it is made and
+// remembers the largest.
+class MemorySource : public ArchiveSource {
+public:
+    MemorySource(std::vector<uint8_t> bytes, std::function<void(size_t n)> reading)
+        : bytes_(std::move(bytes))
+        , reading_(std::move(reading))
+    {
+    }
+    uint64_t Size() const override { return bytes_.size(); }
+    size_t ReadAt(int64_t position, uint8_t* buffer, size_t n, std::string& error) override
+    {
+        error.clear();
+        reading_(n);
+        size_t largest = largestRead.load();
+        while (n > largest && !largestRead.compare_exchange_weak(largest, n)) {}
+        const size_t got = position < 0 || uint64_t(position) >= bytes_.size()
+            ? 0
+            : size_t(std::min<uint64_t>(n, bytes_.size() - uint64_t(position)));
+        std::copy_n(bytes_.data() + std::max<int64_t>(position, 0), got, buffer);
+        return got;
+    }
+    std::atomic<size_t> largestRead {0};
+
+private:
+    const std::vector<uint8_t> bytes_;
+    const std::function<void(size_t)> reading_;
+};
+
+// Watches the memory the scan takes for entries: stored bytes as they are
+// read, stored and decoded bytes together as an entry is decoded. The first
+// time more than the budget is taken for one entry, that thread waits until
+// another thread takes more than the budget too (two such entries in flight
+// at once) or the scan holds a thread back for room.
+class LargeEntries {
+public:
+    explicit LargeEntries(uint64_t budget)
+        : budget_(budget)
+    {
+    }
+    void Taking(uint64_t bytes)
+    {
+        if (bytes <= budget_)
+            return;
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (waiting_)
+            ++besideTheFirst;
+        changed_.notify_all();
+        if (first_) {
+            first_ = false;
+            waiting_ = true;
+            changed_.wait(lock, [&] { return heldBack_ > 0 || besideTheFirst > 0; });
+            waiting_ = false;
+        }
+    }
+    void HeldBack()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++heldBack_;
+        changed_.notify_all();
+    }
+    // Large entries taken while the first one was in flight.
+    int besideTheFirst = 0;
+
+private:
+    const uint64_t budget_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int heldBack_ = 0;
+    bool first_ = true;
+    bool waiting_ = false;
+};
+
+// Regression: every thread held a whole entry, so 16 entries of 1 GiB took
+// 1 GiB per thread. Compressed entries larger than the budget, as stored or
+// once decoded, are in flight one at a time; stored contents of any size
+// are read in pieces; and every status line is that of a scan on one thread.
+TEST(Scan, EntriesBeyondTheMemoryBudgetAreInFlightOneAtATime)
+{
+    constexpr uint64_t kBudget = uint64_t(1) << 20;
+    const size_t kLarge = size_t(5) << 18; // 1.25 MiB
+    std::mt19937 rng(5);
+    const std::vector<std::string> heads = {";*** big", "ATEXDXT1", "ffna....", "ID3....."};
+    // Entry 1 holds no auxiliary list; then large and small ones in turn.
+    std::vector<WriterEntry> entries(2);
+    entries[0].stored = {';', '*', '*', '*'};
+    for (int i = 2; i < 30; ++i) {
+        const std::string& head = heads[size_t(i) % heads.size()];
+        std::string content = head + std::string(kLarge, ' ');
+        WriterEntry e;
+        if (i % 4 == 1) {
+            // Large as stored: noise, stored as literals.
+            for (size_t k = head.size(); k < content.size(); ++k)
+                content[k] = char(rng());
+            e.stored = EncodeStream(std::span(reinterpret_cast<const uint8_t*>(content.data()), content.size()),
+                {.literalsOnly = true});
+            e.compression = 8;
+        } else if (i % 4 == 3) {
+            // Large once decoded: a few bytes of stream.
+            e = Compressed(content);
+        } else if (i == 6) {
+            // Three times the budget, stored as it is.
+            e.stored.assign(size_t(3) << 20, 'z');
+            std::copy(head.begin(), head.end(), e.stored.begin());
+        } else {
+            e.stored.assign(head.begin(), head.end());
+        }
+        entries.push_back(std::move(e));
+    }
+    ASSERT_LT(entries[3].stored.size(), 4096u);
+    const std::vector<uint8_t> bytes = BuildArchiveBytes(entries);
+    TempDir dir;
+    DatArchive reference;
+    ASSERT_EQ(reference.Open(dir.Write("a.dat", bytes)), 30u);
+    const std::vector<std::string> expected = ScanStatusLines(reference, 1);
+
+    for (unsigned decoders : {2u, 4u}) {
+        SCOPED_TRACE(decoders);
+        LargeEntries watch(kBudget);
+        auto owned = std::make_unique<MemorySource>(bytes, [&](size_t n) { watch.Taking(n); });
+        MemorySource* source = owned.get();
+        DatArchive archive;
+        ASSERT_EQ(archive.Open(std::move(owned), "a.dat"), 30u);
+        std::vector<std::string> lines;
+        std::atomic<bool> stop {false};
+        ScanPipeline(archive,
+            [&](uint32_t, uint32_t) { lines.push_back(FormatStatusText(archive.counters(), archive.EntryCount())); },
+            stop, decoders,
+            {.budgetBytes = kBudget,
+                .heldBack = [&] { watch.HeldBack(); },
+                .decoding = [&](uint64_t entryBytes) { watch.Taking(entryBytes); }})
+            .Run();
+        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(watch.besideTheFirst, 0);
+        // The stored content of 3 MiB was not read in one piece.
+        EXPECT_LE(source->largestRead.load(), entries[5].stored.size());
+    }
+}
+
+// Stored contents read in pieces say what a whole read says of bytes that
+// are not there, and are classified alike.
+TEST(Scan, PiecewiseReadsReportWhatAWholeReadReports)
+{
+    std::vector<WriterEntry> entries(5);
+    entries[0].stored = {';', '*', '*', '*'};
+    entries[2].stored.assign(size_t(3) << 20, 'f'); // runs past the end: see below
+    std::copy_n("ffna", 4, entries[2].stored.begin());
+    entries[2].sizeOverride = int32_t((size_t(5) << 20) + 7);
+    entries[3].stored = {'I', 'D', '3'};
+    entries[3].sizeOverride = -5;
+    entries[4].stored = {'A', 'M', 'P'};
+    entries[4].offsetOverride = int64_t(1) << 40;
+    TempDir dir;
+    const std::string path = dir.Write("a.dat", BuildArchiveBytes(entries));
+    std::string wholeLines;
+    std::string wholeStatus;
+    {
+        CapturedDiagnostics diagnostics;
+        DatArchive whole;
+        ASSERT_EQ(whole.Open(path), 5u);
+        for (uint32_t i = 0; i < 5; ++i)
+            (void)whole.ReadEntryForScan(i);
+        wholeLines = diagnostics.text();
+        wholeStatus = FormatStatusText(whole.counters(), 5);
+    }
+    EXPECT_NE(wholeLines.find("Read past the end of the file: "), std::string::npos) << wholeLines;
+    for (unsigned decoders : {1u, 3u}) {
+        CapturedDiagnostics diagnostics;
+        DatArchive archive;
+        ASSERT_EQ(archive.Open(path), 5u);
+        const auto lines = ScanStatusLines(archive, decoders);
+        ASSERT_EQ(lines.size(), 5u);
+        EXPECT_EQ(lines.back(), wholeStatus);
+        // The lines come in the order the threads meet the entries.
+        std::vector<std::string> got, want;
+        std::istringstream a(diagnostics.text()), b(wholeLines);
+        for (std::string line; std::getline(a, line);)
+            got.push_back(line);
+        for (std::string line; std::getline(b, line);)
+            want.push_back(line);
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
     }
 }
 
