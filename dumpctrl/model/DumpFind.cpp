@@ -96,6 +96,31 @@ FindPattern TextPattern(std::u16string_view text)
 
 namespace {
 
+// The last byte b in [begin, begin + n), or null.
+const uint8_t* LastByteIn(const uint8_t* begin, size_t n, uint8_t b)
+{
+#if defined(__GLIBC__)
+    return static_cast<const uint8_t*>(memrchr(begin, b, n));
+#else
+    // Eight bytes at a time: a word holds b where (w ^ b...b) has a zero byte.
+    const uint64_t ones = 0x0101010101010101ull;
+    const uint64_t pattern = ones * b;
+    const uint8_t* p = begin + n;
+    while (p - begin >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p - 8, 8);
+        w ^= pattern;
+        if ((w - ones) & ~w & (ones << 7))
+            break;
+        p -= 8;
+    }
+    while (p > begin)
+        if (*--p == b)
+            return p;
+    return nullptr;
+#endif
+}
+
 // The start of the lexicographically greatest suffix of x, less 1 (so -1 for
 // the whole of x), under the byte order or its reverse, and the period of
 // that suffix.
@@ -161,28 +186,67 @@ BytePatternSearch::Plan MakePlan(std::vector<uint8_t> x)
     return plan;
 }
 
+// The data in reading order: forwards from `base`, or backwards from it
+// (base then points at the last byte).
+template <bool kBackward>
+struct Reading {
+    const uint8_t* base;
+    uint8_t operator()(int64_t k) const { return kBackward ? base[-k] : base[k]; }
+
+    // The first k in [from, to] whose byte is b, or -1: a whole-word scan
+    // through the bytes that cannot end a match.
+    int64_t Next(uint8_t b, int64_t from, int64_t to) const
+    {
+        if (from > to)
+            return -1;
+        const size_t n = size_t(to - from + 1);
+        if constexpr (!kBackward) {
+            const void* at = std::memchr(base + from, b, n);
+            return at ? static_cast<const uint8_t*>(at) - base : -1;
+        } else {
+            const uint8_t* at = LastByteIn(base - to, n, b);
+            return at ? base - at : -1;
+        }
+    }
+};
+
+// Below this, the skip on the byte under the pattern's end gains less than
+// scanning for the pattern's last byte.
+constexpr uint16_t kScanBelowSkip = 16;
+
 // The first j in [j, last] at which the pattern matches y(j) .. y(j + m - 1),
-// or -1. y(k) is the k-th byte of the data in reading order; every byte up to
-// y(last + m - 1) must exist.
-template <typename At>
-int64_t FirstMatch(const BytePatternSearch::Plan& plan, At y, int64_t j, int64_t last)
+// or -1; every byte up to y(last + m - 1) must exist.
+template <bool kBackward>
+int64_t FirstMatch(const BytePatternSearch::Plan& plan, Reading<kBackward> y, int64_t j, int64_t last)
 {
     const uint8_t* const x = plan.bytes.data();
     const int32_t m = int32_t(plan.bytes.size());
+    const uint8_t end = x[m - 1];
     const int32_t critical = plan.critical;
     const int32_t period = plan.period;
+    // Moves j to the next window whose last byte is the pattern's, if any
+    // lies within [j, last]; false when none does.
+    auto toCandidate = [&](int64_t& at) {
+        const uint8_t c = y(at + m - 1);
+        if (c == end)
+            return true;
+        const uint16_t skip = plan.skip[c];
+        if (skip >= kScanBelowSkip) {
+            at += skip;
+            return false;
+        }
+        const int64_t found = y.Next(end, at + m - 1 + skip, last + m - 1);
+        at = found < 0 ? last + 1 : found - (m - 1);
+        return found >= 0;
+    };
     if (plan.periodic) {
         // `memory`: the last index of the prefix known to match at j (-1:
         // nothing known), so that a run of overlapping matches costs only
         // the bytes past the period.
         int32_t memory = -1;
         while (j <= last) {
-            if (memory < 0) {
-                if (const uint16_t skip = plan.skip[y(j + m - 1)]) {
-                    j += skip;
-                    continue;
-                }
-            }
+            if (memory < 0 && !toCandidate(j))
+                continue;
             int32_t i = std::max(critical, memory) + 1;
             while (i < m && x[i] == y(j + i))
                 ++i;
@@ -202,10 +266,8 @@ int64_t FirstMatch(const BytePatternSearch::Plan& plan, At y, int64_t j, int64_t
         return -1;
     }
     while (j <= last) {
-        if (const uint16_t skip = plan.skip[y(j + m - 1)]) {
-            j += skip;
+        if (!toCandidate(j))
             continue;
-        }
         int32_t i = critical + 1;
         while (i < m && x[i] == y(j + i))
             ++i;
@@ -245,8 +307,7 @@ int64_t BytePatternSearch::FirstIn(std::span<const uint8_t> data, int64_t lo, in
         const void* at = std::memchr(p + lo, forward_.bytes[0], size_t(hi - lo + 1));
         return at ? static_cast<const uint8_t*>(at) - p : -1;
     }
-    return FirstMatch(
-        forward_, [p](int64_t k) { return p[k]; }, lo, hi);
+    return FirstMatch(forward_, Reading<false> {p}, lo, hi);
 }
 
 int64_t BytePatternSearch::LastIn(std::span<const uint8_t> data, int64_t lo, int64_t hi) const
@@ -260,17 +321,13 @@ int64_t BytePatternSearch::LastIn(std::span<const uint8_t> data, int64_t lo, int
     if (lo > hi)
         return -1;
     if (m == 1) {
-        const uint8_t b = forward_.bytes[0];
-        for (int64_t k = hi; k >= lo; --k)
-            if (data[size_t(k)] == b)
-                return k;
-        return -1;
+        const uint8_t* at = LastByteIn(data.data() + lo, size_t(hi - lo + 1), forward_.bytes[0]);
+        return at ? at - data.data() : -1;
     }
     // The reversed pattern in the data read from its end: a match starting
     // at s there is one starting at n - m - s here.
     const uint8_t* const end = data.data() + n - 1;
-    const int64_t at = FirstMatch(
-        backward_, [end](int64_t k) { return end[-k]; }, n - m - hi, n - m - lo);
+    const int64_t at = FirstMatch(backward_, Reading<true> {end}, n - m - hi, n - m - lo);
     return at < 0 ? -1 : n - m - at;
 }
 

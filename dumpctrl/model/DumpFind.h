@@ -47,7 +47,9 @@ struct FindHit {
 // matched prefix is not compared again), so that no byte of the data is
 // compared more than twice. Where no comparisons are remembered, the byte
 // under the pattern's last byte moves the window at once when the pattern
-// cannot end there.
+// cannot end there: by the distance to that byte's last place in the
+// pattern, or, where that is short, to the next byte in the data that is
+// the pattern's last (found a word at a time).
 class BytePatternSearch {
 public:
     explicit BytePatternSearch(std::span<const uint8_t> pattern);

@@ -174,7 +174,9 @@ TEST(DumpFind, AgreesWithAPlainSearchOnRandomData)
             std::vector<uint8_t> data(rng() % 200);
             for (uint8_t& b : data)
                 b = uint8_t('a' + int(rng() % unsigned(alphabet)));
-            std::vector<uint8_t> pattern(1 + rng() % 9);
+            // Longer patterns where bytes are rare, so that the byte under
+            // a pattern's end moves it far.
+            std::vector<uint8_t> pattern(1 + rng() % (alphabet == 256 ? 40 : 9));
             for (uint8_t& b : pattern)
                 b = uint8_t('a' + int(rng() % unsigned(alphabet)));
             // Often a piece of the data itself, so that there are matches.
