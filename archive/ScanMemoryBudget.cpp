@@ -1,11 +1,27 @@
 #include "archive/ScanMemoryBudget.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vm {
 
+namespace {
+
+// A pocket takes 1 MiB of the budget at a time, or a 64th of a small budget.
+constexpr uint64_t kPocketStep = uint64_t(1) << 20;
+constexpr uint64_t kPocketShare = 64;
+
+} // namespace
+
+void ScanMemoryBudget::Pocket::Empty()
+{
+    if (free_ > 0)
+        budget_.ReturnShared(std::exchange(free_, 0));
+}
+
 ScanMemoryBudget::Reservation::Reservation(Reservation&& other) noexcept
     : budget_(std::exchange(other.budget_, nullptr))
+    , pocket_(std::exchange(other.pocket_, nullptr))
     , bytes_(std::exchange(other.bytes_, 0))
     , beyond_(std::exchange(other.beyond_, false))
 {
@@ -16,6 +32,7 @@ ScanMemoryBudget::Reservation& ScanMemoryBudget::Reservation::operator=(Reservat
     if (this != &other) {
         Release();
         budget_ = std::exchange(other.budget_, nullptr);
+        pocket_ = std::exchange(other.pocket_, nullptr);
         bytes_ = std::exchange(other.bytes_, 0);
         beyond_ = std::exchange(other.beyond_, false);
     }
@@ -46,20 +63,23 @@ void ScanMemoryBudget::Reservation::Release()
         budget_->Shrink(*this, 0);
     }
     budget_ = nullptr;
+    pocket_ = nullptr;
     bytes_ = 0;
     beyond_ = false;
 }
 
 ScanMemoryBudget::ScanMemoryBudget(uint64_t budgetBytes, std::function<void()> heldBack)
     : budget_(budgetBytes)
+    , pocketStep_(std::min(kPocketStep, budgetBytes / kPocketShare))
     , heldBack_(std::move(heldBack))
 {
 }
 
-ScanMemoryBudget::Reservation ScanMemoryBudget::Reserve(uint64_t bytes)
+ScanMemoryBudget::Reservation ScanMemoryBudget::Reserve(uint64_t bytes, Pocket* pocket)
 {
     Reservation r;
     r.budget_ = this;
+    r.pocket_ = pocket;
     r.Resize(bytes);
     return r;
 }
@@ -74,6 +94,12 @@ bool ScanMemoryBudget::TryAddShared(uint64_t delta)
     return true;
 }
 
+void ScanMemoryBudget::ReturnShared(uint64_t bytes)
+{
+    shared_.fetch_sub(bytes);
+    WakeWaiters();
+}
+
 void ScanMemoryBudget::Grow(Reservation& r, uint64_t bytes)
 {
     if (r.beyond_) {
@@ -81,6 +107,18 @@ void ScanMemoryBudget::Grow(Reservation& r, uint64_t bytes)
         return;
     }
     const uint64_t delta = bytes - r.bytes_;
+    if (Pocket* pocket = r.pocket_) {
+        // From the pocket, filled up by a step when that is enough.
+        if (delta > pocket->free_ && delta - pocket->free_ <= pocketStep_ && TryAddShared(pocketStep_))
+            pocket->free_ += pocketStep_;
+        if (delta <= pocket->free_) {
+            pocket->free_ -= delta;
+            r.bytes_ = bytes;
+            return;
+        }
+        // A thread that may have to wait holds no more than its entry.
+        pocket->Empty();
+    }
     if (TryAddShared(delta)) {
         r.bytes_ = bytes;
         return;
@@ -112,11 +150,21 @@ void ScanMemoryBudget::Grow(Reservation& r, uint64_t bytes)
 
 void ScanMemoryBudget::Shrink(Reservation& r, uint64_t bytes)
 {
-    if (!r.beyond_) {
-        shared_.fetch_sub(r.bytes_ - bytes);
-        WakeWaiters();
-    }
+    const uint64_t freed = r.bytes_ - bytes;
     r.bytes_ = bytes;
+    if (r.beyond_)
+        return;
+    if (Pocket* pocket = r.pocket_) {
+        // Back into the pocket, which keeps at most two steps.
+        pocket->free_ += freed;
+        if (pocket->free_ > 2 * pocketStep_) {
+            const uint64_t keep = pocketStep_;
+            ReturnShared(pocket->free_ - keep);
+            pocket->free_ = keep;
+        }
+        return;
+    }
+    ReturnShared(freed);
 }
 
 void ScanMemoryBudget::WakeWaiters()
@@ -125,7 +173,9 @@ void ScanMemoryBudget::WakeWaiters()
     // it sees what was just released or this sees it waiting.
     if (waiting_.load() == 0)
         return;
-    { std::lock_guard<std::mutex> lock(mutex_); }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+    }
     changed_.notify_all();
 }
 

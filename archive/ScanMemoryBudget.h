@@ -7,6 +7,11 @@
 //
 // A thread that holds a reservation never waits for anything but this budget,
 // and the one entry beyond it never waits at all, so every wait ends.
+//
+// A thread may keep a pocket: a little of the budget taken at a time, from
+// which its small entries are served without a step shared with the other
+// threads (on an archive of small entries those shared steps would cost more
+// than the entries' reading). What pockets hold counts against the budget.
 
 #include <atomic>
 #include <condition_variable>
@@ -18,6 +23,25 @@ namespace vm {
 
 class ScanMemoryBudget {
 public:
+    // One thread's share of the budget for its small entries. Gives it back
+    // when it goes, and whenever the thread has to wait.
+    class Pocket {
+    public:
+        explicit Pocket(ScanMemoryBudget& budget)
+            : budget_(budget)
+        {
+        }
+        ~Pocket() { Empty(); }
+        Pocket(const Pocket&) = delete;
+        Pocket& operator=(const Pocket&) = delete;
+
+    private:
+        friend class ScanMemoryBudget;
+        void Empty();
+        ScanMemoryBudget& budget_;
+        uint64_t free_ = 0;
+    };
+
     // Bytes that one thread holds for the entry it is reading. Released
     // when it goes.
     class Reservation {
@@ -39,17 +63,20 @@ public:
     private:
         friend class ScanMemoryBudget;
         ScanMemoryBudget* budget_ = nullptr;
+        Pocket* pocket_ = nullptr;
         uint64_t bytes_ = 0;
         bool beyond_ = false;
     };
 
     // `heldBack`, when given, is called each time a thread is about to wait
-    // (tests learn from it that a reservation is held back).
+    // (tests learn from it that a reservation is held back); it must not
+    // call this budget.
     explicit ScanMemoryBudget(uint64_t budgetBytes, std::function<void()> heldBack = {});
     ScanMemoryBudget(const ScanMemoryBudget&) = delete;
     ScanMemoryBudget& operator=(const ScanMemoryBudget&) = delete;
 
-    Reservation Reserve(uint64_t bytes);
+    // `pocket`, when given, is the calling thread's and outlives the result.
+    Reservation Reserve(uint64_t bytes, Pocket* pocket = nullptr);
     uint64_t budgetBytes() const { return budget_; }
 
 private:
@@ -57,11 +84,16 @@ private:
     void Shrink(Reservation& r, uint64_t bytes);
     // Adds `delta` to the shared bytes if they stay within the budget.
     bool TryAddShared(uint64_t delta);
+    void ReturnShared(uint64_t bytes);
     void WakeWaiters();
 
     const uint64_t budget_;
+    // What a pocket takes at a time: a small part of the budget, so that the
+    // pockets of many threads leave most of it to be shared.
+    const uint64_t pocketStep_;
     const std::function<void()> heldBack_;
-    std::atomic<uint64_t> shared_ {0}; // bytes of the reservations within the budget
+    // Bytes of the reservations within the budget and of the pockets.
+    std::atomic<uint64_t> shared_ {0};
     std::atomic<uint32_t> waiting_ {0};
     std::mutex mutex_;
     std::condition_variable changed_;

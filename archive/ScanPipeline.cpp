@@ -86,7 +86,7 @@ void ScanPipeline::Run()
         }
     }
 
-    ReaderScratch scratch;
+    ReaderScratch scratch(budget_);
     for (uint32_t i = 0; i < count_; ++i) {
         Slot& slot = slots_[i % kScanWindow];
         while (slot.filled.load(std::memory_order_acquire) != i + 1) {
@@ -135,7 +135,7 @@ bool ScanPipeline::TryTake(uint32_t limit, uint32_t& index)
 
 void ScanPipeline::Work()
 {
-    ReaderScratch scratch;
+    ReaderScratch scratch(budget_);
     while (!quit_.load(std::memory_order_relaxed) && !stop_.load(std::memory_order_acquire)) {
         uint32_t index = 0;
         if (!TryTake(count_, index))
@@ -185,17 +185,17 @@ ContentHead ScanPipeline::ReadHead(const ArchiveEntry& e, ReaderScratch& scratch
         if (std::optional<ContentHead> read = archive_.ReadStoredHead(e, piece))
             head = *read;
     } else {
-        head = DecodeHead(e, key, mine);
+        head = DecodeHead(e, key, mine, scratch);
     }
     Publish(mine, head);
     return head;
 }
 
-ContentHead ScanPipeline::DecodeHead(const ArchiveEntry& e, const RecordKey& key, Shared*& mine)
+ContentHead ScanPipeline::DecodeHead(const ArchiveEntry& e, const RecordKey& key, Shared*& mine, ReaderScratch& scratch)
 {
     // The stored bytes first, then the content beside them: both count
     // against the budget while they are held.
-    ScanMemoryBudget::Reservation held = budget_.Reserve(uint64_t(std::max(e.size, 0)));
+    ScanMemoryBudget::Reservation held = budget_.Reserve(uint64_t(std::max(e.size, 0)), &scratch.pocket);
     std::optional<ByteBuffer> stored = archive_.ReadStored(e);
     if (!stored)
         return {};

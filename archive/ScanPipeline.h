@@ -95,7 +95,12 @@ private:
 
     // What one reading thread keeps between entries.
     struct ReaderScratch {
+        explicit ReaderScratch(ScanMemoryBudget& budget)
+            : pocket(budget)
+        {
+        }
         std::optional<ByteBuffer> piece; // kScanReadPiece bytes, made on first use
+        ScanMemoryBudget::Pocket pocket;
     };
 
     void Work();
@@ -103,7 +108,7 @@ private:
     bool TryTake(uint32_t limit, uint32_t& index);
     void Process(uint32_t index, ReaderScratch& scratch);
     ContentHead ReadHead(const ArchiveEntry& e, ReaderScratch& scratch);
-    ContentHead DecodeHead(const ArchiveEntry& e, const RecordKey& key, Shared*& mine);
+    ContentHead DecodeHead(const ArchiveEntry& e, const RecordKey& key, Shared*& mine, ReaderScratch& scratch);
     // An earlier record with the same key, or null and `mine` set (when
     // there is room to remember it): this one decodes it.
     Shared* FindShared(const RecordKey& key, Shared*& mine);

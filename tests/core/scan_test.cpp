@@ -278,6 +278,31 @@ TEST(ScanMemoryBudget, OneReservationAtATimeGoesBeyondTheBudget)
     EXPECT_FALSE(budget.Reserve(70).beyondBudget()); // 30 (d) + 70
 }
 
+// A thread's pocket serves its small entries from steps of the budget (here
+// 100 bytes) that count against it as long as the pocket keeps them.
+TEST(ScanMemoryBudget, PocketsCountAgainstTheBudget)
+{
+    ScanMemoryBudget budget(6400);
+    ScanMemoryBudget::Reservation big;
+    {
+        ScanMemoryBudget::Pocket pocket(budget);
+        ScanMemoryBudget::Reservation small = budget.Reserve(30, &pocket); // takes a step
+        big = budget.Reserve(6300);                                        // 100 + 6300
+        EXPECT_FALSE(big.beyondBudget());
+        small.Release(); // back into the pocket, which keeps it
+        ScanMemoryBudget::Reservation more = budget.Reserve(1);
+        EXPECT_TRUE(more.beyondBudget());
+        more.Release();
+        // No step to be had: the pocket gives back what it keeps and the
+        // reservation goes beyond the budget.
+        ScanMemoryBudget::Reservation grown = budget.Reserve(150, &pocket);
+        EXPECT_TRUE(grown.beyondBudget());
+        EXPECT_FALSE(budget.Reserve(100).beyondBudget());
+    }
+    big.Release();
+    EXPECT_FALSE(budget.Reserve(6400).beyondBudget()); // every pocket is empty again
+}
+
 // An archive in memory that tells of each read before it is made and
 // remembers the largest.
 class MemorySource : public ArchiveSource {
