@@ -1,7 +1,8 @@
 // The full scan of a large archive from the page cache: on one thread against
 // the sum of pure Decode time for the same entries (the scan's overhead), and
-// on every core against one thread. A tiny archive whose 1,000 records all
-// point at one stream declaring 1 GiB, against an archive holding it once.
+// on every core against one thread, as is a scan of 300,000 small entries. A
+// tiny archive whose 1,000 records all point at one stream declaring 1 GiB,
+// against an archive holding it once.
 
 #include "archive/DatArchive.h"
 #include "archive/Decode.h"
@@ -79,6 +80,15 @@ void Scan_oneRecordOfTheStream(benchmark::State& state)
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Scan/1 GB archive, all cores/ref:one thread", [content](benchmark::State& s) {
         Scan(s, content(), 1);
+    })->Unit(benchmark::kMillisecond);
+    // Many small entries: what the scan's handing out of entries and of
+    // memory costs per entry shows.
+    const auto small = [] { return SmallEntryArchive(300000); };
+    benchmark::RegisterBenchmark("Scan/300,000 small entries, all cores/ours", [small](benchmark::State& s) {
+        Scan(s, small(), 0);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Scan/300,000 small entries, all cores/ref:one thread", [small](benchmark::State& s) {
+        Scan(s, small(), 1);
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Scan/1,000 records of one 1 GiB stream/ours", Scan_repeatedRecords)
         ->Unit(benchmark::kMillisecond);
