@@ -777,14 +777,6 @@ std::optional<QString> CDumpCtrl::SelectionCharText() const
     return ToQString(CopyCharText(model_.Data(), model_.GetDumpStyle(), r.first, r.last, model_.NonPrintableChar()));
 }
 
-std::optional<FindHit> CDumpCtrl::Find(std::span<const uint8_t> pattern, FindFrom from)
-{
-    CloseEditor();
-    const std::optional<FindHit> hit = model_.Find(pattern, from);
-    Invalidate();
-    return hit;
-}
-
 void CDumpCtrl::StartFind(std::span<const uint8_t> pattern, FindFrom from)
 {
     findRunner_->Cancel();

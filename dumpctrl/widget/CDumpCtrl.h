@@ -90,13 +90,12 @@ public:
     // characters; nullopt when the selection is larger than a copy takes.
     std::optional<QString> SelectionHexText() const;
     std::optional<QString> SelectionCharText() const;
-    // Looks for `pattern` and selects the match (see DumpModel::Find).
-    std::optional<FindHit> Find(std::span<const uint8_t> pattern, FindFrom from);
-    // The same, ending with findFinished: at once for less data than
-    // kBackgroundFindBytes, else when a worker thread has searched, while
-    // the window goes on. A newer find replaces a running one (which then
-    // reports nothing); new data, hiding the control or CancelFind give it
-    // up (findFinished with `cancelled`).
+    // Looks for `pattern` and selects the match (see DumpModel::Find); ends
+    // with findFinished: at once for less data than kBackgroundFindBytes,
+    // else when a worker thread has searched, while the window goes on. A
+    // newer find replaces a running one (which then reports nothing); new
+    // data, hiding the control or CancelFind give it up (findFinished with
+    // `cancelled`).
     void StartFind(std::span<const uint8_t> pattern, FindFrom from);
     // False when no find was running.
     bool CancelFind();
