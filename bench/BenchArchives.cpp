@@ -3,6 +3,7 @@
 #include "writer/ArchiveWriter.h"
 #include "writer/SampleArchive.h"
 #include "writer/StreamEncoder.h"
+#include "writer/TextureWriter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -198,6 +199,87 @@ std::string ContentArchive(uint64_t totalBytes)
                 break;
             written += size;
         }
+    });
+}
+
+namespace {
+
+void AddSmallTexts(ArchiveWriter& writer)
+{
+    std::string error;
+    const std::string text = TextPayload(4096);
+    for (uint32_t i = 0; i < 2; ++i)
+        writer.Add(CompressedSlice(text, 512 * i, 1000, i), error);
+}
+
+WriterEntry CompressedBytes(std::span<const uint8_t> content, uint32_t id)
+{
+    WriterEntry e;
+    e.stored = EncodeStream(content, {.level = 1});
+    e.compression = 8;
+    e.id = int32_t(id);
+    return e;
+}
+
+} // namespace
+
+std::string LargeEntryArchive()
+{
+    return CachedArchive("large-entry.dat", {}, [](ArchiveWriter& writer) {
+        AddSmallTexts(writer);
+        // Text and binary records in runs of 8 MiB, as a large model or
+        // script file mixes them.
+        const std::string text = TextPayload(8 << 20);
+        const std::string binary = BinaryPayload(8 << 20);
+        std::vector<uint8_t> content;
+        content.reserve(kLargeEntryBytes);
+        for (size_t run = 0; content.size() < kLargeEntryBytes; ++run) {
+            const std::string& pool = run % 3 == 2 ? binary : text;
+            const size_t n = std::min(pool.size(), kLargeEntryBytes - content.size());
+            content.insert(content.end(), pool.begin(), pool.begin() + std::ptrdiff_t(n));
+        }
+        std::string error;
+        writer.Add(CompressedBytes(content, 2), error);
+    });
+}
+
+std::string LargeTextureArchive()
+{
+    return CachedArchive("large-textures.dat", {}, [](ArchiveWriter& writer) {
+        AddSmallTexts(writer);
+        for (uint32_t t = 0; t < 2; ++t) {
+            // DXT5 blocks with a few colours and alpha levels: they compress
+            // about as game textures do.
+            std::vector<uint8_t> blocks(kLargeTextureBytes);
+            std::mt19937 rng(11 + t);
+            for (size_t b = 0; b < blocks.size(); b += 16) {
+                const uint32_t r = rng();
+                const uint64_t alpha = 0xFF00u | (r & 0x7F) | (uint64_t(r >> 8 & 0xFF) * 0x0101010101ull << 16);
+                const uint32_t colors = 0x0841F000u + (r >> 16 & 0x3F) * 0x00210001u;
+                const uint32_t indices = rng() & (t ? 0x55555555u : 0xAAAAAAAAu);
+                std::memcpy(&blocks[b], &alpha, 8);
+                std::memcpy(&blocks[b + 8], &colors, 4);
+                std::memcpy(&blocks[b + 12], &indices, 4);
+            }
+            TextureContainerOptions options;
+            options.variant = '5';
+            const std::vector<uint8_t> container = WriteTextureContainer(blocks, 16384, 16384, options);
+            blocks = {};
+            std::string error;
+            writer.Add(CompressedBytes(container, 2 + t), error);
+        }
+    });
+}
+
+std::string ClaimingTextureArchive()
+{
+    return CachedArchive("claiming-texture.dat", {}, [](ArchiveWriter& writer) {
+        AddSmallTexts(writer);
+        WriterEntry header;
+        header.stored = {'A', 'T', 'E', 'X', 'D', 'X', 'T', '1', 0xFF, 0xFF, 0x00, 0x10, 8, 0, 0, 0, 0, 0, 0, 0};
+        header.id = 2;
+        std::string error;
+        writer.Add(header, error);
     });
 }
 

@@ -23,6 +23,20 @@ std::string ContentArchive(uint64_t totalBytes);
 // declaring 1 GiB of content (zeros).
 std::string RepeatedStreamArchive(uint32_t records);
 
+// Archives of large entries for the selection's benchmarks; each starts with
+// two small text entries (index 1 conventionally holds the auxiliary list).
+//  - LargeEntryArchive: entry 2 is a compressed entry of kLargeEntryBytes of
+//    text and binary records, shown in the hex dump;
+//  - LargeTextureArchive: entries 2 and 3 are compressed DXT5 textures of
+//    16384 x 16384 texels (kLargeTextureBytes of blocks each, a 1 GiB image);
+//  - ClaimingTextureArchive: entry 2 is an uncompressed 20-byte DXT1 header
+//    that claims 65535 x 4096 texels and holds no blocks.
+constexpr size_t kLargeEntryBytes = 300'000'000;
+constexpr size_t kLargeTextureBytes = size_t(16384) * 16384;
+std::string LargeEntryArchive();
+std::string LargeTextureArchive();
+std::string ClaimingTextureArchive();
+
 // Deterministic payloads of about `bytes`: text-like (words, lines) and
 // binary-like (structured records with noise).
 std::string TextPayload(size_t bytes);

@@ -16,6 +16,7 @@ struct Figure {
     double seconds = 0; // per iteration
     double bytesPerSecond = 0;
     double itemsPerSecond = 0;
+    double peakBytes = 0; // a memory figure: the rise of the peak resident size
 };
 
 std::vector<std::string>& MeanPrefixes()
@@ -49,6 +50,8 @@ public:
                 f.bytesPerSecond = it->second;
             if (auto it = run.counters.find("items_per_second"); it != run.counters.end())
                 f.itemsPerSecond = it->second;
+            if (auto it = run.counters.find("peak_bytes"); it != run.counters.end())
+                f.peakBytes = it->second;
             if (run.run_type == Run::RT_Aggregate || figures.count(name) == 0)
                 figures[name] = f;
         }
@@ -59,7 +62,9 @@ public:
 std::string Describe(const Figure& f)
 {
     char text[64];
-    if (f.bytesPerSecond > 0)
+    if (f.peakBytes > 0)
+        std::snprintf(text, sizeof text, "%.0f MB", f.peakBytes / 1e6);
+    else if (f.bytesPerSecond > 0)
         std::snprintf(text, sizeof text, "%.1f MB/s", f.bytesPerSecond / 1e6);
     else if (f.itemsPerSecond >= 1e6)
         std::snprintf(text, sizeof text, "%.2f M/s", f.itemsPerSecond / 1e6);
@@ -125,12 +130,19 @@ int RunAndReport(int argc, char** argv)
             if (refName.rfind(group + "/ref:", 0) != 0)
                 continue;
             any = true;
-            const std::string library = refName.substr(group.size() + 5);
+            // Without the suffixes Google Benchmark adds to the name.
+            std::string library = refName.substr(group.size() + 5);
+            for (const char* suffix : {"/iterations:", "/manual_time", "/real_time"})
+                library = library.substr(0, library.find(suffix));
             // Throughput: ours / reference (higher is better). Time: ours /
             // reference (lower is better), marked with "x time".
+            // Memory: ours / reference (lower is better), "x memory".
             double ratio;
             const char* unit;
-            if (ours.bytesPerSecond > 0 && ref.bytesPerSecond > 0) {
+            if (ours.peakBytes > 0 && ref.peakBytes > 0) {
+                ratio = ours.peakBytes / ref.peakBytes;
+                unit = "x memory";
+            } else if (ours.bytesPerSecond > 0 && ref.bytesPerSecond > 0) {
                 ratio = ours.bytesPerSecond / ref.bytesPerSecond;
                 unit = "x speed";
             } else if (ours.itemsPerSecond > 0 && ref.itemsPerSecond > 0) {

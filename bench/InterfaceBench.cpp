@@ -10,6 +10,7 @@
 
 #include "archive/DatArchive.h"
 #include "archive/ScanThread.h"
+#include "bench/BenchApp.h"
 #include "bench/BenchArchives.h"
 #include "browser/CVellumarkDlg.h"
 #include "dumpctrl/model/DumpRows.h"
@@ -36,15 +37,6 @@ namespace vm::bench {
 namespace {
 
 constexpr uint32_t kScanEntries = 20'000;
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "vellumark-bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 // Message boxes would block the run: they are dropped.
 class SilentMessageBoxes : public MessageBoxService {
