@@ -93,6 +93,10 @@ public:
         return {base, end_ - kLoad};
     }
 
+    // The first stored byte not yet converted: the window never reads the
+    // words before it again.
+    const uint8_t* Unconverted() const { return rest_.data(); }
+
     // True when the last word has been converted and `at` lies at or past it.
     bool UsedUp(const uint8_t* at) const { return rest_.size() < 4 && at >= end_; }
 

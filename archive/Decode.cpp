@@ -205,11 +205,13 @@ enum class BlockEnd { CapReached, Complete, Stopped, Failed };
 
 class StreamDecoder {
 public:
-    StreamDecoder(std::span<const uint8_t> words, uint8_t* out, size_t total)
+    StreamDecoder(std::span<const uint8_t> words, uint8_t* out, size_t total, DecodeObserver* observer = nullptr)
         : window_(words)
         , reader_(window_)
         , out_(out)
         , total_(total)
+        , words_(words.data())
+        , observer_(observer)
     {
     }
 
@@ -247,6 +249,8 @@ public:
             uint32_t symbols = (reader_.Read(4) + 1) * 4096;
             switch (DecodeSymbols(symbols)) {
             case BlockEnd::CapReached:
+                if (observer_ && !observer_->BlockDecoded(pos_, size_t(window_.Unconverted() - words_)))
+                    return false;
                 break;
             case BlockEnd::Complete:
             case BlockEnd::Stopped:
@@ -535,6 +539,8 @@ private:
     uint8_t* const out_;
     const size_t total_;
     size_t pos_ = 0;
+    const uint8_t* const words_;
+    DecodeObserver* const observer_;
     uint32_t addend_ = 0;
     HuffmanScratch scratch_;
     HuffmanTable litLen_;
@@ -561,15 +567,26 @@ uint64_t MaxDecodableLength(size_t storedBytes)
     return kMaxBlockBytes * (bits - 8) / kMinZeroBitMatchBlockBits + kMaxBlockBytes;
 }
 
+namespace {
+
+// Whole 32-bit words only; 1 to 3 trailing bytes are not part of the stream.
+std::span<const uint8_t> StreamWords(std::span<const uint8_t> stored) { return stored.first(stored.size() / 4 * 4); }
+
+bool AcceptedLength(uint32_t declaredLength, size_t wordBytes)
+{
+    return declaredLength <= kMaxDeclaredLength && declaredLength <= MaxDecodableLength(wordBytes);
+}
+
+} // namespace
+
 DecodeResult Decode(std::span<const uint8_t> stored)
 {
     DecodeResult result;
     if (stored.size() < 8)
         return result;
-    // Whole 32-bit words only; 1 to 3 trailing bytes are not part of the stream.
-    const std::span<const uint8_t> words = stored.first(stored.size() / 4 * 4);
+    const std::span<const uint8_t> words = StreamWords(stored);
     result.declaredLength = DeclaredLength(words);
-    if (result.declaredLength > kMaxDeclaredLength || result.declaredLength > MaxDecodableLength(words.size()))
+    if (!AcceptedLength(result.declaredLength, words.size()))
         return result;
 
     std::optional<ByteBuffer> content = ByteBuffer::Zeroed(result.declaredLength);
@@ -579,6 +596,18 @@ DecodeResult Decode(std::span<const uint8_t> stored)
     if (decoder.Run())
         result.content = std::move(content);
     return result;
+}
+
+bool DecodeInto(std::span<const uint8_t> stored, std::span<uint8_t> content, DecodeObserver* observer)
+{
+    if (stored.size() < 8)
+        return false;
+    const std::span<const uint8_t> words = StreamWords(stored);
+    const uint32_t declaredLength = DeclaredLength(words);
+    if (!AcceptedLength(declaredLength, words.size()) || content.size() != declaredLength)
+        return false;
+    StreamDecoder decoder(words, content.data(), content.size(), observer);
+    return decoder.Run();
 }
 
 } // namespace vm

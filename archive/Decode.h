@@ -58,4 +58,34 @@ uint64_t MaxDecodableLength(size_t storedBytes);
 // Decodes the stored bytes. Never reads outside `stored`; keeps no state.
 DecodeResult Decode(std::span<const uint8_t> stored);
 
+// Hears from a decode between its blocks: for a caller that shows the start
+// of a content while the rest is decoded, or that reads the stored bytes in
+// parts as the decoder takes them in.
+class DecodeObserver {
+public:
+    virtual ~DecodeObserver() = default;
+    // After each block that leaves the content incomplete: its first
+    // `finalBytes` are written and do not change again, and the decoder has
+    // taken in the first `storedTaken` stored bytes, which it never reads
+    // again. Until the next call it reads no stored byte from storedTaken +
+    // kDecodeLookahead on. Returns false to stop the decode, which then fails.
+    virtual bool BlockDecoded(size_t finalBytes, size_t storedTaken) = 0;
+};
+
+// How far beyond the stored bytes taken in a decode may read before its
+// observer hears from it again: more than one block can take (two code
+// descriptions of 65,535 lengths at 16 bits each, 65,536 symbols of at most
+// 31 + 5 + 31 + 13 bits: 918 KB) and the bit reader's window of stored
+// bytes read ahead (16 KiB).
+constexpr size_t kDecodeLookahead = size_t(1) << 20;
+
+// Decode into the caller's memory: `content` holds exactly
+// DeclaredLength(stored) zero bytes (false, with nothing written, when it
+// does not, or when that length is refused as Decode refuses it). The
+// stored bytes are read as Decode reads them; with an observer, only the
+// last whole word and the first kDecodeLookahead bytes need to be in place
+// when it starts, and the rest as BlockDecoded allows. False when decoding
+// fails or the observer stops it; the content then holds what was written.
+bool DecodeInto(std::span<const uint8_t> stored, std::span<uint8_t> content, DecodeObserver* observer = nullptr);
+
 } // namespace vm
