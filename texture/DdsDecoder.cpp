@@ -112,12 +112,13 @@ BlockLayout BlockLayoutOf(DdsEncoding encoding)
     }
 }
 
-std::optional<TexturePixels> DecodeBlocks(std::span<const uint8_t> image, const DdsHeaderInfo& info)
+std::optional<TexturePixels> DecodeBlocks(std::span<const uint8_t> image, const DdsHeaderInfo& info,
+    const std::atomic<bool>* stop)
 {
     const uint32_t paddedWidth = (info.width + 3) & ~3u;
     const uint32_t paddedHeight = (info.height + 3) & ~3u;
-    std::optional<ByteBuffer> padded
-        = DecodeBlockImage(BlockLayoutOf(info.encoding), image, uint16_t(paddedWidth), uint16_t(paddedHeight));
+    std::optional<ByteBuffer> padded = DecodeBlockImage(BlockLayoutOf(info.encoding), image, uint16_t(paddedWidth),
+        uint16_t(paddedHeight), BlockLoop::Fastest, stop);
     if (!padded)
         return std::nullopt;
     TexturePixels result;
@@ -253,7 +254,8 @@ std::string DdsStatusText(const DdsHeaderInfo& info)
     return {};
 }
 
-std::optional<TexturePixels> DecodeDds(std::span<const uint8_t> file, DdsHeaderInfo* infoOut)
+std::optional<TexturePixels> DecodeDds(std::span<const uint8_t> file, DdsHeaderInfo* infoOut,
+    const std::atomic<bool>* stop)
 {
     const DdsHeaderInfo info = ReadDdsHeader(file);
     if (infoOut)
@@ -264,7 +266,7 @@ std::optional<TexturePixels> DecodeDds(std::span<const uint8_t> file, DdsHeaderI
     const std::span<const uint8_t> image = file.subspan(kDdsDataOffset, size_t(info.imageBytes));
     if (info.encoding == DdsEncoding::Uncompressed)
         return DecodeUncompressed(image, info);
-    return DecodeBlocks(image, info);
+    return DecodeBlocks(image, info, stop);
 }
 
 } // namespace vm

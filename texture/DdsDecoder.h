@@ -12,6 +12,7 @@
 
 #include "texture/TextureDecoder.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -73,7 +74,9 @@ std::string DdsStatusText(const DdsHeaderInfo& info);
 
 // Decodes the first image. nullopt when the header is not Ok (`info`, when
 // given, says why) or the pixel buffer cannot be allocated. Writes nothing:
-// the callers decide what to tell the user.
-std::optional<TexturePixels> DecodeDds(std::span<const uint8_t> file, DdsHeaderInfo* info = nullptr);
+// the callers decide what to tell the user. A block-compressed image also
+// gives nullopt once `stop` is set (looked at while its pixels are drawn).
+std::optional<TexturePixels> DecodeDds(std::span<const uint8_t> file, DdsHeaderInfo* info = nullptr,
+    const std::atomic<bool>* stop = nullptr);
 
 } // namespace vm

@@ -8,6 +8,7 @@
 #include "common/CheckedSize.h"
 #include "texture/DxtPalette.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <type_traits>
@@ -319,9 +320,42 @@ void DecodeBlocksInto(const Source& source, uint32_t blocksPerRow, uint32_t bloc
     DecodeBlocksPortable<layout>(source, blocksPerRow, blockRows, stride, pixels);
 }
 
+// The blocks of a source from block `first` on, as a source of their own.
+template <typename Source>
+struct BlocksFrom {
+    const Source& source;
+    uint64_t first;
+
+    uint64_t Count() const { return source.Count() > first ? source.Count() - first : 0; }
+    uint64_t Alpha(uint64_t i) const { return source.Alpha(first + i); }
+    const uint8_t* AlphaBytes(uint64_t i) const { return source.AlphaBytes(first + i); }
+    uint32_t Endpoints(uint64_t i) const { return source.Endpoints(first + i); }
+    uint32_t Indices(uint64_t i) const { return source.Indices(first + i); }
+};
+
+// About this many blocks are drawn between two looks at the stop request.
+constexpr uint64_t kBlocksPerBand = uint64_t(1) << 20;
+
+// Draws the image a band of block rows at a time, so that a stop request is
+// noticed within a band. False when it was stopped.
+template <BlockLayout layout, typename Source>
+bool DecodeBandsInto(const Source& source, uint32_t blocksPerRow, uint32_t blockRows, size_t stride, uint8_t* pixels,
+    BlockLoop loop, const std::atomic<bool>* stop)
+{
+    const uint32_t bandRows = uint32_t(std::max<uint64_t>(1, kBlocksPerBand / std::max<uint32_t>(blocksPerRow, 1)));
+    for (uint32_t row = 0; row < blockRows; row += bandRows) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return false;
+        const BlocksFrom<Source> band {source, uint64_t(row) * blocksPerRow};
+        DecodeBlocksInto<layout>(band, blocksPerRow, std::min(bandRows, blockRows - row), stride,
+            pixels + size_t(4 * row) * stride, loop);
+    }
+    return true;
+}
+
 template <typename MakeSource>
 std::optional<ByteBuffer> DecodeImage(BlockLayout layout, uint16_t width, uint16_t height, BlockLoop loop,
-    MakeSource makeSource)
+    const std::atomic<bool>* stop, MakeSource makeSource)
 {
     const auto bytes = AllocatableSize(CheckedMul(uint64_t(width) * height, 4));
     if (!bytes)
@@ -333,37 +367,40 @@ std::optional<ByteBuffer> DecodeImage(BlockLayout layout, uint16_t width, uint16
     const uint32_t blocksPerRow = width / 4u;
     const uint32_t blockRows = height / 4u;
     const size_t stride = size_t(width) * 4;
+    bool done = true;
     switch (layout) {
     case BlockLayout::ColorOnly:
-        DecodeBlocksInto<BlockLayout::ColorOnly>(
+        done = DecodeBandsInto<BlockLayout::ColorOnly>(
             makeSource(std::integral_constant<BlockLayout, BlockLayout::ColorOnly> {}), blocksPerRow, blockRows, stride,
-            buffer->data(), loop);
+            buffer->data(), loop, stop);
         break;
     case BlockLayout::ExplicitAlpha:
-        DecodeBlocksInto<BlockLayout::ExplicitAlpha>(
+        done = DecodeBandsInto<BlockLayout::ExplicitAlpha>(
             makeSource(std::integral_constant<BlockLayout, BlockLayout::ExplicitAlpha> {}), blocksPerRow, blockRows,
-            stride, buffer->data(), loop);
+            stride, buffer->data(), loop, stop);
         break;
     case BlockLayout::InterpolatedAlpha:
-        DecodeBlocksInto<BlockLayout::InterpolatedAlpha>(
+        done = DecodeBandsInto<BlockLayout::InterpolatedAlpha>(
             makeSource(std::integral_constant<BlockLayout, BlockLayout::InterpolatedAlpha> {}), blocksPerRow, blockRows,
-            stride, buffer->data(), loop);
+            stride, buffer->data(), loop, stop);
         break;
     }
+    if (!done)
+        return std::nullopt;
     return buffer;
 }
 
 } // namespace
 
 std::optional<ByteBuffer> DecodeBlockImage(BlockLayout layout, std::span<const uint8_t> blocks, uint16_t width,
-    uint16_t height, BlockLoop loop)
+    uint16_t height, BlockLoop loop, const std::atomic<bool>* stop)
 {
-    return DecodeImage(layout, width, height, loop,
+    return DecodeImage(layout, width, height, loop, stop,
         [&](auto kind) { return InterleavedBlocks<decltype(kind)::value> {blocks}; });
 }
 
 std::optional<ByteBuffer> DecodePlanarBlockImage(BlockLayout layout, std::span<const uint8_t> planes,
-    uint64_t blockCount, uint16_t width, uint16_t height, BlockLoop loop)
+    uint64_t blockCount, uint16_t width, uint16_t height, BlockLoop loop, const std::atomic<bool>* stop)
 {
     const uint64_t alphaBytes = layout == BlockLayout::ColorOnly ? 0 : 8 * blockCount;
     BlockPlanes source;
@@ -373,7 +410,7 @@ std::optional<ByteBuffer> DecodePlanarBlockImage(BlockLayout layout, std::span<c
         source.indices = planes.data() + alphaBytes + 4 * blockCount;
         source.count = blockCount;
     }
-    return DecodeImage(layout, width, height, loop, [&](auto) { return source; });
+    return DecodeImage(layout, width, height, loop, stop, [&](auto) { return source; });
 }
 
 } // namespace vm

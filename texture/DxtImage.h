@@ -6,6 +6,7 @@
 #include "common/ByteBuffer.h"
 #include "texture/DxtBlock.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -25,15 +26,17 @@ bool FastestBlockLoopIsVectorised();
 // last whole block column or below the last whole block row stay transparent
 // black, and blocks past (width / 4) * (height / 4) are not used. Blocks that
 // the array is too short to hold are left transparent black as well.
-// nullopt when the buffer cannot be allocated.
+// nullopt when the buffer cannot be allocated, or when `stop` (looked at
+// between bands of about a million blocks) was set.
 std::optional<ByteBuffer> DecodeBlockImage(BlockLayout layout, std::span<const uint8_t> blocks, uint16_t width,
-    uint16_t height, BlockLoop loop = BlockLoop::Fastest);
+    uint16_t height, BlockLoop loop = BlockLoop::Fastest, const std::atomic<bool>* stop = nullptr);
 
 // The same for blocks stored as planes, as a container's raw data holds them
 // when no run sub-stream precedes it: `blockCount` alpha parts (none for
 // ColorOnly), then as many endpoint words, then as many index words. With
 // `planes` shorter than that no block is drawn.
 std::optional<ByteBuffer> DecodePlanarBlockImage(BlockLayout layout, std::span<const uint8_t> planes,
-    uint64_t blockCount, uint16_t width, uint16_t height, BlockLoop loop = BlockLoop::Fastest);
+    uint64_t blockCount, uint16_t width, uint16_t height, BlockLoop loop = BlockLoop::Fastest,
+    const std::atomic<bool>* stop = nullptr);
 
 } // namespace vm

@@ -353,9 +353,13 @@ void PremultiplyAlpha(std::span<uint8_t> pixels)
 
 namespace {
 
-std::optional<TexturePixels> FinishTexture(std::optional<ByteBuffer> pixels, const TextureHeader& header)
+std::optional<TexturePixels> FinishTexture(std::optional<ByteBuffer> pixels, const TextureHeader& header,
+    const std::atomic<bool>* stop)
 {
     if (!pixels) {
+        // Stopped on request: nothing went wrong.
+        if (stop && stop->load(std::memory_order_relaxed))
+            return std::nullopt;
         WriteDiagnostic("Not enough memory to decode the texture!\n");
         return std::nullopt;
     }
@@ -371,7 +375,7 @@ std::optional<TexturePixels> FinishTexture(std::optional<ByteBuffer> pixels, con
 
 } // namespace
 
-std::optional<TexturePixels> DecodeTexture(std::span<const uint8_t> entry)
+std::optional<TexturePixels> DecodeTexture(std::span<const uint8_t> entry, const std::atomic<bool>* stop)
 {
     const TextureHeader header = ReadTextureHeader(entry);
     const auto is = [](const uint8_t* bytes, const char* text) { return std::equal(bytes, bytes + 4, text); };
@@ -403,8 +407,8 @@ std::optional<TexturePixels> DecodeTexture(std::span<const uint8_t> entry)
         && entry.size() - kTextureHeaderSize >= rawBytes) {
         ReportStreamDiagnostics(entry, header);
         auto pixels = DecodePlanarBlockImage(*layout, entry.subspan(kTextureHeaderSize, size_t(rawBytes)), blockCount,
-            header.width, header.height);
-        return FinishTexture(std::move(pixels), header);
+            header.width, header.height, BlockLoop::Fastest, stop);
+        return FinishTexture(std::move(pixels), header, stop);
     }
 
     // The block array holds exactly the blocks the stream can fill.
@@ -415,9 +419,9 @@ std::optional<TexturePixels> DecodeTexture(std::span<const uint8_t> entry)
         return std::nullopt;
     }
 
-    auto pixels = DecodeBlockImage(*layout, blocks->span(), header.width, header.height);
+    auto pixels = DecodeBlockImage(*layout, blocks->span(), header.width, header.height, BlockLoop::Fastest, stop);
     blocks.reset();
-    return FinishTexture(std::move(pixels), header);
+    return FinishTexture(std::move(pixels), header, stop);
 }
 
 } // namespace vm

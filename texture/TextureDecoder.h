@@ -9,6 +9,7 @@
 #include "common/ByteBuffer.h"
 #include "texture/DxtBlock.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -61,8 +62,9 @@ constexpr uint64_t kMaxTexturePixels = uint64_t(1) << 28;
 // Decodes a whole container entry. nullopt for a container that is not
 // decodable (wrong magic, not DXT, unsupported variant, image too large or
 // memory exhausted); each such case writes its message. Never reads outside
-// `entry`.
-std::optional<TexturePixels> DecodeTexture(std::span<const uint8_t> entry);
+// `entry`. Also nullopt, without a message, once `stop` is set (it is looked
+// at while the pixels are drawn).
+std::optional<TexturePixels> DecodeTexture(std::span<const uint8_t> entry, const std::atomic<bool>* stop = nullptr);
 
 // Expands the container's block stream into `blocks`, which holds
 // (width * height) / 16 blocks of the layout's size, zero-filled by the

@@ -4,20 +4,23 @@
 #include "common/Diagnostics.h"
 #include "texture/DdsDecoder.h"
 
+#include <algorithm>
+
 namespace vm {
 
 bool IsImageEntryType(int32_t contentType) { return IsTextureContainerType(contentType) || contentType == DDS; }
 
-std::optional<TexturePixels> DecodeEntryImage(std::span<const uint8_t> content, int32_t contentType, std::string& why)
+std::optional<TexturePixels> DecodeEntryImage(std::span<const uint8_t> content, int32_t contentType, std::string& why,
+    const std::atomic<bool>* stop)
 {
     why.clear();
     if (IsTextureContainerType(contentType))
-        return DecodeTexture(content);
+        return DecodeTexture(content, stop);
     if (contentType != DDS)
         return std::nullopt;
     DdsHeaderInfo info;
-    std::optional<TexturePixels> pixels = DecodeDds(content, &info);
-    if (pixels)
+    std::optional<TexturePixels> pixels = DecodeDds(content, &info, stop);
+    if (pixels || (stop && stop->load(std::memory_order_relaxed)))
         return pixels;
     if (info.status == DdsStatus::Unsupported)
         why = DdsStatusText(info);
@@ -26,6 +29,31 @@ std::optional<TexturePixels> DecodeEntryImage(std::span<const uint8_t> content, 
     else
         WriteDiagnostic(DdsStatusText(info) + "!\n");
     return std::nullopt;
+}
+
+uint64_t ImagePixelBytes(std::span<const uint8_t> content, int32_t contentType)
+{
+    if (IsTextureContainerType(contentType)) {
+        const TextureHeader header = ReadTextureHeader(content);
+        return uint64_t(header.width) * header.height * 4;
+    }
+    if (contentType == DDS) {
+        const DdsHeaderInfo info = ReadDdsHeader(content);
+        return uint64_t(info.width) * info.height * 4;
+    }
+    return 0;
+}
+
+bool MayBeImage(std::span<const uint8_t> head, int32_t contentType)
+{
+    if (IsImageEntryType(contentType))
+        return true;
+    if (contentType != NotRead || head.size() < 4)
+        return false;
+    for (const char* magic : {"ATEX", "ATTX", "DDS "})
+        if (std::equal(head.begin(), head.begin() + 4, magic))
+            return true;
+    return false;
 }
 
 std::string ImageVariantText(std::span<const uint8_t> content, int32_t contentType)

@@ -6,6 +6,7 @@
 
 #include "texture/TextureDecoder.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -20,7 +21,18 @@ bool IsImageEntryType(int32_t contentType);
 // pixel format is not one that is decoded; it is empty when a damaged
 // texture or DDS header was the cause (a diagnostic line has then been
 // written, as the texture decoder does).
-std::optional<TexturePixels> DecodeEntryImage(std::span<const uint8_t> content, int32_t contentType, std::string& why);
+// A set `stop` ends the decode early: nullopt, `why` empty, nothing written.
+std::optional<TexturePixels> DecodeEntryImage(std::span<const uint8_t> content, int32_t contentType, std::string& why,
+    const std::atomic<bool>* stop = nullptr);
+
+// The pixel memory an image entry's header asks for (width x height x 4
+// bytes), read from the content's first bytes; 0 for any other entry.
+uint64_t ImagePixelBytes(std::span<const uint8_t> content, int32_t contentType);
+
+// Whether an entry whose content begins with `head` may turn out to be an
+// image: one of the image types, or not classified yet and starting like a
+// texture container or a DDS file.
+bool MayBeImage(std::span<const uint8_t> head, int32_t contentType);
 
 // What kind of texture an image entry holds, for the pixel inspector: the
 // type's name for a container ("ATEXDXT5"), "DDS" and the pixel format for a
