@@ -19,30 +19,49 @@ std::unique_ptr<QImage> CreateTextureBitmap(uint8_t* pixels, uint16_t width, uin
     return image;
 }
 
+std::unique_ptr<QImage> CreateTextureBitmap(ByteBuffer pixels, uint16_t width, uint16_t height)
+{
+    if (pixels.data() == nullptr || width == 0 || height == 0 || pixels.size() < size_t(width) * height * 4)
+        return nullptr;
+    auto* owned = new (std::nothrow) ByteBuffer(std::move(pixels));
+    if (owned == nullptr)
+        return nullptr;
+    // The image's shared data calls this once its last copy is gone.
+    const QImageCleanupFunction release = [](void* memory) { delete static_cast<ByteBuffer*>(memory); };
+    std::unique_ptr<QImage> image(new (std::nothrow)
+            QImage(owned->data(), width, height, qsizetype(width) * 4, QImage::Format_ARGB32, release, owned));
+    if (!image || image->isNull()) {
+        // A null image never calls its cleanup function.
+        image.reset();
+        delete owned;
+        return nullptr;
+    }
+    return image;
+}
+
 DecodedTexture& DecodedTexture::operator=(DecodedTexture&& other) noexcept
 {
     if (this != &other) {
         Reset();
-        pixels = std::move(other.pixels);
         bitmap = std::move(other.bitmap);
+        pixels = other.pixels;
+        other.pixels = {};
     }
     return *this;
 }
 
 void DecodedTexture::Reset()
 {
+    pixels = {};
     bitmap.reset();
-    pixels = ByteBuffer();
 }
 
 DecodedTexture WrapTexturePixels(TexturePixels decoded)
 {
     DecodedTexture result;
-    std::unique_ptr<QImage> image = CreateTextureBitmap(decoded.pixels.data(), decoded.width, decoded.height);
-    if (!image)
-        return result; // the pixels go with `decoded`
-    result.pixels = std::move(decoded.pixels);
-    result.bitmap = std::move(image);
+    result.bitmap = CreateTextureBitmap(std::move(decoded.pixels), decoded.width, decoded.height);
+    if (result.bitmap)
+        result.pixels = {result.bitmap->constBits(), size_t(result.bitmap->sizeInBytes())};
     return result;
 }
 
