@@ -2,6 +2,7 @@
 
 #include "preview/model/ImageCommands.h"
 #include "preview/model/ImageMenuTable.h"
+#include "preview/model/ImageRegion.h"
 #include "preview/model/ImageZoom.h"
 #include "preview/model/PixelReadout.h"
 
@@ -290,9 +291,9 @@ bool CImagePreviewStatic::CopyImage() const
 {
     if (!image_ || image_->isNull())
         return false;
-    // A deep copy: the image wraps pixel memory that the preview releases
-    // with the next entry, while the clipboard keeps what it is given.
-    QApplication::clipboard()->setImage(image_->copy());
+    // A shallow copy: it shares the pixels, which stay alive for as long as
+    // the clipboard holds it, also once the preview has let the image go.
+    QApplication::clipboard()->setImage(*image_);
     return true;
 }
 
@@ -372,30 +373,26 @@ bool CImagePreviewStatic::event(QEvent* event)
     return QWidget::event(event);
 }
 
-const QImage& CImagePreviewStatic::DisplayImage()
+const QImage& CImagePreviewStatic::ViewRegion()
 {
-    if (!display_.isNull() || !image_)
-        return display_;
+    const QPoint offset(hOffset_, vOffset_);
+    if (!region_.isNull() && region_.size() == QSize(viewWidth_, viewHeight_) && regionOffset_ == offset)
+        return region_;
+    region_ = QImage(viewWidth_, viewHeight_, QImage::Format_ARGB32_Premultiplied);
+    regionOffset_ = offset;
+    if (region_.isNull())
+        return region_;
+    QImage converted;
     const QImage* source = image_;
-    QImage mapped;
-    if (channels_ != ImageChannels::Rgba && image_->format() == QImage::Format_ARGB32
-        && image_->bytesPerLine() == qsizetype(image_->width()) * 4) {
-        mapped = QImage(image_->width(), image_->height(), QImage::Format_ARGB32);
-        // Without memory for the copy the image is shown as it is.
-        if (!mapped.isNull()) {
-            const size_t bytes = size_t(image_->sizeInBytes());
-            MapChannels(std::span<const uint8_t>(image_->constBits(), bytes), std::span<uint8_t>(mapped.bits(), bytes),
-                channels_);
-            source = &mapped;
-        }
+    if (image_->format() != QImage::Format_ARGB32) {
+        // Not a decoded texture (those are 32-bit ARGB): converted first.
+        converted = image_->convertToFormat(QImage::Format_ARGB32);
+        source = &converted;
     }
-    if (scale_ < kActualSize) {
-        // Reduced smoothly once, then drawn unscaled.
-        display_ = source->scaled(ZoomedWidth(), ZoomedHeight(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    } else if (source == &mapped) {
-        display_ = std::move(mapped);
-    }
-    return display_.isNull() ? *image_ : display_;
+    const PixelGrid grid {source->constBits(), source->width(), source->height(), size_t(source->bytesPerLine())};
+    RenderZoomedRegion(grid, ZoomedWidth(), ZoomedHeight(), channels_, hOffset_, vOffset_, viewWidth_, viewHeight_,
+        reinterpret_cast<uint32_t*>(region_.bits()), size_t(region_.bytesPerLine() / 4));
+    return region_;
 }
 
 void CImagePreviewStatic::paintEvent(QPaintEvent*)
@@ -434,8 +431,11 @@ void CImagePreviewStatic::paintEvent(QPaintEvent*)
             p.setBrushOrigin(0, 0);
             p.fillRect(QRect(0, 0, ZoomedWidth(), ZoomedHeight()), *background_);
         }
-        const QImage& shown = DisplayImage();
-        if (scale_ <= kActualSize) {
+        const QImage& shown = *image_;
+        if (scale_ < kActualSize || channels_ != ImageChannels::Rgba) {
+            // Reduced, or through a channel view: the part in view alone.
+            p.drawImage(QPoint(0, 0), ViewRegion());
+        } else if (scale_ == kActualSize) {
             const QRect source = QRect(hOffset_, vOffset_, viewWidth_, viewHeight_).intersected(shown.rect());
             if (!source.isEmpty())
                 p.drawImage(QPoint(0, 0), shown, source);

@@ -40,7 +40,9 @@ public:
     // Repaints the whole view.
     void SetBackground(int32_t background);
     // The image to show (not owned; it must stay alive while it is set), or
-    // null. The caller repaints.
+    // null. Its pixels must live as long as its copies do (an image that owns
+    // them, as decoded textures do): the copy command shares them with the
+    // clipboard. The caller repaints.
     void SetImage(const QImage* image);
     // A one-pixel frame around the client area (off for a new view). The
     // image, the bars and their thresholds use the client area inside it.
@@ -64,7 +66,8 @@ public:
     bool fitToWindow() const { return fit_; }
     ImageChannels channels() const { return channels_; }
     void SetChannels(ImageChannels channels);
-    // Puts the decoded image, with its alpha, on the clipboard.
+    // Puts the decoded image, with its alpha, on the clipboard; the clipboard
+    // shares its pixels rather than taking a copy of them.
     bool CopyImage() const;
     // The tooltip text for a point of the control (frame included); empty
     // off the image.
@@ -98,10 +101,11 @@ private:
     void OnScrollAction(QScrollBar* bar, int action);
     int ZoomedWidth() const;
     int ZoomedHeight() const;
-    // The image as drawn: the chosen channels, and already reduced when the
-    // zoom is below 100 %. Made again only when one of them changes.
-    const QImage& DisplayImage();
-    void InvalidateDisplay() { display_ = QImage(); }
+    // The view's pixels for a reduced image or a channel view: worked out for
+    // the part in view only, and kept until the image, the zoom, the
+    // channels, the offsets or the view's size change.
+    const QImage& ViewRegion();
+    void InvalidateDisplay() { region_ = QImage(); }
 
     const QImage* image_ = nullptr;
     QBrush blackBrush_;
@@ -121,7 +125,8 @@ private:
     double scale_ = 1.0;
     bool fit_ = false;
     ImageChannels channels_ = ImageChannels::Rgba;
-    QImage display_;
+    QImage region_;
+    QPoint regionOffset_;
     std::string variant_;
     // Wheel turns below one notch, kept for the next event.
     int wheelRemainder_ = 0;
