@@ -20,6 +20,7 @@
 
 namespace vm {
 
+class GrowingContent;
 class MessageSink;
 
 // What the entry table grows by when the loader writes the entries itself,
@@ -155,6 +156,20 @@ public:
     // exactly as ReadEntryForScan would.
     void ClassifyScanned(uint32_t index, const ContentHead& head);
 
+    // Entry `index`, read and classified as ReadEntryAtIndex reads it, into
+    // `into`, whose Ready() follows the content's final bytes while it is
+    // read and decoded, so that its start can be shown meanwhile. The stored
+    // bytes of a compressed entry are read a part at a time ahead of the
+    // decoder and given back behind it, so that they are never held whole
+    // beside the content. Stops early once `into` is asked to stop. True
+    // when there is content, all of it ready.
+    bool ReadEntryInto(uint32_t index, GrowingContent& into);
+    // The length the content of entry `index` will have, without reading it:
+    // the stored size of an uncompressed entry, the declared length of a
+    // compressed one (one read of its last word); 0 for an entry without
+    // content or whose stored bytes cannot be read.
+    uint64_t ContentLengthHint(uint32_t index);
+
     // Entry `index`, read whatever its type: what the command line and the
     // exports read. It also tells whether the stored bytes were all there,
     // so that an extraction can refuse a zero-filled read, and why there is
@@ -181,6 +196,8 @@ public:
 
 private:
     EntryContent ReadAndClassify(ArchiveEntry& e, bool skipClassified);
+    // ReadEntryInto's read of a compressed entry, decoded as it is read.
+    bool ReadCompressedInto(const ArchiveEntry& e, GrowingContent& into);
     // Under the lock: count the entry in filesRead, classify its content;
     // each at most once per entry.
     void CountRead(ArchiveEntry& e);
@@ -203,6 +220,7 @@ private:
     // False, with the reason reported, when the entry has no stored bytes to
     // read: a negative size or a position outside the file.
     bool StoredBytesReadable(const ArchiveEntry& entry);
+    friend class StoredBytesAhead;
 
     MessageSink* messages_;
     std::unique_ptr<ArchiveSource> file_;

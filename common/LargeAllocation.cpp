@@ -1,5 +1,7 @@
 #include "common/LargeAllocation.h"
 
+#include <cstdint>
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -56,6 +58,20 @@ void UnmapLarge(void* p, size_t bytes) noexcept
 #if defined(__linux__)
     if (p != nullptr)
         munmap(p, MappedBytes(bytes));
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+void DiscardPages(void* p, size_t bytes) noexcept
+{
+#if defined(__linux__)
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kPage - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
 #else
     (void)p;
     (void)bytes;

@@ -23,6 +23,11 @@ bool IsMappedAllocation(size_t bytes) noexcept;
 void* MapLarge(size_t bytes) noexcept;
 void UnmapLarge(void* p, size_t bytes) noexcept;
 
+// Gives the whole pages inside [p, p + bytes) of a mapped block back to the
+// system: they read as zero afterwards and no longer count towards the
+// process's memory. Does nothing off Linux.
+void DiscardPages(void* p, size_t bytes) noexcept;
+
 // Raw memory for a large array: mapped when large, else operator new. Throws
 // std::bad_alloc when the memory cannot be had.
 void* AllocateLargeArray(size_t bytes);
