@@ -30,17 +30,34 @@ int DumpModel::ItemCountFor(uint32_t style) const
     return length_ / vm::UnitSize(style);
 }
 
+DumpDigits DumpModel::DigitsFor(uint32_t style) const
+{
+    const int32_t items = std::max(itemCount_, dataSet_ ? layoutLength_ / vm::UnitSize(style) : 0);
+    return ComputeDigits(items, (style & DUMP_WORDS) != 0);
+}
+
 void DumpModel::SetData(const uint8_t* data, int32_t length)
 {
     length_ = std::max<int32_t>(length, 0);
     data_ = data ? std::span<const uint8_t>(data, static_cast<size_t>(length_)) : std::span<const uint8_t>();
     dataSet_ = true;
+    layoutLength_ = 0;
     lastHit_ = {};
     topItem = 0;
     itemCount_ = ItemCountFor(style_);
-    digits_ = ComputeDigits(itemCount_, (style_ & DUMP_WORDS) != 0);
+    digits_ = DigitsFor(style_);
     if (itemCount_ > 0)
         selStart = selEnd = selAnchor = focus_ = 0;
+}
+
+void DumpModel::ExtendData(const uint8_t* data, int32_t length, int32_t finalLength)
+{
+    length_ = std::max<int32_t>(length, 0);
+    data_ = data ? std::span<const uint8_t>(data, static_cast<size_t>(length_)) : std::span<const uint8_t>();
+    dataSet_ = true;
+    layoutLength_ = std::max(finalLength, length_);
+    itemCount_ = ItemCountFor(style_);
+    digits_ = DigitsFor(style_);
 }
 
 void DumpModel::SetDumpStyle(uint32_t style)
@@ -49,7 +66,7 @@ void DumpModel::SetDumpStyle(uint32_t style)
         topItem = 0;
     itemCount_ = ItemCountFor(style);
     style_ = style;
-    digits_ = ComputeDigits(itemCount_, (style_ & DUMP_WORDS) != 0);
+    digits_ = DigitsFor(style_);
     if (itemCount_ > 0 && itemsPerRow != 0)
         topItem = 0;
     const int top = std::max(topItem, 0);

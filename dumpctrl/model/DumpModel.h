@@ -191,6 +191,11 @@ public:
     // zero). A negative length counts as 0. Scrolls to the top; with at least
     // one item the caret and selection go to item 0.
     void SetData(const uint8_t* data, int32_t length);
+    // The data shown so far with more bytes after it (`data` starts with the
+    // bytes shown until now): the top row, the caret and the selection stay.
+    // The address column is laid out for `finalLength` bytes, the length the
+    // data is growing to, so that it keeps its width while it grows.
+    void ExtendData(const uint8_t* data, int32_t length, int32_t finalLength);
     uint32_t GetDumpStyle() const { return style_; }
     // Replaces the style word: scrolls back to the first row and moves the
     // caret there (the widget closes the editor and repaints).
@@ -374,10 +379,14 @@ public:
 
 private:
     int ItemCountFor(uint32_t style) const;
+    // The digits of the address column for `style`.
+    DumpDigits DigitsFor(uint32_t style) const;
     TooltipSource MakeTooltipSource() const;
 
     std::span<const uint8_t> data_;
     int32_t length_ = 0;
+    // The length the address column is laid out for (0: the data's own).
+    int32_t layoutLength_ = 0;
     bool dataSet_ = false;
     int itemCount_ = 1;
     uint32_t style_ = kDefaultDumpStyle;

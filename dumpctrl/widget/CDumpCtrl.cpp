@@ -123,6 +123,12 @@ void CDumpCtrl::SetData(const uint8_t* data, int32_t length)
     Invalidate();
 }
 
+void CDumpCtrl::ExtendData(const uint8_t* data, int32_t length, int32_t finalLength)
+{
+    model_.ExtendData(data, length, finalLength);
+    Invalidate();
+}
+
 void CDumpCtrl::SetDumpStyle(uint32_t style, bool redraw)
 {
     CloseEditor();

@@ -59,6 +59,10 @@ public:
     // Shows `length` bytes at `data` (not copied: they must stay valid until
     // the next SetData or the control's destruction). Scrolls to the top.
     void SetData(const uint8_t* data, int32_t length);
+    // The data shown so far with more bytes after it, as the content of an
+    // entry grows while it is decoded: the view, the caret and the selection
+    // stay; the address column is laid out for `finalLength` bytes.
+    void ExtendData(const uint8_t* data, int32_t length, int32_t finalLength);
     uint32_t GetDumpStyle() const { return model_.GetDumpStyle(); }
     // Replaces the style word; scrolls back to the first row and moves the
     // caret there. Repaints when `redraw` is set.

@@ -72,6 +72,35 @@ TEST(DumpModel, SetDataCountsItemsAndResetsTheCaret)
     EXPECT_EQ(m.ReadValue(3, 4), 0u);
 }
 
+TEST(DumpModel, GrowingDataKeepsThePlaceAndTheAddressWidth)
+{
+    // A content decoded while it is shown: its start, then more of it.
+    const std::vector<uint8_t> bytes(0x130000, 0x5A);
+    DumpModel m;
+    m.SetData(bytes.data(), 0x1000);
+    m.ExtendData(bytes.data(), 0x1000, 0x130000);
+    EXPECT_EQ(m.ItemCount(), 0x1000);
+    EXPECT_EQ(m.Digits()[FMT_ADDRESS], 6); // for 0x130000 bytes, not for 0x1000 (4)
+    m.topItem = 0x200;
+    m.selStart = m.selEnd = m.selAnchor = 0x234;
+    m.ExtendData(bytes.data(), 0x120000, 0x130000);
+    EXPECT_EQ(m.ItemCount(), 0x120000);
+    EXPECT_EQ(m.topItem, 0x200);
+    EXPECT_EQ(m.selStart, 0x234);
+    EXPECT_EQ(m.Digits()[FMT_ADDRESS], 6);
+    // A style change keeps the width meant for the whole content.
+    m.SetDumpStyle(m.GetDumpStyle() | DUMP_WORDS);
+    EXPECT_EQ(m.ItemCount(), 0x90000);
+    EXPECT_EQ(m.Digits()[FMT_ADDRESS], 5); // 0x98000 words
+    m.SetDumpStyle(m.GetDumpStyle() & ~DUMP_WORDS);
+    m.ExtendData(bytes.data(), 0x130000, 0x130000);
+    EXPECT_EQ(m.Digits()[FMT_ADDRESS], 6);
+    // New data starts over: its own width, at the top.
+    m.SetData(bytes.data(), 0x100);
+    EXPECT_EQ(m.Digits()[FMT_ADDRESS], 4);
+    EXPECT_EQ(m.topItem, 0);
+}
+
 TEST(DumpModel, StyleChangeScrollsBackAndMovesTheCaret)
 {
     const std::vector<uint8_t> bytes(1000);
