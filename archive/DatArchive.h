@@ -220,7 +220,7 @@ private:
     // False, with the reason reported, when the entry has no stored bytes to
     // read: a negative size or a position outside the file.
     bool StoredBytesReadable(const ArchiveEntry& entry);
-    friend class StoredBytesAhead;
+    friend class EntryBytesReader;
 
     MessageSink* messages_;
     std::unique_ptr<ArchiveSource> file_;

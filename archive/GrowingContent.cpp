@@ -15,6 +15,13 @@ bool GrowingContent::Allocate(size_t length)
     return true;
 }
 
+void GrowingContent::Publish(size_t bytes)
+{
+    ready_.store(bytes, std::memory_order_release);
+    if (listener_)
+        listener_();
+}
+
 std::span<const uint8_t> GrowingContent::ReadySpan() const
 {
     // The length before the address: both were stored before the address.

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace vm {
@@ -21,8 +22,10 @@ public:
     // Reading thread: the memory to write into.
     std::span<uint8_t> Writable() { return buffer_.span(); }
     // Reading thread: the first `bytes` bytes are final; they do not change
-    // again and may be read on another thread.
-    void Publish(size_t bytes) { ready_.store(bytes, std::memory_order_release); }
+    // again and may be read on another thread. The listener hears of it.
+    void Publish(size_t bytes);
+    // Before the read starts: called on the reading thread after each Publish.
+    void SetListener(std::function<void()> listener) { listener_ = std::move(listener); }
 
     // Any thread: the memory (null before Allocate), its length, and how many
     // leading bytes of it are final (0 before Allocate).
@@ -34,6 +37,8 @@ public:
     // Any thread: asks the reading thread to stop as soon as it can.
     void RequestStop() { stop_.store(true, std::memory_order_relaxed); }
     bool StopRequested() const { return stop_.load(std::memory_order_relaxed); }
+    // The request, for work that looks at a flag of its own.
+    const std::atomic<bool>* StopFlag() const { return &stop_; }
 
     // Once the reading thread is done with it: the whole memory, at the same
     // address (it is moved, not copied). Empty afterwards.
@@ -41,6 +46,7 @@ public:
 
 private:
     ByteBuffer buffer_;
+    std::function<void()> listener_;
     std::atomic<const uint8_t*> data_ {nullptr};
     std::atomic<size_t> size_ {0};
     std::atomic<size_t> ready_ {0};

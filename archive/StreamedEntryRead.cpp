@@ -18,6 +18,8 @@ namespace {
 
 // An uncompressed entry is read, and published, this much at a time.
 constexpr size_t kReadPart = size_t(4) << 20;
+// The stored bytes of a compressed one are read at least this much at a time.
+constexpr size_t kStoredPart = size_t(1) << 20;
 // Stored bytes behind the decoder are given back in whole huge pages.
 constexpr size_t kGiveBackPart = size_t(2) << 20;
 
@@ -30,39 +32,74 @@ void ReportNoMemory(int32_t bytes, int32_t index)
 
 } // namespace
 
-// The stored bytes of one compressed entry in a buffer of their full size,
-// of which only the part the decoder is about to read is filled: filled
-// ahead as it goes, given back behind it. A read that comes back short (the
-// file ended or failed) is reported once; what it did not fill stays zero,
-// as a whole read leaves it.
-class StoredBytesAhead : public DecodeObserver {
+// Reads an entry's stored bytes in parts into zero-filled memory, as one
+// read of them all would: what lies past the end of the file or could not be
+// read stays zero, and the first shortfall is reported as one line, with the
+// numbers of the whole read when the file ends before the entry does.
+class EntryBytesReader {
 public:
-    StoredBytesAhead(DatArchive& archive, const ArchiveEntry& entry, ByteBuffer& stored, GrowingContent& into)
+    EntryBytesReader(DatArchive& archive, const ArchiveEntry& entry)
         : archive_(archive)
         , entry_(entry)
+    {
+        const uint64_t size = uint64_t(std::max(entry.size, 0));
+        const uint64_t inFile = archive.file_->Size() - uint64_t(entry.offset);
+        available_ = size_t(std::min(size, inFile));
+        if (available_ < size) {
+            archive.ReportShortRead(entry.offset, available_, size_t(size), {});
+            reported_ = true;
+        }
+    }
+
+    // Reads bytes [from, to) of the entry into `memory`, the entry's whole
+    // stored size.
+    void Read(uint8_t* memory, size_t from, size_t to)
+    {
+        to = std::min(to, available_);
+        if (to <= from || failed_)
+            return;
+        std::string error;
+        const size_t got = archive_.file_->ReadAt(entry_.offset + int64_t(from), memory + from, to - from, error);
+        if (got < to - from) {
+            // The rest stays zero, as after one short read.
+            failed_ = true;
+            if (!reported_)
+                archive_.ReportShortRead(entry_.offset + int64_t(from), got, to - from, error);
+            reported_ = true;
+        }
+    }
+
+private:
+    DatArchive& archive_;
+    const ArchiveEntry& entry_;
+    size_t available_ = 0;
+    bool reported_ = false;
+    bool failed_ = false;
+};
+
+namespace {
+
+// The stored bytes of a compressed entry in memory of their full size, of
+// which only the part the decoder is about to read is filled: filled ahead
+// as it goes, given back behind it.
+class StoredBytesAhead : public DecodeObserver {
+public:
+    StoredBytesAhead(EntryBytesReader& reader, ByteBuffer& stored, GrowingContent& into)
+        : reader_(reader)
         , stored_(stored)
         , into_(into)
         , mapped_(IsMappedAllocation(stored.size()))
     {
     }
 
-    // Reads the stored bytes up to `end`, at least a read part at a time.
+    // Reads the stored bytes up to `end`, at least a part at a time.
     void FillTo(size_t end)
     {
-        end = std::min(stored_.size(), std::max(end, filled_ + kReadPart / 4));
-        if (end <= filled_ || ended_)
+        end = std::min(stored_.size(), std::max(end, filled_ + kStoredPart));
+        if (end <= filled_)
             return;
-        const size_t n = end - filled_;
-        const size_t got = archive_.ReadReported(entry_.offset + int64_t(filled_), stored_.data() + filled_, n, true);
+        reader_.Read(stored_.data(), filled_, end);
         filled_ = end;
-        ended_ = got < n;
-    }
-
-    // Reads the one word at the end that declares the content's length.
-    void FillLastWord()
-    {
-        const size_t at = stored_.size() / 4 * 4 - 4;
-        archive_.ReadReported(entry_.offset + int64_t(at), stored_.data() + at, 4, true);
     }
 
     bool BlockDecoded(size_t finalBytes, size_t storedTaken) override
@@ -80,15 +117,15 @@ public:
     }
 
 private:
-    DatArchive& archive_;
-    const ArchiveEntry& entry_;
+    EntryBytesReader& reader_;
     ByteBuffer& stored_;
     GrowingContent& into_;
     const bool mapped_;
     size_t filled_ = 0;
     size_t givenBack_ = 0;
-    bool ended_ = false;
 };
+
+} // namespace
 
 uint64_t DatArchive::ContentLengthHint(uint32_t index)
 {
@@ -97,12 +134,11 @@ uint64_t DatArchive::ContentLengthHint(uint32_t index)
         return 0;
     if (e.compression == 0)
         return uint64_t(e.size);
-    if (e.size < 8)
+    if (e.size < 8 || e.offset < 0)
         return 0;
     uint8_t word[4] = {};
     std::string error;
-    const int64_t at = e.offset + e.size / 4 * 4 - 4;
-    if (e.offset < 0 || file_->ReadAt(at, word, sizeof word, error) != sizeof word)
+    if (file_->ReadAt(e.offset + e.size / 4 * 4 - 4, word, sizeof word, error) != sizeof word)
         return 0;
     return LoadLE32At(word);
 }
@@ -132,12 +168,12 @@ bool DatArchive::ReadEntryInto(uint32_t index, GrowingContent& into)
             ReportNoMemory(e.size, e.index);
             return false;
         }
+        EntryBytesReader reader(*this, e);
         const std::span<uint8_t> content = into.Writable();
         for (size_t done = 0; done < content.size();) {
-            const size_t n = std::min(kReadPart, content.size() - done);
-            const size_t got = ReadReported(e.offset + int64_t(done), content.data() + done, n, true);
-            // What a short read leaves stays zero, as with one read of it all.
-            done = got < n ? content.size() : done + n;
+            const size_t end = std::min(content.size(), done + kReadPart);
+            reader.Read(content.data(), done, end);
+            done = end;
             into.Publish(done);
             if (into.StopRequested() && done < content.size())
                 return false;
@@ -151,21 +187,24 @@ bool DatArchive::ReadEntryInto(uint32_t index, GrowingContent& into)
 
 bool DatArchive::ReadCompressedInto(const ArchiveEntry& e, GrowingContent& into)
 {
-    // Fewer than 8 stored bytes decode to nothing.
-    if (e.size < 8)
-        return false;
     std::optional<ByteBuffer> stored = ByteBuffer::Zeroed(size_t(e.size));
     if (!stored) {
         ReportNoMemory(e.size, e.index);
         return false;
     }
-    StoredBytesAhead ahead(*this, e, *stored, into);
-    ahead.FillLastWord();
+    EntryBytesReader reader(*this, e);
+    // Fewer than 8 stored bytes decode to nothing.
+    if (stored->size() < 8) {
+        reader.Read(stored->data(), 0, stored->size());
+        return false;
+    }
+    // The last whole word declares the content's length.
+    const size_t lastWord = stored->size() / 4 * 4 - 4;
+    reader.Read(stored->data(), lastWord, lastWord + 4);
     const uint32_t declared = DeclaredLength(stored->span());
-    if (declared > kMaxDeclaredLength || declared > MaxDecodableLength(stored->size() / 4 * 4))
+    if (declared > kMaxDeclaredLength || declared > MaxDecodableLength(lastWord + 4) || !into.Allocate(declared))
         return false;
-    if (!into.Allocate(declared))
-        return false;
+    StoredBytesAhead ahead(reader, *stored, into);
     ahead.FillTo(kDecodeLookahead);
     if (!DecodeInto(stored->span(), into.Writable(), &ahead))
         return false;

@@ -704,6 +704,100 @@ TEST(Decode, AgreesWithAPlainDecoderOnRandomAndDamagedStreams)
 // The format's constants written out here, not taken from the decoder's
 // headers: the lengths of the code-length code, and the base and extra bits
 // of every length and distance symbol.
+// A reader of the stored bytes that keeps only what the decoder may still
+// read: at every call the bytes it has taken in are overwritten and only
+// those up to kDecodeLookahead beyond them are the stream's, the rest
+// garbage. A decoder that reads outside that window decodes garbage.
+class WindowedStored : public DecodeObserver {
+public:
+    WindowedStored(const std::vector<uint8_t>& stored, const std::vector<uint8_t>& expected)
+        : real_(stored)
+        , expected_(expected)
+        , shown_(stored.size(), 0xA5)
+    {
+        const size_t last = stored.size() / 4 * 4 - 4;
+        std::copy_n(stored.begin() + std::ptrdiff_t(last), 4, shown_.begin() + std::ptrdiff_t(last));
+        Reveal(0, std::min(stored.size(), kDecodeLookahead));
+    }
+    std::span<const uint8_t> stored() const { return shown_; }
+    void BindContent(std::span<const uint8_t> content) { content_ = content; }
+
+    bool BlockDecoded(size_t finalBytes, size_t storedTaken) override
+    {
+        EXPECT_GE(finalBytes, final_);
+        EXPECT_GE(storedTaken, taken_);
+        EXPECT_LE(finalBytes, content_.size());
+        // What is final is the content's own start.
+        EXPECT_TRUE(std::equal(content_.begin(), content_.begin() + std::ptrdiff_t(finalBytes), expected_.begin()));
+        std::fill(shown_.begin() + std::ptrdiff_t(taken_), shown_.begin() + std::ptrdiff_t(storedTaken), 0x5A);
+        final_ = finalBytes;
+        taken_ = storedTaken;
+        Reveal(storedTaken, std::min(real_.size(), storedTaken + kDecodeLookahead));
+        ++calls;
+        return calls != stopAfter;
+    }
+
+    int calls = 0;
+    int stopAfter = -1;
+
+private:
+    void Reveal(size_t from, size_t to)
+    {
+        from = std::max(from, revealed_);
+        if (to > from)
+            std::copy(real_.begin() + std::ptrdiff_t(from), real_.begin() + std::ptrdiff_t(to),
+                shown_.begin() + std::ptrdiff_t(from));
+        revealed_ = std::max(revealed_, to);
+    }
+
+    const std::vector<uint8_t>& real_;
+    const std::vector<uint8_t>& expected_;
+    std::vector<uint8_t> shown_;
+    std::span<const uint8_t> content_;
+    size_t revealed_ = 0;
+    size_t final_ = 0;
+    size_t taken_ = 0;
+};
+
+TEST(DecodeInto, ReadsTheStoredBytesOnlyWithinTheWindowItsObserverIsToldOf)
+{
+    // Noise with runs: literals and matches, in many small blocks, more
+    // stored bytes than several lookahead windows.
+    std::mt19937 rng(9);
+    std::vector<uint8_t> content(size_t(5) << 20);
+    for (size_t i = 0; i < content.size();) {
+        const size_t run = 1 + rng() % 64;
+        const uint8_t value = uint8_t(rng());
+        for (size_t k = 0; k < run && i < content.size(); ++k, ++i)
+            content[i] = rng() % 4 ? uint8_t(rng()) : value;
+    }
+    const std::vector<uint8_t> stored = EncodeStream(content, {.blockSizeCode = 0, .level = 1});
+    ASSERT_GT(stored.size(), 3 * kDecodeLookahead);
+
+    WindowedStored window(stored, content);
+    std::vector<uint8_t> out(content.size(), 0);
+    window.BindContent(out);
+    ASSERT_TRUE(DecodeInto(window.stored(), out, &window));
+    EXPECT_EQ(out, content);
+    EXPECT_GT(window.calls, 100);
+
+    // Without an observer it is Decode into the caller's memory.
+    std::vector<uint8_t> plain(content.size(), 0);
+    ASSERT_TRUE(DecodeInto(stored, plain));
+    EXPECT_EQ(plain, content);
+
+    // The observer stops it; a content of another length is refused.
+    WindowedStored stopping(stored, content);
+    std::vector<uint8_t> partial(content.size(), 0);
+    stopping.BindContent(partial);
+    stopping.stopAfter = 3;
+    EXPECT_FALSE(DecodeInto(stopping.stored(), partial, &stopping));
+    EXPECT_EQ(stopping.calls, 3);
+    std::vector<uint8_t> shorter(content.size() - 1, 0);
+    EXPECT_FALSE(DecodeInto(stored, shorter));
+    EXPECT_TRUE(std::all_of(shorter.begin(), shorter.end(), [](uint8_t b) { return b == 0; }));
+}
+
 TEST(FormatConstants, CodeLengthCodeLengthsAsPublished)
 {
     std::array<uint8_t, 256> expected;
