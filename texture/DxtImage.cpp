@@ -333,8 +333,9 @@ struct BlocksFrom {
     uint32_t Indices(uint64_t i) const { return source.Indices(first + i); }
 };
 
-// About this many blocks are drawn between two looks at the stop request.
-constexpr uint64_t kBlocksPerBand = uint64_t(1) << 20;
+// About this many blocks (a million pixels) are drawn between two looks at
+// the stop request.
+constexpr uint64_t kBlocksPerBand = uint64_t(1) << 16;
 
 // Draws the image a band of block rows at a time, so that a stop request is
 // noticed within a band. False when it was stopped.

@@ -27,7 +27,7 @@ bool FastestBlockLoopIsVectorised();
 // black, and blocks past (width / 4) * (height / 4) are not used. Blocks that
 // the array is too short to hold are left transparent black as well.
 // nullopt when the buffer cannot be allocated, or when `stop` (looked at
-// between bands of about a million blocks) was set.
+// between bands of about a million pixels) was set.
 std::optional<ByteBuffer> DecodeBlockImage(BlockLayout layout, std::span<const uint8_t> blocks, uint16_t width,
     uint16_t height, BlockLoop loop = BlockLoop::Fastest, const std::atomic<bool>* stop = nullptr);
 

@@ -398,6 +398,8 @@ std::optional<TexturePixels> DecodeTexture(std::span<const uint8_t> entry, const
         WriteDiagnostic("Texture too large to decode!\n");
         return std::nullopt;
     }
+    if (stop && stop->load(std::memory_order_relaxed))
+        return std::nullopt;
     // With no run sub-stream and every raw byte present, the raw data are the
     // block array split into planes: the pixels are decoded straight from
     // the entry, without assembling the blocks first.

@@ -285,6 +285,45 @@ TEST(EntryImageTest, TexturesAndDdsFilesAreImagesAndSayWhyNot)
     EXPECT_FALSE(DecodeEntryImage(dds, Sound, why));
 }
 
+TEST(EntryImageTest, HeadersTellThePixelMemoryAndAStopEndsTheDecodeSilently)
+{
+    const std::vector<uint8_t> dds = EncodeDds(BlockColoredPicture(8, 4), 8, 4, DdsFourCc("DXT1"));
+    // A container header that claims 65535 x 4096 texels, and nothing else.
+    const std::vector<uint8_t> claiming
+        = {'A', 'T', 'E', 'X', 'D', 'X', 'T', '1', 0xFF, 0xFF, 0x00, 0x10, 8, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(ImagePixelBytes(dds, DDS), 8u * 4 * 4);
+    EXPECT_EQ(ImagePixelBytes(claiming, ATEXDXT1), uint64_t(65535) * 4096 * 4);
+    EXPECT_EQ(ImagePixelBytes(claiming, Text), 0u);
+
+    const struct {
+        const char* head;
+        int32_t type;
+        bool image;
+    } heads[] = {
+        {"ATEX", NotRead, true},
+        {"ATTX", NotRead, true},
+        {"DDS ", NotRead, true},
+        {"ATEX", Unknown, false}, // classified already: not a listed texture
+        {";***", NotRead, false},
+        {"AT", NotRead, false},
+        {"", ATEXDXT5, true},
+        {"", DDS, true},
+    };
+    for (const auto& h : heads) {
+        const std::string head = h.head;
+        EXPECT_EQ(MayBeImage(std::span(reinterpret_cast<const uint8_t*>(head.data()), head.size()), h.type), h.image)
+            << h.head << " " << h.type;
+    }
+
+    test::CapturedDiagnostics diagnostics;
+    const std::atomic<bool> stop {true};
+    std::string why;
+    EXPECT_FALSE(DecodeEntryImage(claiming, ATEXDXT1, why, &stop));
+    EXPECT_FALSE(DecodeEntryImage(dds, DDS, why, &stop));
+    EXPECT_EQ(why, "");
+    EXPECT_EQ(diagnostics.text(), "");
+}
+
 // ImageMagick's DDS writer and reader: a picture with soft alpha written as
 // DXT1, DXT5 and uncompressed 32- and 24-bit files; each file is read back by
 // ImageMagick and by this decoder.

@@ -1,10 +1,12 @@
 // The image view's model: zoom steps, fitting, the anchored zoom and the
-// pixel under a point; the channel views and their keys; the inspector's
-// text; and the matte that JPEG exports are composed over.
+// pixel under a point; the channel views and their keys; the view's pixels
+// worked out for the part in view; the inspector's text; and the matte that
+// JPEG exports are composed over.
 
 #include "common/ByteReader.h"
 #include "preview/model/ExportMatte.h"
 #include "preview/model/ImageChannels.h"
+#include "preview/model/ImageRegion.h"
 #include "preview/model/ImageZoom.h"
 #include "preview/model/PixelReadout.h"
 
@@ -149,6 +151,98 @@ TEST(ImageChannelsTest, EachViewMapsEveryPixel)
     EXPECT_EQ(ChannelsForKey('F'), std::nullopt);
     std::vector<uint8_t> four(4), eight(8);
     EXPECT_FALSE(MapChannels(four, eight, ImageChannels::Rgb));
+}
+
+// A BGRA image whose pixels the tests below name by position.
+struct TestImage {
+    int width, height;
+    std::vector<uint8_t> bytes;
+    TestImage(int w, int h, uint32_t (*pixel)(int, int))
+        : width(w)
+        , height(h)
+        , bytes(size_t(w) * h * 4)
+    {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                StoreLE32(bytes.data() + (size_t(y) * w + x) * 4, pixel(x, y));
+    }
+    PixelGrid grid() const { return {bytes.data(), width, height, size_t(width) * 4}; }
+};
+
+std::vector<uint32_t> Render(const TestImage& image, double scale, ImageChannels channels, int x, int y, int w, int h)
+{
+    std::vector<uint32_t> out(size_t(w) * h, 0xDEADBEEF);
+    RenderZoomedRegion(image.grid(), ZoomedExtent(image.width, scale), ZoomedExtent(image.height, scale), channels, x,
+        y, w, h, out.data(), size_t(w));
+    return out;
+}
+
+TEST(ImageRegionTest, TexelsUnderAZoomedColumn)
+{
+    const struct {
+        int zoomed, size, zoomedSize;
+        TexelSpan span;
+    } cases[] = {
+        {0, 8, 8, {0, 1}}, // 100 %
+        {5, 8, 8, {5, 6}},
+        {3, 8, 2, {12, 16}}, // out of range of the image: still its share
+        {1, 8, 2, {4, 8}},   // 25 %: four texels each
+        {2, 5, 2, {5, 7}},   // uneven shares cover every texel once
+        {0, 5, 2, {0, 2}},
+        {1, 5, 2, {2, 5}},
+        {7, 4, 12, {2, 3}}, // enlarged three times: texel 2
+        {0, 3, 1, {0, 3}},
+    };
+    for (const auto& c : cases) {
+        const TexelSpan got = TexelsUnder(c.zoomed, c.size, c.zoomedSize);
+        EXPECT_EQ(got.first, c.span.first) << c.zoomed << " of " << c.size << "/" << c.zoomedSize;
+        EXPECT_EQ(got.end, c.span.end) << c.zoomed << " of " << c.size << "/" << c.zoomedSize;
+    }
+}
+
+TEST(ImageRegionTest, ViewPixelsAverageTheTexelsUnderThemInPremultipliedColour)
+{
+    // Opaque red beside transparent (but green) texels: at 50 % the
+    // transparent texels take alpha, not colour.
+    const TestImage image(4, 2, [](int x, int) -> uint32_t { return x % 2 ? 0x0000FF00u : 0xFFFF0000u; });
+    std::vector<uint32_t> half = Render(image, 0.5, ImageChannels::Rgba, 0, 0, 3, 2);
+    EXPECT_EQ(half[0], 0x80800000u);
+    EXPECT_EQ(half[1], 0x80800000u);
+    EXPECT_EQ(half[2], 0u); // past the zoomed image: transparent
+    EXPECT_EQ(half[3], 0u);
+    // 100 % gives each texel premultiplied; enlarged, each repeats.
+    EXPECT_EQ(Render(image, 1, ImageChannels::Rgba, 0, 0, 2, 1), (std::vector<uint32_t> {0xFFFF0000u, 0u}));
+    EXPECT_EQ(Render(image, 3, ImageChannels::Rgba, 2, 0, 3, 1), (std::vector<uint32_t> {0xFFFF0000u, 0u, 0u}));
+    // The channel view is applied to each texel first: the red channel as
+    // opaque grey averages 255 and 0.
+    EXPECT_EQ(Render(image, 0.5, ImageChannels::Red, 0, 0, 1, 1)[0], 0xFF808080u);
+    EXPECT_EQ(Render(image, 0.5, ImageChannels::Alpha, 0, 0, 1, 1)[0], 0xFF808080u);
+    const TestImage halfAlpha(1, 1, [](int, int) -> uint32_t { return 0x80FF8000u; });
+    EXPECT_EQ(Render(halfAlpha, 1, ImageChannels::Rgba, 0, 0, 1, 1)[0], 0x80804000u);
+}
+
+TEST(ImageRegionTest, APartOfTheViewIsThatPartOfTheWholeView)
+{
+    // What the view draws for the part in view is exactly that part of the
+    // whole zoomed image, at every zoom (large reductions sample an even
+    // spread of the texels under each pixel).
+    const TestImage image(300, 200, [](int x, int y) -> uint32_t {
+        return uint32_t((x * 7 + y) % 256) << 24 | uint32_t(x % 256) << 16 | uint32_t(y % 256) << 8 | uint32_t(x ^ y);
+    });
+    for (double scale : {1.0 / 40, 1.0 / 16, 1.0 / 3, 2.0 / 3, 1.0, 4.0}) {
+        const int zw = ZoomedExtent(image.width, scale), zh = ZoomedExtent(image.height, scale);
+        const std::vector<uint32_t> whole = Render(image, scale, ImageChannels::Green, 0, 0, zw, zh);
+        const int x = zw / 3, y = zh / 4, w = std::max(1, zw / 2), h = std::max(1, zh / 2);
+        const std::vector<uint32_t> part = Render(image, scale, ImageChannels::Green, x, y, w, h);
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c)
+                ASSERT_EQ(part[size_t(r) * w + c], whole[size_t(y + r) * zw + x + c])
+                    << scale << " at " << c << ", " << r;
+    }
+    // A uniform image stays uniform at any reduction.
+    const TestImage grey(1000, 3, [](int, int) -> uint32_t { return 0xFF404040u; });
+    for (uint32_t p : Render(grey, 1.0 / 200, ImageChannels::Rgb, 0, 0, 5, 1))
+        EXPECT_EQ(p, 0xFF404040u);
 }
 
 TEST(PixelReadoutTest, TextNamesThePixelTheTextureAndTheZoom)

@@ -340,6 +340,46 @@ TEST(DxtBlockTest, FastestLoopMatchesPortableLoop)
     }
 }
 
+// The image is drawn in bands of block rows (65,536 blocks each, 1,024 rows
+// of 64 blocks here): a band draws the blocks and rows an image of its own
+// would, in either loop and from planes too; a stop request ends it.
+TEST(DxtBlockTest, BandsDrawTheirOwnBlocksAndAStopEndsTheImage)
+{
+    constexpr uint16_t kWidth = 256, kHeight = 4100;
+    constexpr uint32_t kPerRow = kWidth / 4, kBlocks = kPerRow * (kHeight / 4), kFirstBand = kPerRow * 1024;
+    std::mt19937 random(5);
+    std::vector<uint8_t> blocks(size_t(kBlocks) * 16);
+    for (uint8_t& b : blocks)
+        b = uint8_t(random());
+    for (BlockLoop loop : {BlockLoop::Portable, BlockLoop::Fastest}) {
+        const auto whole = DecodeBlockImage(BlockLayout::InterpolatedAlpha, blocks, kWidth, kHeight, loop);
+        const auto first = DecodeBlockImage(BlockLayout::InterpolatedAlpha, blocks, kWidth, 4096, loop);
+        const auto second = DecodeBlockImage(BlockLayout::InterpolatedAlpha,
+            std::span(blocks).subspan(size_t(kFirstBand) * 16), kWidth, 4, loop);
+        ASSERT_TRUE(whole && first && second);
+        EXPECT_EQ(std::memcmp(whole->data(), first->data(), first->size()), 0);
+        EXPECT_EQ(std::memcmp(whole->data() + first->size(), second->data(), second->size()), 0);
+
+        // The same blocks in planes (colour only: endpoints, then indices).
+        std::vector<uint8_t> planes(size_t(kBlocks) * 8);
+        for (uint32_t i = 0; i < kBlocks; ++i) {
+            std::memcpy(planes.data() + size_t(i) * 4, blocks.data() + size_t(i) * 16 + 8, 4);
+            std::memcpy(planes.data() + size_t(kBlocks) * 4 + size_t(i) * 4, blocks.data() + size_t(i) * 16 + 12, 4);
+        }
+        std::vector<uint8_t> colorBlocks(size_t(kBlocks) * 8);
+        for (uint32_t i = 0; i < kBlocks; ++i)
+            std::memcpy(colorBlocks.data() + size_t(i) * 8, blocks.data() + size_t(i) * 16 + 8, 8);
+        const auto planar = DecodePlanarBlockImage(BlockLayout::ColorOnly, planes, kBlocks, kWidth, kHeight, loop);
+        const auto interleaved = DecodeBlockImage(BlockLayout::ColorOnly, colorBlocks, kWidth, kHeight, loop);
+        ASSERT_TRUE(planar && interleaved);
+        EXPECT_EQ(std::memcmp(planar->data(), interleaved->data(), planar->size()), 0);
+    }
+    const std::atomic<bool> stop {true};
+    EXPECT_FALSE(DecodeBlockImage(BlockLayout::InterpolatedAlpha, blocks, kWidth, kHeight, BlockLoop::Fastest, &stop));
+    const std::atomic<bool> go {false};
+    EXPECT_TRUE(DecodeBlockImage(BlockLayout::InterpolatedAlpha, blocks, kWidth, kHeight, BlockLoop::Fastest, &go));
+}
+
 // The portable loop against the single-block functions, for a few blocks.
 TEST(DxtBlockTest, PortableLoopMatchesSingleBlockFunctions)
 {
