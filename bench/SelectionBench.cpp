@@ -1,10 +1,12 @@
 // Selecting large entries in the main window, as a user clicks them (Qt's
 // platform as the run chooses; scripts/bench picks "offscreen"):
 // - a 300 MB entry: the time until its hex dump has painted a first screen,
-//   against reading and decoding the whole entry; and the process's peak
-//   memory until it is shown whole, against one buffer of its content;
+//   and the longest time the interface thread is held up until it shows
+//   whole, both against reading and decoding the whole entry; and the
+//   process's peak memory until then, against one buffer of its content;
 // - two textures of 1 GiB of pixels each, one selected after the other: the
-//   peak against one image's pixel memory;
+//   peak against one image's pixel memory, and against that and the
+//   texture's content, which the preview keeps beside it;
 // - a 20-byte texture header that claims 65535 x 4096 texels: the longest
 //   time the interface thread is held up from the click until the image
 //   shows, against decoding the texture alone; then zooming out, a channel
@@ -184,6 +186,23 @@ void Selection_firstScreen_ref(benchmark::State& state)
     }
 }
 
+// The longest the interface thread is held up from the click until the whole
+// entry shows.
+void Selection_largeEntryStall_ours(benchmark::State& state)
+{
+    Window w(LargeEntryArchive());
+    for (auto _ : state) {
+        w.dlg->entryList()->selectRow(0);
+        RunUntil([&] { return w.Shows(0, PreviewState::Data); });
+        const LoopResult r = RunUntil([&] { return w.Shows(kLargeEntry, PreviewState::Data); },
+            [&] { w.dlg->entryList()->selectRow(kLargeEntry); });
+        if (r.timedOut)
+            state.SkipWithError("the entry was not shown");
+        state.SetIterationTime(r.longestStall);
+        state.counters["shown_s"] = r.seconds;
+    }
+}
+
 void Selection_largeEntryPeak_ours(benchmark::State& state)
 {
     Window w(LargeEntryArchive());
@@ -302,6 +321,15 @@ BENCHMARK(Selection_firstScreen_ref)
     ->Name("Selection/300 MB entry: dump first screen/ref:whole read and decode")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK(Selection_largeEntryStall_ours)
+    ->Name("Selection/300 MB entry: UI stall/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK(Selection_firstScreen_ref)
+    ->Name("Selection/300 MB entry: UI stall/ref:whole read and decode")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(Selection_largeEntryPeak_ours)
     ->Name("Selection/300 MB entry: peak memory/ours")
     ->Unit(benchmark::kMillisecond)
@@ -316,6 +344,10 @@ BENCHMARK(Selection_texturesPeak_ours)
     ->Iterations(1);
 BENCHMARK_CAPTURE(Selection_contentFloor, image, size_t(16384) * 16384 * 4)
     ->Name("Selection/two 1 GiB images in turn: peak/ref:one image's pixels")
+    ->Iterations(1);
+// A texture's content stays beside its pixels (the raw export writes it).
+BENCHMARK_CAPTURE(Selection_contentFloor, imageAndContent, size_t(16384) * 16384 * 5)
+    ->Name("Selection/two 1 GiB images in turn: peak/ref:one image's pixels and content")
     ->Iterations(1);
 BENCHMARK(Selection_claimingStall_ours)
     ->Name("Selection/65535x4096 header: UI stall/ours")

@@ -157,13 +157,18 @@ CVellumarkDlg::CVellumarkDlg(Options options, QWidget* parent)
     addShortcut(QKeySequence::Open, &CVellumarkDlg::OnOpenArchive);
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), &CVellumarkDlg::OnExportAllShown);
     setAcceptDrops(true);
+
+    loader_ = new SelectionLoader([this](SelectionLoader::Result result) { OnEntryLoaded(std::move(result)); },
+        [this](uint32_t index, const std::shared_ptr<GrowingContent>& content) { OnContentGrowing(index, content); },
+        this);
 }
 
 CVellumarkDlg::~CVellumarkDlg()
 {
-    // The scan must be over before the archive goes; the list and its model
-    // go before the archive they read.
+    // The scan and the selection's loader must be over before the archive
+    // goes; the list and its model go before the archive they read.
     StopScan();
+    loader_->Stop();
     delete preview_;
     preview_ = nullptr;
     delete list_;
@@ -431,6 +436,15 @@ void CVellumarkDlg::OnListItemChanged(int row)
 {
     if (row < 0 || uint32_t(row) >= archive_->EntryCount())
         return;
+    // A selection made while an earlier one is still being decoded wins: the
+    // earlier one's result is dropped.
+    loader_->Cancel();
+    const uint32_t index = uint32_t(archive_->EntryAtRow(uint32_t(row)).index);
+    if (preview_ && archive_->ContentLengthHint(index) >= kBackgroundDecodeBytes) {
+        LoadInBackground(index, std::nullopt);
+        OnScanProgress(uint32_t(row), 0);
+        return;
+    }
     // Read again even when shown before; a first read classifies the entry.
     std::optional<ByteBuffer> content = archive_->ReadEntryAtRow(uint32_t(row));
     if (preview_) {
@@ -438,28 +452,68 @@ void CVellumarkDlg::OnListItemChanged(int row)
         const ArchiveEntry& entry = archive_->EntryAtRow(uint32_t(row));
         DecodedTexture texture;
         const int32_t type = LoadContentType(entry);
-        if (content && IsImageEntryType(type)) {
-            std::string why;
-            if (std::optional<TexturePixels> pixels = DecodeEntryImage(content->span(), type, why))
-                texture = WrapTexturePixels(std::move(*pixels));
-        }
-        const bool hasContent = content.has_value();
-        // The preview always shows the selected entry, also when it has
-        // nothing to show, so that it and its exports never refer to the
-        // entry selected before.
-        preview_->ShowEntry(entry, std::move(content), std::move(texture));
-        if (hasContent) {
-            preview_->show();
-            // The preview stays beside the main window, which keeps the
-            // keyboard for the list.
-            if (QApplication::activeWindow() != this) {
-                activateWindow();
-                raise();
+        if (content && IsImageEntryType(type) && ImagePixelBytes(content->span(), type) >= kBackgroundDecodeBytes) {
+            LoadInBackground(index, std::move(content));
+        } else {
+            if (content && IsImageEntryType(type)) {
+                std::string why;
+                if (std::optional<TexturePixels> pixels = DecodeEntryImage(content->span(), type, why))
+                    texture = WrapTexturePixels(std::move(*pixels));
             }
+            const bool hasContent = content.has_value();
+            // The preview always shows the selected entry, also when it has
+            // nothing to show, so that it and its exports never refer to the
+            // entry selected before.
+            preview_->ShowEntry(entry, std::move(content), std::move(texture));
+            if (hasContent)
+                ShowPreviewBeside();
         }
     }
     // The read may have classified the entry: progress, status line, row.
     OnScanProgress(uint32_t(row), 0);
+}
+
+void CVellumarkDlg::LoadInBackground(uint32_t index, std::optional<ByteBuffer> content)
+{
+    // What the preview held goes before the loader makes the next entry's
+    // content and pixels.
+    preview_->ShowDecoding(archive_->entries()[index]);
+    ShowPreviewBeside();
+    loader_->Load(*archive_, {index, std::move(content)});
+}
+
+void CVellumarkDlg::OnContentGrowing(uint32_t index, const std::shared_ptr<GrowingContent>& content)
+{
+    // The start of a content shows in the dump while the rest is decoded,
+    // unless it is an image, which shows once it is decoded.
+    const ArchiveEntry& entry = archive_->entries()[index];
+    const std::span<const uint8_t> ready = content->ReadySpan();
+    if (preview_ && !MayBeImage(ready.first(std::min<size_t>(ready.size(), 4)), LoadContentType(entry)))
+        preview_->ShowGrowingData(entry, content);
+}
+
+void CVellumarkDlg::OnEntryLoaded(SelectionLoader::Result result)
+{
+    if (!preview_ || result.index >= archive_->EntryCount())
+        return;
+    // The read has classified the entry.
+    const ArchiveEntry& entry = archive_->entries()[result.index];
+    const bool hasContent = result.content.has_value();
+    preview_->ShowEntry(entry, std::move(result.content), std::move(result.texture));
+    if (hasContent)
+        ShowPreviewBeside();
+    OnScanProgress(uint32_t(LoadDisplayRow(entry)), 0);
+}
+
+void CVellumarkDlg::ShowPreviewBeside()
+{
+    preview_->show();
+    // The preview stays beside the main window, which keeps the keyboard
+    // for the list.
+    if (QApplication::activeWindow() != this) {
+        activateWindow();
+        raise();
+    }
 }
 
 void CVellumarkDlg::CreatePreviewWindow()
@@ -555,6 +609,7 @@ void CVellumarkDlg::keyPressEvent(QKeyEvent* event)
 void CVellumarkDlg::done(int result)
 {
     StopScan();
+    loader_->CancelAndWait();
     CAnchorDialog::done(result);
 }
 
@@ -576,6 +631,8 @@ bool CVellumarkDlg::OpenArchive(const QString& path)
         return false;
 
     StopScan();
+    // The loader lets go of the old archive before it is destroyed.
+    loader_->CancelAndWait();
     if (preview_) {
         preview_->hide();
         preview_->Clear();

@@ -8,6 +8,7 @@
 #include "browser/BatchExportRunner.h"
 #include "browser/CExportAllDlg.h"
 #include "browser/EntryListView.h"
+#include "browser/SelectionLoader.h"
 #include "browser/model/EntrySort.h"
 #include "platform/CAnchorDialog.h"
 #include "platform/CProgressCtrl.h"
@@ -118,6 +119,8 @@ public:
     PopupMenu CreateFileListMenu();
     // The preview window, created hidden at initialisation.
     CPreviewDlg* previewWindow() const { return preview_; }
+    // Reads and decodes large selected entries off the interface thread.
+    SelectionLoader* selectionLoader() const { return loader_; }
 
 public slots:
     void ShowAboutBox();
@@ -134,6 +137,14 @@ public:
 
 private:
     void OnListItemChanged(int row);
+    // A selection too large for the interface thread: the preview says that
+    // the entry is being decoded and the loader reads (or, with `content`
+    // read already, only decodes) it.
+    void LoadInBackground(uint32_t index, std::optional<ByteBuffer> content);
+    void OnEntryLoaded(SelectionLoader::Result result);
+    void OnContentGrowing(uint32_t index, const std::shared_ptr<GrowingContent>& content);
+    // Shows the preview beside the main window, which keeps the keyboard.
+    void ShowPreviewBeside();
     // Enter, a double click, or a click on the selected row: shows the
     // row's preview, also when the preview window was closed.
     void ShowPreviewOfRow(int row);
@@ -200,6 +211,7 @@ private:
     CProgressCtrl* progress_ = nullptr;
     CStatusLabel* statusLabel_ = nullptr;
     CPreviewDlg* preview_ = nullptr;
+    SelectionLoader* loader_ = nullptr;
 
     SortState sort_;
     // Set while the selection is moved to its entry's new row after a sort,

@@ -1,6 +1,7 @@
 #include "preview/CPreviewDlg.h"
 
 #include "archive/ContentType.h"
+#include "archive/GrowingContent.h"
 #include "dumpctrl/model/PreviewDumpSettings.h"
 #include "dumpctrl/widget/CDumpCtrl.h"
 #include "platform/DialogUnits.h"
@@ -70,6 +71,7 @@ CPreviewDlg::~CPreviewDlg()
     messageView_ = nullptr;
     texture_.Reset();
     content_ = ByteBuffer();
+    growing_.reset();
 }
 
 bool CPreviewDlg::Create()
@@ -165,27 +167,60 @@ void CPreviewDlg::ShowEntry(const ArchiveEntry& entry, std::optional<ByteBuffer>
     ShowView(messageView_);
     entry_ = CopyOf(entry);
     state_ = PreviewState::NoContent;
-    dumpCtrl_->SetData(nullptr, 0);
-    content_ = ByteBuffer();
-    contentSize_ = 0;
-    imageCtrl_->SetImage(nullptr);
-    texture_.Reset();
+    ReleaseHeld();
     messageView_->setText(QString::fromStdString(NoContentText(*entry_)));
     dumpTools_->OnShowOther();
     SetTitle();
 }
 
-void CPreviewDlg::Clear()
+void CPreviewDlg::ReleaseHeld()
 {
-    ShowView(dumpCtrl_);
     dumpCtrl_->SetData(nullptr, 0);
     imageCtrl_->SetImage(nullptr);
     texture_.Reset();
     content_ = ByteBuffer();
     contentSize_ = 0;
+    growing_.reset();
+}
+
+void CPreviewDlg::Clear()
+{
+    ShowView(dumpCtrl_);
+    ReleaseHeld();
     entry_.reset();
     state_ = PreviewState::Empty;
     SetTitle();
+}
+
+void CPreviewDlg::ShowDecoding(const ArchiveEntry& entry)
+{
+    ShowView(messageView_);
+    entry_ = CopyOf(entry);
+    state_ = PreviewState::Decoding;
+    ReleaseHeld();
+    messageView_->setText(QString::fromStdString(DecodingText(*entry_)));
+    dumpTools_->OnShowOther();
+    SetTitle();
+}
+
+void CPreviewDlg::ShowGrowingData(const ArchiveEntry& entry, std::shared_ptr<GrowingContent> content)
+{
+    if (state_ != PreviewState::Decoding || !entry_ || entry_->index != entry.index || !content)
+        return;
+    const std::span<const uint8_t> ready = content->ReadySpan();
+    if (ready.empty())
+        return;
+    const auto shown = int32_t(std::min<size_t>(ready.size(), INT32_MAX));
+    const auto length = int32_t(std::min<size_t>(content->size(), INT32_MAX));
+    if (growing_ != content) {
+        ShowView(dumpCtrl_);
+        growing_ = std::move(content);
+        dumpCtrl_->SetData(ready.data(), shown);
+        dumpCtrl_->ExtendData(ready.data(), shown, length);
+        dumpTools_->OnShowData();
+    } else {
+        dumpCtrl_->ExtendData(ready.data(), shown, length);
+    }
 }
 
 void CPreviewDlg::ShowImage(DecodedTexture texture, const ArchiveEntry& entry, ByteBuffer content, uint32_t contentSize)
@@ -202,6 +237,7 @@ void CPreviewDlg::ShowImage(DecodedTexture texture, const ArchiveEntry& entry, B
 
     // The hidden dump holds this entry's bytes too, for "Export Raw Data...".
     dumpCtrl_->SetData(nullptr, 0);
+    growing_.reset();
     content_ = std::move(content);
     contentSize_ = contentSize;
     dumpCtrl_->SetData(content_.data(), int32_t(std::min<uint32_t>(HeldBytes(), INT32_MAX)));
@@ -214,14 +250,24 @@ void CPreviewDlg::ShowImage(DecodedTexture texture, const ArchiveEntry& entry, B
 
 void CPreviewDlg::ShowData(const ArchiveEntry& entry, ByteBuffer content, uint32_t contentSize)
 {
+    // The content whose start the dump already shows, now whole: the dump
+    // stays where the user has taken it.
+    const bool grown = state_ == PreviewState::Decoding && growing_ && entry_ && entry_->index == entry.index
+        && dumpCtrl_->model().Data().data() == content.data();
     ShowView(dumpCtrl_);
     entry_ = CopyOf(entry);
     state_ = PreviewState::Data;
     contentSize_ = contentSize;
-    dumpCtrl_->SetData(nullptr, 0);
+    if (!grown)
+        dumpCtrl_->SetData(nullptr, 0);
+    growing_.reset();
     content_ = std::move(content);
     SetTitle();
-    dumpCtrl_->SetData(content_.data(), int32_t(std::min<uint32_t>(HeldBytes(), INT32_MAX)));
+    const auto length = int32_t(std::min<uint32_t>(HeldBytes(), INT32_MAX));
+    if (grown)
+        dumpCtrl_->ExtendData(content_.data(), length, length);
+    else
+        dumpCtrl_->SetData(content_.data(), length);
     dumpTools_->OnShowData();
 }
 
@@ -258,6 +304,9 @@ PopupMenu CPreviewDlg::CreateContextMenu()
             if (hexChecks_[size_t(i)])
                 CheckMenuItem(result.menu.get(), kHexCheckItems[size_t(i)].command, true);
         dumpTools_->MarkMenu(result.menu.get());
+        // Only the start of the content is there while it is decoded.
+        if (state_ == PreviewState::Decoding)
+            EnableMenuItem(result.menu.get(), ID_HEX_EXPORTRAWDATA, false);
         if (ShowsSound()) {
             const SoundState sound = soundPlayer_->state();
             AddSoundItems(result.popup, sound == SoundState::Loading || sound == SoundState::Playing);

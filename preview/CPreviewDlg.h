@@ -25,6 +25,7 @@ class QLabel;
 namespace vm {
 
 class CDumpCtrl;
+class GrowingContent;
 class CImagePreviewStatic;
 struct ExportResult;
 class PreviewDumpTools;
@@ -51,8 +52,21 @@ public:
     // also goes to the hidden dump, so that a raw export writes this
     // entry's bytes.
     void ShowImage(DecodedTexture texture, const ArchiveEntry& entry, ByteBuffer content, uint32_t contentSize);
-    // Hex mode: takes the content.
+    // Hex mode: takes the content. When it is the content whose start the
+    // dump shows while it is decoded (ShowGrowingData), the dump keeps its
+    // place in it.
     void ShowData(const ArchiveEntry& entry, ByteBuffer content, uint32_t contentSize);
+
+    // The selected entry is being read and decoded on another thread: what
+    // the preview held is released at once (so that it and the next entry
+    // never take memory together), the title says that the entry is being
+    // decoded and the window shows a line that says so. Exports do nothing
+    // until ShowEntry brings the result.
+    void ShowDecoding(const ArchiveEntry& entry);
+    // While the entry ShowDecoding named is decoded: shows the part of its
+    // content that is ready in the hex dump (switching to it the first time)
+    // while the rest is decoded. Another entry's content is ignored.
+    void ShowGrowingData(const ArchiveEntry& entry, std::shared_ptr<GrowingContent> content);
 
     // Back to the state before the first entry: nothing held, "Preview".
     void Clear();
@@ -120,11 +134,16 @@ private:
     }
     // Shows one of the three views and hides the others.
     void ShowView(QWidget* view);
+    // Lets go of the texture, the content and the content being decoded,
+    // the views first.
+    void ReleaseHeld();
 
     // The views go first (by hand, in the destructor), then the texture
     // (its image before its pixels), then the content.
     ByteBuffer content_;
     DecodedTexture texture_;
+    // The content being decoded whose start the dump shows (Decoding only).
+    std::shared_ptr<GrowingContent> growing_;
     CDumpCtrl* dumpCtrl_ = nullptr;
     CImagePreviewStatic* imageCtrl_ = nullptr;
     // The line shown for an entry without content.

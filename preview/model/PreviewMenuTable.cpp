@@ -75,8 +75,12 @@ std::string PreviewTitle(const ArchiveEntry* entry, PreviewState state)
     std::string title = PreviewTitle(entry);
     if (entry != nullptr && state == PreviewState::Undecodable)
         title += " - cannot be decoded";
+    if (entry != nullptr && state == PreviewState::Decoding)
+        title += " - decoding...";
     return title;
 }
+
+std::string DecodingText(const ArchiveEntry& entry) { return "Decoding entry " + std::to_string(entry.index) + "..."; }
 
 std::string NoContentText(const ArchiveEntry& entry)
 {

@@ -65,11 +65,16 @@ enum class PreviewState {
     Data,        // content bytes in the hex dump
     Undecodable, // a texture container whose image cannot be decoded: its bytes in the hex dump
     NoContent,   // nothing to show: no content (MFTBase), or it cannot be read or decompressed
+    Decoding,    // being read and decoded on another thread: nothing yet, or the start of its content
 };
 
 // The title for a state: PreviewTitle, with " - cannot be decoded" added for
-// a texture that cannot be decoded.
+// a texture that cannot be decoded and " - decoding..." while the entry is
+// being read and decoded.
 std::string PreviewTitle(const ArchiveEntry* entry, PreviewState state);
+
+// The line the preview shows while an entry is being read and decoded.
+std::string DecodingText(const ArchiveEntry& entry);
 
 // The text the preview shows for an entry without content.
 std::string NoContentText(const ArchiveEntry& entry);
