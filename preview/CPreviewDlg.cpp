@@ -41,9 +41,20 @@ constexpr int kOwnerGap = 8;
 
 ArchiveEntry CopyOf(const ArchiveEntry& e)
 {
-    ArchiveEntry copy = e;
-    // The type may be written by the scan thread: read it the safe way.
+    // Field by field: the type may be written by the scan thread (read the
+    // safe way), and what the counters hold of the entry, which it writes
+    // under the archive lock, is none of the preview's business.
+    ArchiveEntry copy;
+    copy.offset = e.offset;
+    copy.size = e.size;
+    copy.compression = e.compression;
+    copy.contentFlag = e.contentFlag;
+    copy.subFlags = e.subFlags;
+    copy.id = e.id;
+    copy.opaque = e.opaque;
+    copy.index = e.index;
     StoreContentType(copy, LoadContentType(e));
+    StoreDisplayRow(copy, LoadDisplayRow(e));
     return copy;
 }
 
