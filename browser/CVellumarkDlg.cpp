@@ -498,10 +498,8 @@ void CVellumarkDlg::OnEntryLoaded(SelectionLoader::Result result)
         return;
     // The read has classified the entry.
     const ArchiveEntry& entry = archive_->entries()[result.index];
-    const bool hasContent = result.content.has_value();
     preview_->ShowEntry(entry, std::move(result.content), std::move(result.texture));
-    if (hasContent)
-        ShowPreviewBeside();
+    // Shown since the selection, unless the user has closed it meanwhile.
     OnScanProgress(uint32_t(LoadDisplayRow(entry)), 0);
 }
 
