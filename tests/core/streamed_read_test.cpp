@@ -72,10 +72,8 @@ TEST(StreamedRead, GivesWhatTheWholeReadGivesWhilePublishingFinalBytes)
     const std::vector<uint8_t> text = Head(";*** ", Content(size_t(5) << 20, 1));
     const std::vector<uint8_t> binary = Content(size_t(9) << 20, 2);
     std::vector<WriterEntry> entries = {
-        Compressed(text),
-        Stored(binary),
-        Stored(Head("ffna", {1, 2, 3}), 0), // no content
-        Compressed({}),                     // declares nothing
+        Compressed(text), Stored(binary), Stored(Head("ffna", {1, 2, 3}), 0), // no content
+        Compressed({}),                                                       // declares nothing
     };
     // A compressed entry that runs past the end of the file: the last entry.
     entries.push_back(Compressed(Content(size_t(2) << 20, 3)));

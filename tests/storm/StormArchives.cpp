@@ -157,6 +157,20 @@ std::vector<StormArchive> WriteStormArchives(const std::filesystem::path& folder
         beyond.stored.assign(8, 1);
         beyond.offsetOverride = int64_t(1) << 40;
         entries.push_back(beyond);
+        // Large enough to be read and decoded off the interface thread: a
+        // 12 MiB text shown while it grows, and a texture header that asks
+        // for 64 MiB of pixels.
+        std::vector<uint8_t> longText(size_t(12) << 20);
+        const std::string line = ";*** the long chronicle of the vale, told again\n";
+        for (size_t i = 0; i < longText.size(); ++i)
+            longText[i] = uint8_t(line[i % line.size()]);
+        WriterEntry chronicle;
+        chronicle.stored = EncodeStream(longText, {.level = 1});
+        chronicle.compression = 8;
+        entries.push_back(chronicle);
+        WriterEntry claiming;
+        claiming.stored = {'A', 'T', 'E', 'X', 'D', 'X', 'T', '5', 0x00, 0x10, 0x00, 0x10, 8, 0, 0, 0, 0, 0, 0, 0};
+        entries.push_back(claiming);
         ArchiveWriterOptions options;
         options.alignEntriesToSector = false;
         add("huge-sizes", BuildArchiveBytes(entries, options));

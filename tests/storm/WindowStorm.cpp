@@ -519,7 +519,10 @@ private:
     void SelectRow(StormRandom& r)
     {
         const int rows = dlg_->entryModel()->rowCount();
-        const int row = int(r.Below(uint32_t(rows + 2))) - 1;
+        // Often one of the last rows, where the huge-sizes archive keeps the
+        // entries that are decoded off the interface thread, so that the
+        // steps after it fall on a decode in progress.
+        const int row = r.OneIn(3) ? rows - 1 - int(r.Below(4)) : int(r.Below(uint32_t(rows + 2))) - 1;
         Note("select row " + std::to_string(row));
         list()->selectRow(row);
     }
@@ -791,9 +794,10 @@ private:
     {
         const QModelIndexList selected = list()->selectionModel()->selectedRows();
         CPreviewDlg* p = preview();
-        std::fprintf(stderr, "  rows %d, selected view row %d, current row %d, preview %s entry %d\n",
+        std::fprintf(stderr, "  rows %d, selected view row %d, current row %d, preview %s entry %d%s\n",
             dlg_->entryModel()->rowCount(), selected.isEmpty() ? -1 : selected.front().row(),
-            list()->currentIndex().row(), p->isVisible() ? "shown" : "hidden", p->entry() ? p->entry()->index : -1);
+            list()->currentIndex().row(), p->isVisible() ? "shown" : "hidden", p->entry() ? p->entry()->index : -1,
+            p->state() == PreviewState::Decoding ? " (decoding)" : "");
     }
 
     // Cheap checks of what must hold after every step.
