@@ -320,18 +320,27 @@ void DecodeBlocksInto(const Source& source, uint32_t blocksPerRow, uint32_t bloc
     DecodeBlocksPortable<layout>(source, blocksPerRow, blockRows, stride, pixels);
 }
 
-// The blocks of a source from block `first` on, as a source of their own.
-template <typename Source>
-struct BlocksFrom {
-    const Source& source;
-    uint64_t first;
+// The blocks of a source from block `first` on, as a source of the same
+// kind, so that the loops stay as they are for a whole image.
+template <BlockLayout layout>
+InterleavedBlocks<layout> BlocksFrom(const InterleavedBlocks<layout>& source, uint64_t first)
+{
+    const uint64_t skipped = std::min<uint64_t>(first, source.Count()) * InterleavedBlocks<layout>::kBlockSize;
+    return {source.blocks.subspan(size_t(skipped))};
+}
 
-    uint64_t Count() const { return source.Count() > first ? source.Count() - first : 0; }
-    uint64_t Alpha(uint64_t i) const { return source.Alpha(first + i); }
-    const uint8_t* AlphaBytes(uint64_t i) const { return source.AlphaBytes(first + i); }
-    uint32_t Endpoints(uint64_t i) const { return source.Endpoints(first + i); }
-    uint32_t Indices(uint64_t i) const { return source.Indices(first + i); }
-};
+BlockPlanes BlocksFrom(const BlockPlanes& source, uint64_t first)
+{
+    if (first >= source.count)
+        return {};
+    BlockPlanes rest = source;
+    if (rest.alpha)
+        rest.alpha += 8 * first;
+    rest.endpoints += 4 * first;
+    rest.indices += 4 * first;
+    rest.count -= first;
+    return rest;
+}
 
 // About this many blocks (a million pixels) are drawn between two looks at
 // the stop request.
@@ -347,7 +356,7 @@ bool DecodeBandsInto(const Source& source, uint32_t blocksPerRow, uint32_t block
     for (uint32_t row = 0; row < blockRows; row += bandRows) {
         if (stop && stop->load(std::memory_order_relaxed))
             return false;
-        const BlocksFrom<Source> band {source, uint64_t(row) * blocksPerRow};
+        const Source band = BlocksFrom(source, uint64_t(row) * blocksPerRow);
         DecodeBlocksInto<layout>(band, blocksPerRow, std::min(bandRows, blockRows - row), stride,
             pixels + size_t(4 * row) * stride, loop);
     }
@@ -406,7 +415,8 @@ std::optional<ByteBuffer> DecodePlanarBlockImage(BlockLayout layout, std::span<c
     const uint64_t alphaBytes = layout == BlockLayout::ColorOnly ? 0 : 8 * blockCount;
     BlockPlanes source;
     if (blockCount <= planes.size() / 8 && planes.size() >= alphaBytes + 8 * blockCount) {
-        source.alpha = planes.data();
+        // No alpha plane without alpha parts.
+        source.alpha = alphaBytes > 0 ? planes.data() : nullptr;
         source.endpoints = planes.data() + alphaBytes;
         source.indices = planes.data() + alphaBytes + 4 * blockCount;
         source.count = blockCount;
