@@ -1,5 +1,7 @@
 #include "preview/SoundPlayer.h"
 
+#include "preview/model/SoundTags.h"
+
 #include <QAudioBuffer>
 #include <QAudioDecoder>
 #include <QAudioOutput>
@@ -8,7 +10,34 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <span>
+
 namespace vm {
+
+// A decoder or a player with the buffer it reads. The buffer keeps its own
+// reference to the bytes, so they live as long as it does; the media objects
+// go first, since their pipeline may read from the buffer until it is torn
+// down.
+class SoundPipe : public QObject {
+public:
+    SoundPipe(const QByteArray& bytes, QObject* parent)
+        : QObject(parent)
+    {
+        source.setData(bytes);
+        source.open(QIODevice::ReadOnly);
+    }
+    ~SoundPipe() override
+    {
+        delete decoder;
+        delete player;
+        delete output;
+    }
+
+    QBuffer source;
+    QAudioDecoder* decoder = nullptr;
+    QMediaPlayer* player = nullptr;
+    QAudioOutput* output = nullptr;
+};
 
 SoundPlayer::SoundPlayer(QObject* parent)
     : QObject(parent)
@@ -21,123 +50,145 @@ SoundPlayer::SoundPlayer(QObject* parent)
     });
 }
 
+// Pipes released before and still waiting for the event loop are children
+// and go with this object.
 SoundPlayer::~SoundPlayer()
 {
-    // At once: the buffers read this object's bytes.
-    ReleasePlayer(true);
-    ReleaseDecoder(true);
+    Release(playing_, true);
+    Release(decoding_, true);
 }
 
-void SoundPlayer::ReleaseDecoder(bool now)
+void SoundPlayer::Release(SoundPipe*& pipe, bool now)
 {
-    if (decoder_) {
-        decoder_->disconnect(this);
-        decoder_->stop();
-    }
-    if (now) {
-        decoder_.reset();
-        decodeSource_.reset();
+    if (pipe == nullptr)
         return;
+    if (pipe->decoder) {
+        pipe->decoder->disconnect(this);
+        pipe->decoder->stop();
     }
-    // This may run inside one of the decoder's own signals: it goes once
-    // control is back in the event loop, before its source.
-    if (decoder_)
-        decoder_.release()->deleteLater();
-    if (decodeSource_)
-        decodeSource_.release()->deleteLater();
+    if (pipe->player) {
+        pipe->player->disconnect(this);
+        pipe->player->stop();
+    }
+    if (now)
+        delete pipe;
+    else
+        pipe->deleteLater();
+    pipe = nullptr;
 }
 
-void SoundPlayer::ReleasePlayer(bool now)
-{
-    if (player_) {
-        player_->disconnect(this);
-        player_->stop();
-    }
-    if (now) {
-        player_.reset();
-        output_.reset();
-        playSource_.reset();
-        return;
-    }
-    if (player_)
-        player_.release()->deleteLater();
-    if (output_)
-        output_.release()->deleteLater();
-    if (playSource_)
-        playSource_.release()->deleteLater();
-}
-
-void SoundPlayer::Play(const QByteArray& bytes)
+void SoundPlayer::Play(QByteArray bytes)
 {
     Stop();
-    bytes_ = bytes;
-    bytes_.detach();
     error_.clear();
     position_ = 0;
     duration_ = 0;
     decodedUs_ = 0;
-    if (bytes_.isEmpty()) {
+    durationDecoded_ = false;
+    if (bytes.isEmpty()) {
+        bytes_.clear();
         Fail(QStringLiteral("the entry holds no bytes"));
+        return;
+    }
+    bytes.detach();
+    // Only the audio between the tags goes to the media framework.
+    const std::span all(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    const size_t leading = LeadingTagsSize(all);
+    const size_t trailing = TrailingTagsSize(all.subspan(leading));
+    bytes.truncate(qsizetype(all.size() - trailing));
+    bytes.remove(0, qsizetype(leading));
+    bytes_ = std::move(bytes);
+    if (bytes_.isEmpty()) {
+        // Tags and nothing else.
+        Fail(QStringLiteral("the system cannot decode it"));
         return;
     }
     state_ = SoundState::Loading;
     emit changed();
 
-    decodeSource_ = std::make_unique<QBuffer>(&bytes_);
-    decodeSource_->open(QIODevice::ReadOnly);
-    decoder_ = std::make_unique<QAudioDecoder>();
-    connect(decoder_.get(), &QAudioDecoder::bufferReady, this, [this] {
-        const QAudioBuffer buffer = decoder_->read();
-        decodedUs_ += buffer.duration();
-    });
-    connect(decoder_.get(), &QAudioDecoder::finished, this, [this] { OnDecoded(); });
-    connect(decoder_.get(), qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), this, [this](QAudioDecoder::Error) {
-        const QString reason = decoder_->errorString();
-        Fail(reason.isEmpty() ? QStringLiteral("the system cannot decode it") : reason);
-    });
-    decoder_->setSourceDevice(decodeSource_.get());
+    decoding_ = new SoundPipe(bytes_, this);
+    QAudioDecoder* decoder = new QAudioDecoder(decoding_);
+    decoding_->decoder = decoder;
+    connect(decoder, &QAudioDecoder::bufferReady, this,
+        [this, decoder] { OnDecodedAudio(decoder->read().duration()); });
+    connect(decoder, &QAudioDecoder::finished, this, [this] { OnDecoded(); });
+    connect(decoder, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), this,
+        [this, decoder](QAudioDecoder::Error) {
+            const QString reason = decoder->errorString();
+            Fail(reason.isEmpty() ? QStringLiteral("the system cannot decode it") : reason);
+        });
+    decoder->setSourceDevice(&decoding_->source);
     timeout_->start(decodeTimeoutMs_);
-    decoder_->start();
+    decoder->start();
+}
+
+void SoundPlayer::OnDecodedAudio(int64_t microseconds)
+{
+    decodedUs_ += microseconds;
+    if (decodedUs_ <= 0)
+        return;
+    if (state_ == SoundState::Loading) {
+        // The system decodes it: it plays from here on, while decoding goes
+        // on to find the exact duration.
+        timeout_->stop();
+        if (playbackEnabled_) {
+            StartPlayback();
+            return;
+        }
+        state_ = SoundState::Playing;
+        emit changed();
+    }
+    // Without playback the decoded time stands for the position; the title
+    // shows tenths of a second, so only a new tenth is news.
+    const int64_t position = decodedUs_ / 1000;
+    if (!playbackEnabled_ && state_ == SoundState::Playing && position / 100 != position_ / 100) {
+        position_ = position;
+        emit changed();
+    }
 }
 
 void SoundPlayer::OnDecoded()
 {
     timeout_->stop();
-    const int64_t decodedMs = decodedUs_ / 1000;
-    ReleaseDecoder();
-    if (decodedMs <= 0) {
+    Release(decoding_);
+    if (decodedUs_ <= 0) {
         Fail(QStringLiteral("the system cannot decode it"));
         return;
     }
-    duration_ = decodedMs;
-    if (!playbackEnabled_) {
-        position_ = duration_;
-        state_ = SoundState::Finished;
+    duration_ = decodedUs_ / 1000;
+    durationDecoded_ = true;
+    if (state_ == SoundState::Playing && playbackEnabled_) {
         emit changed();
         return;
     }
-    StartPlayback();
+    position_ = duration_;
+    state_ = SoundState::Finished;
+    emit changed();
 }
 
 void SoundPlayer::StartPlayback()
 {
     state_ = SoundState::Playing;
-    playSource_ = std::make_unique<QBuffer>(&bytes_);
-    playSource_->open(QIODevice::ReadOnly);
-    output_ = std::make_unique<QAudioOutput>();
-    player_ = std::make_unique<QMediaPlayer>();
-    player_->setAudioOutput(output_.get());
-    connect(player_.get(), &QMediaPlayer::positionChanged, this, [this](qint64 position) {
+    playing_ = new SoundPipe(bytes_, this);
+    QAudioOutput* output = new QAudioOutput(playing_);
+    QMediaPlayer* player = new QMediaPlayer(playing_);
+    playing_->output = output;
+    playing_->player = player;
+    player->setAudioOutput(output);
+    connect(player, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
         position_ = position;
         emit changed();
     });
-    connect(player_.get(), &QMediaPlayer::durationChanged, this, [this](qint64 duration) {
-        if (duration > 0)
+    // The player's estimate of the duration serves until decoding is over.
+    connect(player, &QMediaPlayer::durationChanged, this, [this](qint64 duration) {
+        if (duration > 0 && !durationDecoded_)
             duration_ = duration;
         emit changed();
     });
-    connect(player_.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+    connect(player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
         if (status == QMediaPlayer::EndOfMedia) {
+            timeout_->stop();
+            Release(decoding_);
             position_ = duration_;
             state_ = SoundState::Finished;
             emit changed();
@@ -145,20 +196,20 @@ void SoundPlayer::StartPlayback()
             Fail(QStringLiteral("the system cannot decode it"));
         }
     });
-    connect(player_.get(), &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& text) {
+    connect(player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& text) {
         Fail(text.isEmpty() ? QStringLiteral("it cannot be played on this system") : text);
     });
     // The name only tells the media framework what kind of data to expect.
-    player_->setSourceDevice(playSource_.get(), QUrl(QStringLiteral("sound.mp3")));
-    player_->play();
+    player->setSourceDevice(&playing_->source, QUrl(QStringLiteral("sound.mp3")));
+    player->play();
     emit changed();
 }
 
 void SoundPlayer::Stop()
 {
     timeout_->stop();
-    ReleaseDecoder();
-    ReleasePlayer();
+    Release(decoding_);
+    Release(playing_);
     if (state_ == SoundState::Loading || state_ == SoundState::Playing) {
         state_ = SoundState::Stopped;
         emit changed();
@@ -169,8 +220,8 @@ void SoundPlayer::Reset()
 {
     const bool changedState = state_ != SoundState::Stopped || position_ != 0;
     timeout_->stop();
-    ReleaseDecoder();
-    ReleasePlayer();
+    Release(decoding_);
+    Release(playing_);
     state_ = SoundState::Stopped;
     position_ = 0;
     duration_ = 0;
@@ -185,8 +236,8 @@ void SoundPlayer::Fail(const QString& message)
     timeout_->stop();
     error_ = message;
     state_ = SoundState::Failed;
-    ReleaseDecoder();
-    ReleasePlayer();
+    Release(decoding_);
+    Release(playing_);
     emit changed();
 }
 

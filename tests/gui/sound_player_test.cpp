@@ -1,6 +1,8 @@
 // Sound entries: decoding through Qt Multimedia without an audio device (the
 // player's playback is switched off), clear failures for bytes the system
-// cannot decode, and the preview's sound items and title.
+// cannot decode, tags cut off before the media framework sees them, long
+// sounds that start at once, the preview's sound items and title, and
+// switching sounds and entries while they really play.
 
 #include "archive/ContentType.h"
 #include "preview/CPreviewDlg.h"
@@ -10,7 +12,10 @@
 #include "res/ContextMenus.h"
 
 #include <QAction>
+#include <QAudioDecoder>
+#include <QMediaPlayer>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace vm;
@@ -28,6 +33,28 @@ QByteArray SilentMp3(int frames)
         bytes.append(QByteArray(413, 0));
     }
     return bytes;
+}
+
+QByteArray Times(const QByteArray& piece, int n)
+{
+    QByteArray bytes;
+    for (int i = 0; i < n; ++i)
+        bytes.append(piece);
+    return bytes;
+}
+
+// An empty ID3v2.3 tag: its 10-byte header alone.
+const QByteArray kEmptyId3("ID3\x03\x00\x00\x00\x00\x00\x00", 10);
+
+// An APEv2 tag of no items: its header and its footer (size 32, the footer).
+QByteArray EmptyApeTag()
+{
+    const auto record = [](char flagsHigh) {
+        QByteArray r("APETAGEX\xD0\x07\x00\x00\x20\x00\x00\x00\x00\x00\x00\x00", 20);
+        r.append(QByteArray("\x00\x00\x00", 3)).append(flagsHigh).append(QByteArray(8, 0));
+        return r;
+    };
+    return record(char(0xA0)) + record(char(0x80));
 }
 
 QByteArray Junk()
@@ -66,11 +93,23 @@ class SoundPlayerTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void aSoundTheSystemDecodesHasItsDuration_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("bare frames") << SilentMp3(40);
+        // Before the tags were cut off, the media framework started over
+        // for each of them: 2.9 GB and 2,878 threads in 15 s.
+        QTest::newRow("20,000 empty ID3 tags before") << Times(kEmptyId3, 20000) + SilentMp3(40);
+        QTest::newRow("APE and ID3v1 tags after, 1,000 of each")
+            << SilentMp3(40) + Times(EmptyApeTag() + "TAG" + QByteArray(125, ' '), 1000);
+    }
+
     void aSoundTheSystemDecodesHasItsDuration()
     {
+        QFETCH(QByteArray, bytes);
         SoundPlayer player;
         player.SetPlaybackEnabled(false);
-        player.Play(SilentMp3(40));
+        player.Play(bytes);
         QCOMPARE(player.state(), SoundState::Loading);
         QTRY_COMPARE_WITH_TIMEOUT(player.state(), SoundState::Finished, 15000);
         // 40 frames of 1152 samples at 44.1 kHz; decoders may drop the
@@ -80,12 +119,39 @@ private slots:
         QVERIFY(player.error().isEmpty());
     }
 
+    // Decoding a long sound in full first took longer than the time allowed
+    // (a 55-minute MP3: "could not be decoded in time"); it starts as soon
+    // as its first audio comes out. Without playback, the decoded time is
+    // the position.
+    void aLongSoundStartsWhileItIsStillDecoding()
+    {
+        SoundPlayer player;
+        player.SetPlaybackEnabled(false);
+        QList<int64_t> playingPositions;
+        connect(&player, &SoundPlayer::changed, this, [&] {
+            if (player.state() == SoundState::Playing)
+                playingPositions << player.positionMs();
+        });
+        const QByteArray fiftyFiveMinutes = SilentMp3(126437);
+        player.Play(fiftyFiveMinutes);
+        QTRY_VERIFY_WITH_TIMEOUT(player.state() != SoundState::Loading, 15000);
+        QCOMPARE(player.state(), SoundState::Playing);
+        // Its position moves on while the rest decodes.
+        QTRY_VERIFY_WITH_TIMEOUT(playingPositions.size() >= 3 && playingPositions.back() > playingPositions.front(),
+            15000);
+        QVERIFY2(playingPositions.back() < 55 * 60 * 1000, qPrintable(QString::number(playingPositions.back())));
+        player.Stop();
+        QCOMPARE(player.state(), SoundState::Stopped);
+        QVERIFY(player.error().isEmpty());
+    }
+
     void bytesTheSystemCannotDecodeFailClearly_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("junk") << Junk();
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("one frame header") << QByteArray("\xFF\xFB\x90\x64", 4);
+        QTest::newRow("tags and nothing else") << Times(kEmptyId3, 100) + EmptyApeTag();
     }
 
     void bytesTheSystemCannotDecodeFailClearly()
@@ -154,6 +220,58 @@ private slots:
         QCOMPARE(preview.windowTitle(), QString("Preview (# 9 Type: FFNA Size: 100)"));
         QVERIFY(preview.OnCommand(ID_SOUND_PLAY)); // not a sound: nothing plays
         QCOMPARE(preview.soundPlayer()->state(), SoundState::Stopped);
+    }
+
+    // Playing two sounds in a row and then selecting another entry crashed
+    // the window: the pipelines of the sounds replaced (torn down on their
+    // own, later) read the player's one buffer, which by then held the next
+    // sound or nothing ("QBuffer::seek: Invalid pos"). Each reads bytes of
+    // its own now. Sounds of 5 to 10 s, so that their pipelines still read
+    // when they are replaced; switched while decoding, as soon as they play,
+    // and once they have played a little; then a short sound plays to its
+    // end while the pipelines released go. The test fails on Qt's warning.
+    void switchingSoundsAndEntriesWhileTheyPlay()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QBuffer")));
+        QWidget owner;
+        CPreviewDlg preview(&owner);
+        QVERIFY(preview.Create());
+        SoundPlayer* player = preview.soundPlayer();
+        // 5.2 s (after an ID3 tag) and 9.9 s, of silence: where the machine
+        // has a sound device, nothing is heard.
+        const QByteArray a = QByteArray("ID3\x03\x00\x00\x00\x00\x00\x0A", 10) + QByteArray(10, 0) + SilentMp3(200);
+        const QByteArray b = SilentMp3(380);
+        const QByteArray shortSound = SilentMp3(20);
+        enum Point { WhileDecoding, OnceItPlays, OnceItMoved };
+        // Twice over: when a replaced pipeline reads again is up to it.
+        for (Point point : {WhileDecoding, OnceItPlays, OnceItMoved, WhileDecoding, OnceItPlays, OnceItMoved}) {
+            for (int play = 0; play < 3; ++play) {
+                if (play == 0)
+                    preview.ShowData(Entry(7, Sound), Bytes(a), uint32_t(a.size()));
+                else if (play == 2)
+                    preview.ShowData(Entry(8, Sound), Bytes(b), uint32_t(b.size()));
+                QVERIFY(preview.OnCommand(ID_SOUND_PLAY));
+                if (point == WhileDecoding) {
+                    QCOMPARE(player->state(), SoundState::Loading);
+                    continue;
+                }
+                QTRY_VERIFY_WITH_TIMEOUT(player->state() != SoundState::Loading, 15000);
+                if (player->state() == SoundState::Failed)
+                    QSKIP(qPrintable("this machine plays no sound: " + player->error()));
+                QCOMPARE(player->state(), SoundState::Playing);
+                if (point == OnceItMoved)
+                    QTRY_VERIFY_WITH_TIMEOUT(player->positionMs() > 0, 15000);
+            }
+            preview.ShowData(Entry(9, Text), Bytes("hello"), 5);
+            QCOMPARE(player->state(), SoundState::Stopped);
+            preview.ShowData(Entry(10, Sound), Bytes(shortSound), uint32_t(shortSound.size()));
+            QVERIFY(preview.OnCommand(ID_SOUND_PLAY));
+            QTRY_COMPARE_WITH_TIMEOUT(player->state(), SoundState::Finished, 15000);
+        }
+        // Every pipeline released is gone.
+        preview.ShowData(Entry(9, Text), Bytes("hello"), 5);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            player->findChildren<QMediaPlayer*>().isEmpty() && player->findChildren<QAudioDecoder*>().isEmpty(), 15000);
     }
 
     void positionTexts()
