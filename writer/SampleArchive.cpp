@@ -191,6 +191,12 @@ std::string MakeLoreText(uint32_t seed, size_t bytes)
     return text;
 }
 
+std::vector<uint8_t> MakeSampleSound(uint32_t seed, size_t frames, bool id3Tag)
+{
+    Rng rng(seed);
+    return MakeMp3(rng, frames, id3Tag, 0xFB);
+}
+
 std::vector<WriterEntry> BuildSampleEntries()
 {
     Rng rng(20261216);

@@ -21,6 +21,11 @@ std::vector<uint8_t> BuildSampleArchive();
 // WriteFileSafely). False with `error` set on failure.
 bool WriteSampleArchive(const std::string& path, std::string& error);
 
+// A sound entry's bytes made as the sample's are: `frames` MPEG-1 layer III
+// frames (128 kbit/s, 44.1 kHz, 26.1 ms each) of a slowly varying signal,
+// after a small ID3v2 tag when `id3Tag`. The same bytes for the same seed.
+std::vector<uint8_t> MakeSampleSound(uint32_t seed, size_t frames, bool id3Tag);
+
 // Deterministic text in the style of the game's script files (";*** ..."),
 // about `bytes` long.
 std::string MakeLoreText(uint32_t seed, size_t bytes);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace vm::storm {
@@ -189,6 +190,37 @@ std::vector<StormArchive> WriteStormArchives(const std::filesystem::path& folder
         ArchiveWriterOptions options;
         options.alignEntriesToSector = false;
         add("many-entries", BuildArchiveBytes(entries, options));
+    }
+
+    // Sounds of 5 to 10 s between text entries, so that a sound is still
+    // being read when it is replaced or another entry is selected; some
+    // with tags in a row before and after the audio.
+    {
+        static const uint8_t kEmptyId3[10] = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0};
+        std::vector<WriterEntry> entries;
+        for (uint32_t i = 0; i < 24; ++i) {
+            WriterEntry e;
+            if (i % 3 == 2) {
+                const std::string text = MakeLoreText(900 + i, 400);
+                e.stored.assign(text.begin(), text.end());
+            } else {
+                e.stored = MakeSampleSound(700 + i, 190 + random.Below(195), i % 2 == 0);
+                if (i % 4 == 1) {
+                    std::vector<uint8_t> tagged;
+                    for (int t = 0; t < 500; ++t)
+                        tagged.insert(tagged.end(), std::begin(kEmptyId3), std::end(kEmptyId3));
+                    tagged.insert(tagged.end(), e.stored.begin(), e.stored.end());
+                    for (int t = 0; t < 100; ++t) {
+                        tagged.insert(tagged.end(), {'T', 'A', 'G'});
+                        tagged.resize(tagged.size() + 125, ' ');
+                    }
+                    e.stored = std::move(tagged);
+                }
+            }
+            e.id = int32_t(i);
+            entries.push_back(std::move(e));
+        }
+        add("long-sounds", BuildArchiveBytes(entries));
     }
 
     // Not an archive at all.

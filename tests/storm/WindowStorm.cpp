@@ -22,6 +22,7 @@
 #include "preview/CImagePreviewStatic.h"
 #include "preview/CPreviewDlg.h"
 #include "preview/PreviewDumpTools.h"
+#include "preview/model/ImageCommands.h"
 #include "tests/storm/StormArchives.h"
 #include "tests/storm/StormRandom.h"
 #include "tests/support/TestFiles.h"
@@ -45,6 +46,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -92,6 +94,20 @@ void PrintReplayLine(const char* why)
         static_cast<unsigned long long>(g_step.load()), g_lastAction, static_cast<unsigned long long>(g_seed),
         static_cast<unsigned long long>(g_step.load() + 1));
     std::fflush(stderr);
+}
+
+// Qt's warning that a buffer was asked for a position past its end: a media
+// pipeline read bytes that were no longer the ones it was given. Warnings
+// may come from the media framework's threads.
+std::atomic<bool> g_staleSoundRead {false};
+QtMessageHandler g_previousHandler = nullptr;
+
+void WatchWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("QBuffer::seek: Invalid pos")))
+        g_staleSoundRead.store(true);
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
 }
 
 #ifdef VM_STORM_SANITIZED
@@ -348,6 +364,12 @@ private:
             return;
         }
         QAction* chosen = items[menuRandom_.Below(uint32_t(items.size()))];
+        // A sound shown is played often, so that sounds are replaced and
+        // entries switched while they play.
+        const auto play
+            = std::find_if(items.begin(), items.end(), [](QAction* a) { return a->data().toInt() == ID_SOUND_PLAY; });
+        if (play != items.end() && menuRandom_.OneIn(3))
+            chosen = *play;
         Note("  menu item " + std::to_string(chosen->data().toInt()) + " " + chosen->text().toStdString());
         chosen->trigger();
     }
@@ -803,6 +825,8 @@ private:
     // Cheap checks of what must hold after every step.
     bool CheckInvariants()
     {
+        if (g_staleSoundRead.exchange(false))
+            return Fail("a sound's media pipeline read past the end of its buffer (QBuffer::seek: Invalid pos)");
         if (!dlg_ || !dlg_->isVisible())
             return true;
         DatArchive& archive = dlg_->archive();
@@ -918,6 +942,7 @@ int main(int argc, char** argv)
     __sanitizer_set_death_callback(OnSanitizerDeath);
 #endif
     QApplication app(argc, argv);
+    g_previousHandler = qInstallMessageHandler(WatchWarnings);
     std::printf("storm: seed %llu, %s\n", static_cast<unsigned long long>(options.seed),
         options.steps ? (std::to_string(options.steps) + " steps").c_str()
                       : (std::to_string(options.seconds) + " s").c_str());
