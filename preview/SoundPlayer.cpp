@@ -29,6 +29,13 @@ public:
     ~SoundPipe() override
     {
         delete decoder;
+        // A media player destroyed with its media still loaded handles the
+        // decoder's pads, removed as its pipeline goes, while it is half
+        // destroyed itself (Qt 6.4 with GStreamer: a segfault, most often
+        // when the sound had just begun to play). Without media first, it
+        // has nothing to remove.
+        if (player)
+            player->setSource(QUrl());
         delete player;
         delete output;
     }

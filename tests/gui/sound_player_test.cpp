@@ -222,23 +222,52 @@ private slots:
         QCOMPARE(preview.soundPlayer()->state(), SoundState::Stopped);
     }
 
-    // Playing two sounds in a row and then selecting another entry crashed
-    // the window: the pipelines of the sounds replaced (torn down on their
-    // own, later) read the player's one buffer, which by then held the next
-    // sound or nothing ("QBuffer::seek: Invalid pos"). Each reads bytes of
-    // its own now. Sounds of 5 to 10 s, so that their pipelines still read
-    // when they are replaced; switched while decoding, as soon as they play,
-    // and once they have played a little; then a short sound plays to its
-    // end while the pipelines released go. The test fails on Qt's warning.
-    void switchingSoundsAndEntriesWhileTheyPlay()
+    // Selecting another entry just after a sound began to play crashed the
+    // window: Qt's media player, destroyed with its pipeline still setting
+    // up the decoder, handled the decoder's pads removed while half
+    // destroyed (a segfault in the media plugin, most runs at the first
+    // round). The player lets go of its media before it goes.
+    void selectingAnotherEntryAsASoundBeginsToPlay()
+    {
+        QWidget owner;
+        CPreviewDlg preview(&owner);
+        QVERIFY(preview.Create());
+        SoundPlayer* player = preview.soundPlayer();
+        const QByteArray sound = SilentMp3(200); // 5.2 s of silence: nothing is heard
+        // Switched once it has played a little: more than 0, 100, 200 and
+        // 300 ms, three times over.
+        for (int round = 0; round < 12; ++round) {
+            preview.ShowData(Entry(7, Sound), Bytes(sound), uint32_t(sound.size()));
+            QVERIFY(preview.OnCommand(ID_SOUND_PLAY));
+            QTRY_VERIFY_WITH_TIMEOUT(player->state() != SoundState::Loading, 15000);
+            if (player->state() == SoundState::Failed)
+                QSKIP(qPrintable("this machine plays no sound: " + player->error()));
+            QTRY_VERIFY_WITH_TIMEOUT(player->positionMs() > round % 4 * 100, 15000);
+            preview.ShowData(Entry(9, Text), Bytes("hello"), 5);
+            QCOMPARE(player->state(), SoundState::Stopped);
+            // Its pipeline goes once control is back in the event loop.
+            QTRY_VERIFY_WITH_TIMEOUT(player->findChildren<QMediaPlayer*>().isEmpty()
+                    && player->findChildren<QAudioDecoder*>().isEmpty(),
+                15000);
+        }
+    }
+
+    // Playing two sounds in a row and then selecting another entry: the
+    // pipelines of the sounds replaced (torn down on their own, later) read
+    // the player's one buffer, which by then held the next sound or nothing
+    // ("QBuffer::seek: Invalid pos"). Each reads bytes of its own now.
+    // Sounds of 5 to 10 s, so that their pipelines still read when they are
+    // replaced; switched while decoding, as soon as they play, and once they
+    // have played a little; then a short sound plays to its end while the
+    // pipelines released go. The test fails on Qt's warning.
+    void playingSoundsInARowThenAnotherEntry()
     {
         QTest::failOnWarning(QRegularExpression(QStringLiteral("QBuffer")));
         QWidget owner;
         CPreviewDlg preview(&owner);
         QVERIFY(preview.Create());
         SoundPlayer* player = preview.soundPlayer();
-        // 5.2 s (after an ID3 tag) and 9.9 s, of silence: where the machine
-        // has a sound device, nothing is heard.
+        // 5.2 s (after an ID3 tag) and 9.9 s, of silence.
         const QByteArray a = QByteArray("ID3\x03\x00\x00\x00\x00\x00\x0A", 10) + QByteArray(10, 0) + SilentMp3(200);
         const QByteArray b = SilentMp3(380);
         const QByteArray shortSound = SilentMp3(20);
@@ -268,7 +297,6 @@ private slots:
             QVERIFY(preview.OnCommand(ID_SOUND_PLAY));
             QTRY_COMPARE_WITH_TIMEOUT(player->state(), SoundState::Finished, 15000);
         }
-        // Every pipeline released is gone.
         preview.ShowData(Entry(9, Text), Bytes("hello"), 5);
         QTRY_VERIFY_WITH_TIMEOUT(
             player->findChildren<QMediaPlayer*>().isEmpty() && player->findChildren<QAudioDecoder*>().isEmpty(), 15000);
