@@ -37,19 +37,18 @@ raw bytes.
 .
 vellumark-cli offers the same core on the command line, with JSON output
 for scripts.")
-# The libraries come from dpkg-shlibdeps; Qt's plugins are loaded at run time,
-# so no library names them: the window needs the platform plugins, TIFF export
-# the image format plugins.
+# The libraries come from dpkg-shlibdeps (Qt for the window; ISA-L,
+# libjpeg-turbo and libtiff, which every export encodes through, for both
+# programs). Qt's platform plugins are loaded at run time, so no library
+# names them: the window needs them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(VELLUMARK_GUI)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-image-formats-plugins")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
   # Play Sound goes through Qt Multimedia's GStreamer backend, which finds its
   # elements at run time: decodebin and audioconvert (base), the MP3 parser
   # and decoder (good) and an audio output.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-pulseaudio | gstreamer1.0-alsa")
-else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins")
 endif()
 
 include(CPack)

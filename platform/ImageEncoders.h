@@ -1,5 +1,7 @@
 #pragma once
-// Image encoders found by MIME type and used to save decoded textures.
+// Saving decoded textures from the window: a QImage handed to the same
+// Qt-free encoders as every other export (platform/imaging), and the list of
+// Qt's own image writers.
 
 #include <QByteArray>
 #include <QImage>
@@ -11,15 +13,16 @@
 
 namespace vm {
 
-// Position of the encoder for `mimeType` in the list of MIME types this
-// system can write (QImageWriter::supportedMimeTypes(), in that order),
-// comparing character by character with case; -1 when there is none. On a
-// match `*format` receives the format name to write with; otherwise it is
-// left untouched.
+// Position of Qt's image writer for `mimeType` in the list of MIME types Qt
+// can write (QImageWriter::supportedMimeTypes(), in that order), comparing
+// character by character with case; -1 when there is none. On a match
+// `*format` receives the format name to write with; otherwise it is left
+// untouched.
 int FindEncoderByMimeType(const QByteArray& mimeType, QByteArray* format);
 
-// Encodes `image` in memory with the encoder for `mimeType`. On failure
-// `error` says why (no encoder, the encoder refused the image, no memory).
+// Encodes `image` in memory as `mimeType` ("image/png", "image/bmp",
+// "image/jpeg" or "image/tiff") through EncodeImage. On failure `error`
+// says why (no such format, the encoder refused the image, no memory).
 bool EncodeQImage(const QImage& image, const QByteArray& mimeType, std::vector<uint8_t>& encoded, std::string& error);
 
 // "image/png", "image/bmp", "image/jpeg" or "image/tiff" for a path ending in
@@ -27,8 +30,8 @@ bool EncodeQImage(const QImage& image, const QByteArray& mimeType, std::vector<u
 QByteArray ImageMimeTypeForPath(const QString& path);
 
 // Saves a decoded texture with the encoder chosen by the file's extension
-// (see ImageMimeTypeForPath). False for another extension, a missing
-// encoder, an empty image or a failed write. `path` is UTF-8.
+// (see ImageMimeTypeForPath). False for another extension, an empty image,
+// an image the encoder refuses or a failed write. `path` is UTF-8.
 bool ExportTextureImage(const QImage& image, const std::string& path);
 
 } // namespace vm
