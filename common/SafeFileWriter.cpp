@@ -24,6 +24,7 @@
 #else
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -175,9 +176,20 @@ std::string FolderOf(const std::string& path)
 
 constexpr int kTempSlots = 32;
 std::atomic<char*> gTempNames[kTempSlots];
+// Set once an interruption removes the files: no file is created after it.
+std::atomic<bool> gInterrupted {false};
+// Threads between creating a file in place and registering its name, and
+// whether the calling thread is one of them.
+std::atomic<int> gCreating {0};
+thread_local std::atomic<bool> tCreating {false};
 
 void RemoveRegisteredTempFiles()
 {
+    gInterrupted.store(true);
+    // A file another thread is creating this moment is registered first
+    // (a creation that hangs is not waited for long).
+    for (int spins = 0; gCreating.load() > (tCreating ? 1 : 0) && spins < 100000; ++spins)
+        sched_yield();
     for (auto& slot : gTempNames)
         if (char* name = slot.load())
             ::unlink(name);
@@ -216,16 +228,21 @@ void InstallInterruptCleanup()
 // was handed on (it became the destination's name, or was removed).
 class RegisteredTempName {
 public:
-    explicit RegisteredTempName(std::string name)
+    // `registerNow` false: the name is registered by Register(), so that
+    // the string is made before a file that must not go unregistered is.
+    explicit RegisteredTempName(std::string name, bool registerNow = true)
         : name_(std::move(name))
     {
         InstallInterruptCleanup();
-        for (int i = 0; i < kTempSlots; ++i) {
+        if (registerNow)
+            Register();
+    }
+    void Register()
+    {
+        for (int i = 0; i < kTempSlots && slot_ < 0; ++i) {
             char* expected = nullptr;
-            if (gTempNames[i].compare_exchange_strong(expected, name_.data())) {
+            if (gTempNames[i].compare_exchange_strong(expected, name_.data()))
                 slot_ = i;
-                break;
-            }
         }
     }
     ~RegisteredTempName()
@@ -687,6 +704,42 @@ bool IsProtected(const WriteOptions& options, const struct stat& st)
         && *options.protectedFile == FileIdentity {uint64_t(st.st_dev), uint64_t(st.st_ino)};
 }
 
+// Creates `path`, which must not exist (nor be a link), and writes it; the
+// partial file is removed when the write fails or the process is
+// interrupted. AlreadyExists when the name is taken.
+WriteOutcome CreateInPlace(const std::string& path, std::span<const uint8_t> bytes)
+{
+    // Registered for removal before an interruption can remove the files:
+    // the interruption waits for a creation under way, and no file is
+    // created once it has begun.
+    RegisteredTempName partial(path, false);
+    gCreating.fetch_add(1);
+    tCreating = true;
+    if (gInterrupted.load()) {
+        tCreating = false;
+        gCreating.fetch_sub(1);
+        return Failed(EINTR);
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    const int openError = errno;
+    if (fd >= 0)
+        partial.Register();
+    tCreating = false;
+    gCreating.fetch_sub(1);
+    if (fd < 0)
+        return openError == EEXIST ? AlreadyExists() : Failed(openError);
+    int error = WriteAll(fd, bytes);
+    const int closeError = CloseChecked(fd);
+    if (error == 0)
+        error = closeError;
+    if (error != 0) {
+        partial.Remove();
+        return Failed(error);
+    }
+    partial.Forget();
+    return Written();
+}
+
 #else // _WIN32
 
 int ErrnoFromWin32(DWORD code)
@@ -880,6 +933,24 @@ private:
     std::wstring name_;
 };
 
+// Creates `target`, which must not exist, and writes it; the partial file is
+// removed when the write fails. AlreadyExists when the name is taken.
+WriteOutcome CreateInPlace(const std::wstring& target, std::span<const uint8_t> bytes)
+{
+    HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? AlreadyExists() : FailedWin32(error);
+    }
+    DWORD error = WriteAllTo(file, bytes);
+    if (!CloseHandle(file) && error == 0)
+        error = GetLastError();
+    if (error == 0)
+        return Written();
+    DeleteFileW(target.c_str());
+    return FailedWin32(error);
+}
+
 WriteOutcome WriteFileSafelyWin32(const std::string& path, std::span<const uint8_t> bytes, const WriteOptions& options)
 {
     const std::wstring target = win32::FilePath(path);
@@ -945,6 +1016,11 @@ WriteOutcome WriteFileSafely(const std::string& path, std::span<const uint8_t> b
     if (path.empty())
         return Failed(ENOENT);
 #ifndef _WIN32
+    if (options.newFile == NewFile::InPlace) {
+        WriteOutcome created = CreateInPlace(path, bytes);
+        if (created.status != WriteStatus::AlreadyExists || options.existing == ExistingFile::Keep)
+            return created;
+    }
     std::string target = path;
     struct stat st {};
     bool exists = ::lstat(target.c_str(), &st) == 0;
@@ -991,6 +1067,11 @@ WriteOutcome WriteFileSafely(const std::string& path, std::span<const uint8_t> b
         return WriteInPlace(target, bytes);
     return WriteThroughTempFile(target, bytes, ExistingFile::Replace, &st);
 #else
+    if (options.newFile == NewFile::InPlace && !path.starts_with("\\\\.\\")) {
+        WriteOutcome created = CreateInPlace(win32::FilePath(path), bytes);
+        if (created.status != WriteStatus::AlreadyExists || options.existing == ExistingFile::Keep)
+            return created;
+    }
     return WriteFileSafelyWin32(path, bytes, options);
 #endif
 }

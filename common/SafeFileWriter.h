@@ -38,12 +38,24 @@ enum class LinkPolicy {
     DoNotFollow,
 };
 
+enum class NewFile {
+    // A file whose name is free is made complete beside it, then named.
+    Complete,
+    // A file whose name is free is created under that name at once (never
+    // through a link, never over a name taken meanwhile) and removed again
+    // when writing it fails or the process is interrupted: three system
+    // calls instead of six, for a folder that takes many new files. A file
+    // that is replaced still goes through a temporary file.
+    InPlace,
+};
+
 struct WriteOptions {
     ExistingFile existing = ExistingFile::Replace;
     LinkPolicy links = LinkPolicy::Follow;
     // The file the program reads from (the open archive): a destination that
     // is this file, by whatever name, is refused and left alone.
     std::optional<FileIdentity> protectedFile;
+    NewFile newFile = NewFile::Complete;
 };
 
 enum class WriteStatus {

@@ -541,6 +541,56 @@ TEST(SafeFileWriter, KeepNeverReplacesAnExistingName)
     EXPECT_EQ(Names(dir.path()), (std::vector<std::string> {"a.raw", "folder.raw"}));
 }
 
+// A batch export creates its new files under their own names at once; what
+// is taken is kept or replaced exactly as with a file made beside its name.
+TEST(SafeFileWriter, FilesCreatedInPlaceAreWholeOrAbsent)
+{
+    TempDir dir;
+    const WriteOptions keep {ExistingFile::Keep, LinkPolicy::DoNotFollow, NewFile::InPlace};
+    const WriteOptions replace {ExistingFile::Replace, LinkPolicy::DoNotFollow, NewFile::InPlace};
+    const fs::path fresh = dir.path() / "0_Text.txt";
+    ASSERT_TRUE(WriteFileSafely(fresh.string(), Bytes("new"), keep).ok());
+    EXPECT_EQ(ReadFileBytes(fresh), Bytes("new"));
+#ifndef _WIN32
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    EXPECT_EQ(ModeOf(fresh) & 0777, 0666u & ~mask);
+#endif
+    EXPECT_EQ(WriteFileSafely(fresh.string(), Bytes("other"), keep).status, WriteStatus::AlreadyExists);
+    EXPECT_EQ(ReadFileBytes(fresh), Bytes("new"));
+    ASSERT_TRUE(WriteFileSafely(fresh.string(), Bytes("replaced"), replace).ok());
+    EXPECT_EQ(ReadFileBytes(fresh), Bytes("replaced"));
+    fs::create_directory(dir.path() / "folder.raw");
+    EXPECT_EQ(WriteFileSafely((dir.path() / "folder.raw").string(), Bytes("x"), keep).status,
+        WriteStatus::AlreadyExists);
+    EXPECT_EQ(WriteFileSafely((dir.path() / "nodir" / "x.raw").string(), Bytes("x"), keep).systemError, ENOENT);
+#ifndef _WIN32
+    // Links planted at the name, dangling or not, are never written through.
+    TempDir outside;
+    const std::string victim = outside.Write("victim", Bytes("precious"));
+    fs::create_symlink(victim, dir.path() / "1.raw");
+    fs::create_symlink(outside.path() / "absent", dir.path() / "2.raw");
+    for (const char* name : {"1.raw", "2.raw"})
+        EXPECT_EQ(WriteFileSafely((dir.path() / name).string(), Bytes("x"), keep).status, WriteStatus::AlreadyExists);
+    EXPECT_FALSE(fs::exists(outside.path() / "absent"));
+    ASSERT_TRUE(WriteFileSafely((dir.path() / "1.raw").string(), Bytes("image"), replace).ok());
+    EXPECT_FALSE(fs::is_symlink(dir.path() / "1.raw"));
+    EXPECT_EQ(ReadFileBytes(victim), Bytes("precious"));
+
+    // A write that fails takes its partial file with it.
+    WriteOutcome failed;
+    {
+        FileSizeLimit limit(4096);
+        failed = WriteFileSafely((dir.path() / "big.raw").string(), std::vector<uint8_t>(100000, 7), keep);
+    }
+    EXPECT_EQ(failed.systemError, EFBIG);
+    EXPECT_FALSE(fs::exists(dir.path() / "big.raw"));
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string> {"0_Text.txt", "1.raw", "2.raw", "folder.raw"}));
+#else
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string> {"0_Text.txt", "folder.raw"}));
+#endif
+}
+
 TEST(SafeFileWriter, SpecialFilesAreWrittenIntoNotReplaced)
 {
 #ifdef _WIN32
