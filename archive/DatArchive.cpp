@@ -393,9 +393,12 @@ std::optional<ByteBuffer> DatArchive::ReadEntryForScan(uint32_t index)
     return ReadAndClassify(entries_[index], true).content;
 }
 
-EntryContent DatArchive::ReadEntryAtIndex(uint32_t index) { return ReadAndClassify(entries_[index], false); }
+EntryContent DatArchive::ReadEntryAtIndex(uint32_t index, ReadMemoryGate* gate)
+{
+    return ReadAndClassify(entries_[index], false, gate);
+}
 
-EntryContent DatArchive::ReadAndClassify(ArchiveEntry& e, bool skipClassified)
+EntryContent DatArchive::ReadAndClassify(ArchiveEntry& e, bool skipClassified, ReadMemoryGate* gate)
 {
     const DiagnosticEntryScope namesEntry(e.index);
     {
@@ -412,6 +415,10 @@ EntryContent DatArchive::ReadAndClassify(ArchiveEntry& e, bool skipClassified)
     }
 
     EntryContent result;
+    // The bytes of a stored size that lie past the end of the file are
+    // never touched (see ReadStored).
+    if (gate && e.size > 0 && e.offset >= 0 && uint64_t(e.offset) < file_->Size())
+        gate->BeforeAllocating(size_t(std::min<uint64_t>(uint64_t(e.size), file_->Size() - uint64_t(e.offset))));
     std::optional<ByteBuffer> stored = ReadStored(e, &result.storedComplete);
     if (!stored) {
         result.status = ContentStatus::Unreadable;
@@ -422,6 +429,8 @@ EntryContent DatArchive::ReadAndClassify(ArchiveEntry& e, bool skipClassified)
     // the stored bytes of an uncompressed one.
     std::optional<ByteBuffer>& content = result.content;
     if (e.compression != 0) {
+        if (gate)
+            gate->BeforeAllocating(std::min(DeclaredLength(*stored), kMaxDeclaredLength));
         content = std::move(Decode(*stored).content);
         stored.reset();
     } else {

@@ -88,6 +88,16 @@ struct ContentHead {
     std::span<const uint8_t> span() const { return {bytes.data(), size}; }
 };
 
+// Told, before an entry's read allocates a buffer (its stored bytes, then
+// the decoded content of a compressed entry), how many bytes of it the read
+// fills, so that a caller reading many entries at once can wait until that
+// much memory is free.
+class ReadMemoryGate {
+public:
+    virtual ~ReadMemoryGate() = default;
+    virtual void BeforeAllocating(size_t bytes) = 0;
+};
+
 // What a read of an entry found: its content, or why it has none.
 enum class ContentStatus {
     Read,        // the content is there
@@ -174,7 +184,7 @@ public:
     // exports read. It also tells whether the stored bytes were all there,
     // so that an extraction can refuse a zero-filled read, and why there is
     // no content when there is none.
-    EntryContent ReadEntryAtIndex(uint32_t index);
+    EntryContent ReadEntryAtIndex(uint32_t index, ReadMemoryGate* gate = nullptr);
 
     bool IsOpen() const { return file_ != nullptr; }
     const ArchiveHeader& header() const { return header_; }
@@ -195,7 +205,7 @@ public:
     std::optional<FileIdentity> Identity() const { return file_ ? file_->Identity() : std::nullopt; }
 
 private:
-    EntryContent ReadAndClassify(ArchiveEntry& e, bool skipClassified);
+    EntryContent ReadAndClassify(ArchiveEntry& e, bool skipClassified, ReadMemoryGate* gate = nullptr);
     // ReadEntryInto's read of a compressed entry, decoded as it is read.
     bool ReadCompressedInto(const ArchiveEntry& e, GrowingContent& into);
     // Under the lock: count the entry in filesRead, classify its content;

@@ -131,6 +131,9 @@ BatchExportTotals RunBatchExport(QWidget* owner, DatArchive& archive, std::vecto
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
         if (asking)
             return;
+        // The question first: the progress read after it is at least as new
+        // as the question, so the dialog behind it shows what is done.
+        const std::optional<std::string> question = observer.PendingQuestion();
         const uint32_t done = observer.done();
         dialog.setValue(int(std::min<uint32_t>(done, INT32_MAX)));
         dialog.setLabelText(
@@ -139,9 +142,9 @@ BatchExportTotals RunBatchExport(QWidget* owner, DatArchive& archive, std::vecto
             ui.onProgress(dialog, done);
         if (dialog.wasCanceled())
             observer.Cancel();
-        if (const std::optional<std::string> path = observer.PendingQuestion()) {
+        if (question) {
             asking = true;
-            const QString name = QString::fromStdString(*path);
+            const QString name = QString::fromStdString(*question);
             const ExistingChoice choice
                 = ui.askExisting ? ui.askExisting(&dialog, name) : AskWithMessageBox(&dialog, name);
             // A cancel meanwhile is passed on before the answer, so the worker

@@ -3,6 +3,7 @@
 
 #include "archive/ContentType.h"
 #include "browser/model/EntryFilter.h"
+#include "cli/CliArgs.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
 #include "common/Utf8Path.h"
@@ -65,7 +66,8 @@ int RunExtractAll(const std::vector<std::string>& raw)
 {
     int exitCode = 0;
     auto args = ParseArchiveCommandArgs("extract-all", raw,
-        {{"--output", "-o"}, {"--force", "", false}, {"--images", ""}, {"--kind", "", true, true}, {"--id", ""}},
+        {{"--output", "-o"}, {"--force", "", false}, {"--images", ""}, {"--kind", "", true, true}, {"--id", ""},
+            {"--jobs", ""}},
         exitCode);
     if (!args)
         return exitCode;
@@ -74,6 +76,12 @@ int RunExtractAll(const std::vector<std::string>& raw)
         return UsageError("extract-all", "-o DIR is required");
     BatchExportOptions options;
     options.folder = *dir;
+    if (auto text = args->Value("--jobs")) {
+        auto jobs = CliArgs::ParseUnsigned(*text);
+        if (!jobs || *jobs == 0 || *jobs > 256)
+            return UsageError("extract-all", "--jobs takes a number from 1 to 256, not '" + *text + "'");
+        options.jobs = unsigned(*jobs);
+    }
     if (auto format = args->Value("--images")) {
         options.imageFormat = ImageExportFormatByName(*format);
         if (options.imageFormat == nullptr)

@@ -60,7 +60,7 @@ const std::vector<Command>& AllCommands()
             RunExtract},
         {"extract-all", "every entry's content into a folder",
             "Usage: vellumark-cli extract-all ARCHIVE -o DIR [--force] [--images FORMAT]\n"
-            "                                 [--kind KIND]... [--id N]\n"
+            "                                 [--kind KIND]... [--id N] [--jobs N]\n"
             "Writes every entry that has content to DIR/<index>_<Type><ext> with the\n"
             "extension of its kind (.mp3, .txt, .dds or .raw) and prints a summary\n"
             "(not with --quiet). Existing files are kept unless --force is given;\n"
@@ -72,7 +72,10 @@ const std::vector<Command>& AllCommands()
             "  --kind KIND      only entries of this kind, a Type as the list shows it\n"
             "                   (Text, Sound, ATEXDXT1, ...) or NotRead; repeat for more\n"
             "  --id N           only the entry with this ID (decimal, or hex with 0x),\n"
-            "                   or #N (list number) or @N (entry index)\n",
+            "                   or #N (list number) or @N (entry index)\n"
+            "  --jobs N         threads that read, decode, encode and write entries\n"
+            "                   (default: every core the program may run on); the\n"
+            "                   files and messages do not depend on N\n",
             RunExtractAll},
         {"export", "a texture entry as an image file",
             "Usage: vellumark-cli export ARCHIVE --index N -o FILE\n"

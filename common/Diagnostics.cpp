@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 namespace vm {
 namespace {
@@ -19,6 +20,7 @@ DiagnosticSink& CurrentSink()
 }
 
 thread_local int64_t tCurrentEntry = -1;
+thread_local DiagnosticCapture* tCapture = nullptr;
 
 } // namespace
 
@@ -32,8 +34,22 @@ DiagnosticEntryScope::~DiagnosticEntryScope() { tCurrentEntry = previous_; }
 
 int64_t CurrentDiagnosticEntry() { return tCurrentEntry; }
 
+DiagnosticCapture::DiagnosticCapture()
+    : previous_(tCapture)
+{
+    tCapture = this;
+}
+
+DiagnosticCapture::~DiagnosticCapture() { tCapture = previous_; }
+
+std::vector<std::string> DiagnosticCapture::Take() { return std::exchange(texts_, {}); }
+
 void WriteDiagnostic(std::string_view text)
 {
+    if (tCapture) {
+        tCapture->Keep(text);
+        return;
+    }
     std::lock_guard<std::mutex> lock(SinkMutex());
     if (CurrentSink()) {
         CurrentSink()(text);

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vm {
 
@@ -33,5 +35,25 @@ private:
 };
 
 int64_t CurrentDiagnosticEntry();
+
+// While alive, keeps what the calling thread writes to the channel instead
+// of passing it on, so that work done on several threads at once can be
+// told in a fixed order afterwards: each kept text is written again with
+// WriteDiagnostic, in the scope of the same entry.
+class DiagnosticCapture {
+public:
+    DiagnosticCapture();
+    ~DiagnosticCapture();
+    DiagnosticCapture(const DiagnosticCapture&) = delete;
+    DiagnosticCapture& operator=(const DiagnosticCapture&) = delete;
+
+    // The texts written so far, one per call of WriteDiagnostic.
+    std::vector<std::string> Take();
+    void Keep(std::string_view text) { texts_.emplace_back(text); }
+
+private:
+    std::vector<std::string> texts_;
+    DiagnosticCapture* previous_;
+};
 
 } // namespace vm

@@ -940,7 +940,11 @@ WriteOutcome CreateInPlace(const std::wstring& target, std::span<const uint8_t> 
     HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? AlreadyExists() : FailedWin32(error);
+        // A folder of that name is refused as access denied, not as taken.
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS
+            || GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return AlreadyExists();
+        return FailedWin32(error);
     }
     DWORD error = WriteAllTo(file, bytes);
     if (!CloseHandle(file) && error == 0)
@@ -1016,9 +1020,10 @@ WriteOutcome WriteFileSafely(const std::string& path, std::span<const uint8_t> b
     if (path.empty())
         return Failed(ENOENT);
 #ifndef _WIN32
+    // A taken name goes the usual way below: kept, refused or replaced.
     if (options.newFile == NewFile::InPlace) {
         WriteOutcome created = CreateInPlace(path, bytes);
-        if (created.status != WriteStatus::AlreadyExists || options.existing == ExistingFile::Keep)
+        if (created.status != WriteStatus::AlreadyExists)
             return created;
     }
     std::string target = path;
@@ -1069,7 +1074,7 @@ WriteOutcome WriteFileSafely(const std::string& path, std::span<const uint8_t> b
 #else
     if (options.newFile == NewFile::InPlace && !path.starts_with("\\\\.\\")) {
         WriteOutcome created = CreateInPlace(win32::FilePath(path), bytes);
-        if (created.status != WriteStatus::AlreadyExists || options.existing == ExistingFile::Keep)
+        if (created.status != WriteStatus::AlreadyExists)
             return created;
     }
     return WriteFileSafelyWin32(path, bytes, options);

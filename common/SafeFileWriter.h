@@ -44,8 +44,9 @@ enum class NewFile {
     // A file whose name is free is created under that name at once (never
     // through a link, never over a name taken meanwhile) and removed again
     // when writing it fails or the process is interrupted: three system
-    // calls instead of six, for a folder that takes many new files. A file
-    // that is replaced still goes through a temporary file.
+    // calls instead of six, for a folder that takes many new files. A name
+    // that is taken is kept, refused or replaced as with Complete (a file
+    // that is replaced still goes through a temporary file).
     InPlace,
 };
 

@@ -6,8 +6,11 @@
 // an image. Files are written whole or not at all, never through a link
 // planted in the folder and never over the archive being read, and a name
 // that is taken is replaced only as the observer decides (once per run).
-// Qt-free; images go through the system's encoders.
+// Entries are read, decoded, encoded and written on several threads at once,
+// within a memory budget, and reported in their order. Qt-free; images go
+// through the encoders of platform/imaging.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -25,21 +28,33 @@ struct BatchExportOptions {
     // A texture's content is written raw as well as an image (extract-all);
     // false: only the image, or the raw content when no image can be made.
     bool rawForImages = true;
+    // Threads that read, decode, encode and write entries (the calling
+    // thread among them); 0: one for every processor the program may run on.
+    unsigned jobs = 0;
+    // The memory the entries in flight may hold at once (stored bytes,
+    // content, pixels, the encoder's working memory and the file): a thread
+    // whose next entry does not fit waits, except for the first entry not
+    // finished yet, which always goes on.
+    size_t memoryBudget = size_t(512) << 20;
 };
 
 enum class ExistingChoice { Replace, Skip, Cancel };
 
+// Called on the run's threads, one call at a time, in the entries' order.
 class BatchExportObserver {
 public:
     virtual ~BatchExportObserver() = default;
-    // Before each entry: entries done and bytes written so far. False
-    // cancels the run before that entry.
+    // Before the first entry and each time more of the entries are done, in
+    // order: how many (the first `done` entries are finished) and the bytes
+    // they wrote. False cancels the run: no entry starts writing after it,
+    // and the files being written are finished (whole files only).
     virtual bool Progress(uint32_t done, uint64_t bytes) { return true; }
-    // The first time a file's name is taken: what to do with it and with
-    // every later one of the run.
+    // The first time a file's name is taken, in the entries' order (every
+    // entry before it is finished): what to do with it and with every later
+    // one of the run.
     virtual ExistingChoice OnFirstExisting(const std::string& path) = 0;
     // A file that could not be written or an entry that could not be read
-    // whole, with the reason ("cannot write "...": No space left on device").
+    // whole, with the reason ("cannot write "...": No space left on device).
     virtual void OnFailure(const std::string& message) {}
 };
 
@@ -52,7 +67,8 @@ struct BatchExportTotals {
     uint32_t failed = 0;
     uint64_t bytes = 0;
     // Stopped at an error every later file would meet (the folder is gone or
-    // read-only, the disk is full), or cancelled by the observer.
+    // read-only, the disk is full; entries after it in the order are not
+    // reported as failed), or cancelled by the observer.
     bool stopped = false;
     bool cancelled = false;
     // The first failures, for a summary.
@@ -63,7 +79,8 @@ struct BatchExportTotals {
 // must exist. Each entry is read whatever its type (and classified on its
 // first read); an entry whose stored bytes cannot be read whole, or whose
 // content cannot be decompressed, counts as failed. May run on any thread
-// beside the window and the scan.
+// beside the window and the scan; returns when every thread it started has
+// ended.
 BatchExportTotals ExportEntries(DatArchive& archive, std::span<const uint32_t> entries,
     const BatchExportOptions& options, BatchExportObserver& observer);
 

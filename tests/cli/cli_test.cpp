@@ -137,6 +137,36 @@ TEST_F(CliTest, ExtractAllNamesFilesByIndexAndKindAndKeepsExistingOnes)
     EXPECT_NE(forced.out.find("Extracted 3 of 4"), std::string::npos) << forced.out;
 }
 
+// The sample archive's every kind, with images and the texture messages of
+// its damaged entries: the same files, summary and messages on one thread
+// as on eight.
+TEST(CliExtractAllJobs, ThreadsChangeNeitherFilesNorMessages)
+{
+    TempDir dir;
+    const std::string sample = (dir.path() / "sample.dat").string();
+    ASSERT_EQ(Cli({"make-sample", sample}).exitCode, 0);
+    std::map<std::string, std::vector<uint8_t>> first;
+    std::string firstErr, firstOut;
+    for (const char* jobs : {"1", "8"}) {
+        const auto out = dir.path() / jobs;
+        auto r = Cli({"extract-all", sample, "-o", out.string(), "--images", "png", "--jobs", jobs});
+        std::map<std::string, std::vector<uint8_t>> files;
+        for (const auto& e : std::filesystem::directory_iterator(out))
+            files[e.path().filename().string()] = ReadFileBytes(e.path());
+        // The summary names the folder, which differs.
+        const std::string summary = r.out.substr(0, r.out.find(" to "));
+        if (first.empty()) {
+            EXPECT_GT(files.size(), 100u);
+            first = files, firstErr = r.err, firstOut = summary;
+            continue;
+        }
+        EXPECT_TRUE(files == first);
+        EXPECT_EQ(r.err, firstErr);
+        EXPECT_EQ(summary, firstOut);
+    }
+    EXPECT_EQ(Cli({"extract-all", sample, "-o", (dir.path() / "x").string(), "--jobs", "0"}).exitCode, 2);
+}
+
 // extract-all's selection: exactly the entries of the kinds asked for, or of
 // the ID asked for (several entries share one).
 TEST(CliExtractAllSelection, KindsAndAnIdWriteExactlyTheirEntries)

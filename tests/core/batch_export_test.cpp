@@ -1,7 +1,8 @@
 // Writing many entries into a folder, as the window's "Export all shown..."
 // and extract-all do: names, raw and image forms, one decision about taken
 // names for the whole run, cancelling between entries, and never a partial
-// file or a write through a planted link.
+// file or a write through a planted link; on several threads, the same
+// files, totals and messages in the same order as on one.
 
 #include "archive/ContentType.h"
 #include "archive/DatArchive.h"
@@ -9,13 +10,16 @@
 #include "preview/batch/BatchExport.h"
 #include "preview/model/ExportRules.h"
 #include "tests/support/TestFiles.h"
+#include "texture/TextureDecoder.h"
 #include "writer/ArchiveWriter.h"
+#include "writer/StreamEncoder.h"
 #include "writer/TextureWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 using namespace vm;
 using namespace vm::test;
@@ -76,10 +80,11 @@ protected:
         options.folder = out.string();
     }
 
-    BatchExportTotals Export(std::vector<uint32_t> entries)
+    BatchExportTotals Export(std::vector<uint32_t> entries) { return ExportFrom(archive, entries); }
+    BatchExportTotals ExportFrom(DatArchive& from, std::vector<uint32_t> entries)
     {
         CapturedDiagnostics quiet; // the undecodable texture's message
-        return ExportEntries(archive, entries, options, observer);
+        return ExportEntries(from, entries, options, observer);
     }
 
     TempDir dir;
@@ -99,7 +104,12 @@ TEST_F(BatchExportTest, EveryEntryWithContentIsWrittenRawUnderItsName)
     EXPECT_EQ(totals.written, 4u);
     EXPECT_EQ(totals.noContent, 1u);
     EXPECT_EQ(totals.failed, 0u);
-    EXPECT_EQ(observer.progress, (std::vector<uint32_t> {0, 1, 2, 3, 4, 5}));
+    // From none to all, rising: on several threads entries finish in any
+    // order, and the progress counts those finished in a row.
+    ASSERT_FALSE(observer.progress.empty());
+    EXPECT_EQ(observer.progress.front(), 0u);
+    EXPECT_EQ(observer.progress.back(), 5u);
+    EXPECT_TRUE(std::ranges::adjacent_find(observer.progress, std::greater_equal<>()) == observer.progress.end());
 }
 
 TEST_F(BatchExportTest, TexturesAsImagesOnlyOrBesideTheirContent)
@@ -153,6 +163,7 @@ TEST_F(BatchExportTest, TakenNamesAreDecidedOnceForTheWholeRun)
 
 TEST_F(BatchExportTest, CancellingStopsBetweenEntriesWithWholeFilesOnly)
 {
+    options.jobs = 1; // on one thread, exactly before the entry it is told at
     observer.cancelAt = 2;
     const BatchExportTotals totals = Export({0, 1, 3, 4});
     EXPECT_TRUE(totals.cancelled);
@@ -184,4 +195,223 @@ TEST_F(BatchExportTest, APlantedLinkIsNotFollowedAndAFolderWideErrorStopsTheRun)
     EXPECT_EQ(totals.failed, 1u);
     ASSERT_EQ(observer.failures.size(), 1u);
     EXPECT_NE(observer.failures[0].find("No such file or directory"), std::string::npos) << observer.failures[0];
+}
+
+namespace {
+
+// Many entries of every outcome: texts, textures (DXT1 and DXT5, some
+// compressed), an undecodable texture, entries without content, and an entry
+// whose bytes run past the end of the file (it comes last in the file).
+std::vector<WriterEntry> ManyEntries(uint32_t count)
+{
+    std::vector<WriterEntry> entries(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        WriterEntry& e = entries[i];
+        TextureContainerOptions texture;
+        texture.variant = i % 2 ? '1' : '5';
+        const uint16_t side = uint16_t(8 << (i % 4));
+        switch (i % 7) {
+        case 0:
+        case 3:
+            e.stored = EncodeTexture(MakeSamplePicture(SamplePicture::Shapes, side, side), side, side, texture);
+            break;
+        case 1:
+            e.stored = EncodeStream(Bytes(";*** text " + std::string(i * 13 % 700, char('a' + i % 26))), {});
+            e.compression = 8;
+            break;
+        case 2:
+            e.contentFlag = 0;
+            e.stored = Bytes("none");
+            break;
+        case 4:
+            texture.variant = 'A';
+            e.stored = EncodeTexture(MakeSamplePicture(SamplePicture::Logo, 8, 8), 8, 8, texture);
+            break;
+        case 5:
+            if (i % 3 == 0) {
+                // Wider than a JPEG may be: its image fails.
+                TextureContainerOptions wide;
+                wide.variant = '1';
+                wide.streamFlags = SolidColorRuns;
+                e.stored = WriteTextureContainer(std::vector<uint8_t>(65535 / 4 * 8), 65535, 4, wide);
+                break;
+            }
+            [[fallthrough]];
+        default:
+            e.stored = Bytes("ffna " + std::to_string(i));
+            break;
+        }
+    }
+    entries.back().stored = Bytes("cut short");
+    entries.back().contentFlag = 1;
+    entries.back().sizeOverride = int32_t(1) << 30;
+    return entries;
+}
+
+std::map<std::string, std::vector<uint8_t>> Files(const fs::path& folder)
+{
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const auto& e : fs::directory_iterator(folder))
+        files[e.path().filename().string()] = ReadFileBytes(e.path());
+    return files;
+}
+
+} // namespace
+
+TEST_F(BatchExportTest, ManyThreadsWriteWhatOneThreadWritesAndTellItInTheSameOrder)
+{
+    constexpr uint32_t kCount = 150;
+    DatArchive many;
+    ASSERT_EQ(many.Open(dir.Write("many.dat", BuildArchiveBytes(ManyEntries(kCount)))), kCount);
+    std::vector<uint32_t> order(kCount);
+    for (uint32_t i = 0; i < kCount; ++i)
+        order[i] = (i * 37) % kCount; // not the file's order
+    const bool images = ImageEncodingAvailable();
+    if (images)
+        options.imageFormat = ImageExportFormatByName("jpg");
+
+    struct Run {
+        unsigned jobs;
+        size_t budget;
+    };
+    std::map<std::string, std::vector<uint8_t>> oneThread;
+    BatchExportTotals first;
+    std::vector<std::string> firstFailures;
+    std::string firstMessages;
+    // One thread; eight; eight held to a budget so small that only the first
+    // unfinished entry may go on beside one other.
+    for (const Run& run : {Run {1, size_t(512) << 20}, Run {8, size_t(512) << 20}, Run {8, 1}}) {
+        fs::remove_all(out);
+        fs::create_directory(out);
+        options.jobs = run.jobs;
+        options.memoryBudget = run.budget;
+        observer = RecordingObserver();
+        // The decoders' messages (the undecodable textures'), with the entry
+        // each names.
+        std::string messages;
+        const DiagnosticSink previous = SetDiagnosticSink([&](std::string_view text) {
+            messages += std::to_string(CurrentDiagnosticEntry()) + ": " + std::string(text);
+        });
+        const BatchExportTotals totals = ExportEntries(many, order, options, observer);
+        SetDiagnosticSink(previous);
+        EXPECT_FALSE(totals.stopped);
+        EXPECT_EQ(observer.progress.back(), kCount);
+        EXPECT_TRUE(std::ranges::adjacent_find(observer.progress, std::greater_equal<>()) == observer.progress.end());
+        if (run.jobs == 1) {
+            oneThread = Files(out);
+            first = totals;
+            firstFailures = observer.failures;
+            firstMessages = messages;
+            EXPECT_GT(std::ranges::count(messages, '\n'), 10);
+            EXPECT_GT(totals.noContent, 0u);
+            if (images) {
+                EXPECT_GT(totals.images, 0u);
+                EXPECT_EQ(totals.failed, 8u) << "the entry cut short and the images too wide";
+            }
+            continue;
+        }
+        EXPECT_EQ(Files(out), oneThread) << run.jobs << " threads, budget " << run.budget;
+        EXPECT_EQ(totals.written, first.written);
+        EXPECT_EQ(totals.images, first.images);
+        EXPECT_EQ(totals.noContent, first.noContent);
+        EXPECT_EQ(totals.bytes, first.bytes);
+        EXPECT_EQ(totals.failures, first.failures);
+        EXPECT_EQ(observer.failures, firstFailures);
+        EXPECT_EQ(messages, firstMessages);
+    }
+}
+
+TEST_F(BatchExportTest, OnManyThreadsTheQuestionNamesTheFirstTakenNameInTheOrder)
+{
+    if (!ImageEncodingAvailable())
+        GTEST_SKIP() << "skipped: this build has no image encoders";
+    // Entry 10 is a large texture whose image takes long to make; the other
+    // threads meet the later taken names of small entries meanwhile.
+    constexpr uint32_t kCount = 100;
+    std::vector<WriterEntry> entries(kCount);
+    for (uint32_t i = 0; i < kCount; ++i)
+        entries[i].stored = Bytes("ffna " + std::to_string(i));
+    TextureContainerOptions dxt5;
+    dxt5.variant = '5';
+    entries[10].stored = EncodeTexture(MakeSamplePicture(SamplePicture::Shapes, 1024, 1024), 1024, 1024, dxt5);
+    DatArchive many;
+    ASSERT_EQ(many.Open(dir.Write("many.dat", BuildArchiveBytes(entries))), kCount);
+    std::vector<uint32_t> all(kCount);
+    for (uint32_t i = 0; i < kCount; ++i)
+        all[i] = i;
+    options.jobs = 8;
+    options.imageFormat = ImageExportFormatByName("png");
+    const std::vector<uint8_t> mine = Bytes("mine");
+    const std::vector<std::string> taken {"10_ATEXDXT5.png", "50_FFNA.raw", "90_FFNA.raw"};
+    for (ExistingChoice choice : {ExistingChoice::Skip, ExistingChoice::Replace}) {
+        fs::remove_all(out);
+        fs::create_directory(out);
+        for (const std::string& name : taken)
+            dir.Write("out/" + name, mine);
+        observer = RecordingObserver();
+        observer.choice = choice;
+        const BatchExportTotals totals = ExportFrom(many, all);
+        EXPECT_EQ(observer.asked, std::vector<std::string> {(out / taken[0]).string()});
+        EXPECT_EQ(totals.existing, choice == ExistingChoice::Skip ? 3u : 0u);
+        for (const std::string& name : taken)
+            EXPECT_EQ(ReadFileBytes(out / name) == mine, choice == ExistingChoice::Skip) << name;
+    }
+}
+
+TEST_F(BatchExportTest, OnManyThreadsCancellingStartsNoLaterEntryAndLeavesWholeFiles)
+{
+    constexpr uint32_t kCount = 200;
+    std::vector<WriterEntry> entries(kCount);
+    for (uint32_t i = 0; i < kCount; ++i)
+        entries[i].stored = std::vector<uint8_t>(20000 + i, uint8_t(i));
+    DatArchive many;
+    ASSERT_EQ(many.Open(dir.Write("many.dat", BuildArchiveBytes(entries))), kCount);
+    std::vector<uint32_t> all(kCount);
+    for (uint32_t i = 0; i < kCount; ++i)
+        all[i] = i;
+    options.jobs = 4;
+    // Beside the first unfinished entry, one other at a time.
+    options.memoryBudget = 1;
+    observer.cancelAt = 8;
+    const BatchExportTotals totals = ExportFrom(many, all);
+    EXPECT_TRUE(totals.cancelled);
+    // The progress went on to the first count of 8 or more, which cancelled
+    // the run; every entry it counted is there.
+    const uint32_t cancelledAt = observer.progress.back();
+    ASSERT_GE(cancelledAt, 8u);
+    ASSERT_EQ(std::ranges::count_if(observer.progress, [](uint32_t done) { return done >= 8; }), 1);
+    const auto files = Files(out);
+    EXPECT_EQ(totals.written, files.size());
+    for (uint32_t i = 0; i < cancelledAt; ++i)
+        EXPECT_TRUE(files.count(std::to_string(i) + "_Unknown.raw")) << i;
+    for (const auto& [name, bytes] : files) {
+        const uint32_t index = uint32_t(std::stoul(name));
+        EXPECT_LT(index, cancelledAt + 8) << "started after the cancel: " << name;
+        EXPECT_EQ(bytes, std::vector<uint8_t>(20000 + index, uint8_t(index))) << name;
+    }
+}
+
+TEST_F(BatchExportTest, TheDecodersMessagesAreToldInTheEntriesOrder)
+{
+    // Entry 0 takes long to read (32 MiB) before its decoder refuses it; the
+    // small entries after it are refused at once on the other threads.
+    TextureContainerOptions dxta;
+    dxta.variant = 'A';
+    std::vector<WriterEntry> entries(12);
+    for (WriterEntry& e : entries)
+        e.stored = EncodeTexture(MakeSamplePicture(SamplePicture::Logo, 8, 8), 8, 8, dxta);
+    entries[0].stored.resize(size_t(32) << 20);
+    DatArchive many;
+    ASSERT_EQ(many.Open(dir.Write("many.dat", BuildArchiveBytes(entries))), 12u);
+    std::vector<uint32_t> all(12);
+    for (uint32_t i = 0; i < 12; ++i)
+        all[i] = i;
+    options.jobs = 4;
+    options.imageFormat = ImageExportFormatByName("png");
+    std::vector<int64_t> named;
+    const DiagnosticSink previous
+        = SetDiagnosticSink([&](std::string_view) { named.push_back(CurrentDiagnosticEntry()); });
+    ExportEntries(many, all, options, observer);
+    SetDiagnosticSink(previous);
+    EXPECT_EQ(named, (std::vector<int64_t> {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
 }

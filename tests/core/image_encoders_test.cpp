@@ -14,13 +14,12 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <thread>
-
-#include <unistd.h>
 
 using namespace vm;
 
@@ -190,8 +189,8 @@ TEST(ImageEncoders, JpegAndTiffReadBackThroughTheirLibraries)
     EXPECT_LE(totalError, 4L * long(p.width * p.height * 3)) << "a mean error of at most 4 per channel";
 
     const Picture translucent = Make(Content::RandomAlpha, 33, 17, 5);
-    ASSERT_TRUE(EncodeImage(translucent.bgra, translucent.width, translucent.height,
-        *ImageExportFormatByName("tiff"), encoded, error))
+    ASSERT_TRUE(EncodeImage(translucent.bgra, translucent.width, translucent.height, *ImageExportFormatByName("tiff"),
+        encoded, error))
         << error;
     char name[] = "/tmp/vellumark-tiff-XXXXXX";
     const int fd = mkstemp(name);

@@ -546,8 +546,8 @@ TEST(SafeFileWriter, KeepNeverReplacesAnExistingName)
 TEST(SafeFileWriter, FilesCreatedInPlaceAreWholeOrAbsent)
 {
     TempDir dir;
-    const WriteOptions keep {ExistingFile::Keep, LinkPolicy::DoNotFollow, NewFile::InPlace};
-    const WriteOptions replace {ExistingFile::Replace, LinkPolicy::DoNotFollow, NewFile::InPlace};
+    const WriteOptions keep {ExistingFile::Keep, LinkPolicy::DoNotFollow, std::nullopt, NewFile::InPlace};
+    const WriteOptions replace {ExistingFile::Replace, LinkPolicy::DoNotFollow, std::nullopt, NewFile::InPlace};
     const fs::path fresh = dir.path() / "0_Text.txt";
     ASSERT_TRUE(WriteFileSafely(fresh.string(), Bytes("new"), keep).ok());
     EXPECT_EQ(ReadFileBytes(fresh), Bytes("new"));

@@ -540,14 +540,15 @@ private slots:
         };
         auto dlg = Open(Archive("big.dat", big), options);
         dlg->OnExportAllShown();
-        QStringList names;
-        for (const auto& e : fs::directory_iterator(out))
-            names << QString::fromStdString(e.path().filename().string());
-        names.sort();
-        QCOMPARE(names, (QStringList {"0_Unknown.raw", "1_Unknown.raw", "2_Unknown.raw"}));
-        QCOMPARE(fs::file_size(out / "0_Unknown.raw"), kBytes);
-        QCOMPARE(fs::file_size(out / "1_Unknown.raw"), kBytes);
-        QCOMPARE(fs::file_size(out / "2_Unknown.raw"), size_t(4));
+        // The entries before the question are written; those the export's
+        // other threads had under way may be (each whole), and the taken
+        // name is kept.
+        for (const auto& e : fs::directory_iterator(out)) {
+            const std::string name = e.path().filename().string();
+            QVERIFY2(name.size() == 13 && name.substr(1) == "_Unknown.raw", name.c_str());
+            QCOMPARE(fs::file_size(e.path()), name[0] == '2' ? size_t(4) : kBytes);
+        }
+        QVERIFY(fs::exists(out / "0_Unknown.raw") && fs::exists(out / "1_Unknown.raw"));
         QVERIFY(boxes.texts.back().contains("was cancelled"));
     }
 
@@ -652,33 +653,24 @@ private slots:
     void theExportProgressCountsEntriesAndBytes()
     {
         // Three texts of 6 bytes; the second one's file is there already.
-        // The export is held at the third entry (its read waits for the
-        // archive's lock, taken while the question is answered), so the
-        // progress shows a known state until the test lets it go on.
+        // The question about it comes once the first entry is finished, and
+        // the progress then shows that entry and its bytes.
         const fs::path out = dir.path() / "progress";
         fs::create_directories(out);
         dir.Write("progress/1_Text.txt", std::vector<uint8_t> {'m', 'i', 'n', 'e'});
-        std::unique_lock<std::recursive_mutex> holdExport;
-        QString heldLabel;
+        QString labelAtQuestion;
         CVellumarkDlg::Options options;
         options.chooseExportAll = [&](QWidget*, uint32_t) {
             return std::optional<ExportAllChoice>(ExportAllChoice {QString::fromStdString(out.string()), 0});
         };
-        options.exportUi.askExisting = [&](QWidget*, const QString&) {
-            holdExport.lock();
+        options.exportUi.askExisting = [&](QWidget* progress, const QString&) {
+            labelAtQuestion = qobject_cast<QProgressDialog*>(progress)->labelText();
             return ExistingChoice::Skip;
-        };
-        options.exportUi.onProgress = [&](QProgressDialog& progress, uint32_t done) {
-            if (holdExport.owns_lock() && done == 2) {
-                heldLabel = progress.labelText();
-                holdExport.unlock();
-            }
         };
         auto dlg = Open(Archive("three.dat", {Stored(";*** a"), Stored(";*** b"), Stored(";*** c")}), options);
         QTRY_VERIFY(dlg->ScanFinished());
-        holdExport = std::unique_lock<std::recursive_mutex>(dlg->archive().lock(), std::defer_lock);
         dlg->OnExportAllShown();
-        QCOMPARE(heldLabel, QString("2 of 3 entries, 6 bytes written"));
+        QCOMPARE(labelAtQuestion, QString("1 of 3 entries, 6 bytes written"));
         QVERIFY(boxes.texts.back().contains("Written: 2 files"));
     }
 };
