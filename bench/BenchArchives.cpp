@@ -1,5 +1,6 @@
 #include "bench/BenchArchives.h"
 
+#include "bench/RealImages.h"
 #include "writer/ArchiveWriter.h"
 #include "writer/SampleArchive.h"
 #include "writer/StreamEncoder.h"
@@ -178,6 +179,44 @@ std::string RepeatedStreamArchive(uint32_t records)
         repeat.sizeOverride = size;
         for (uint32_t i = 1; i < records; ++i)
             writer.Add(repeat, error);
+    });
+}
+
+std::string TextureArchive(uint32_t textures)
+{
+    const std::vector<BenchPicture>& pictures = RealPictures();
+    const bool real = RealPicturesSource().find("real pictures") != std::string::npos;
+    const std::string name = "textures-" + std::to_string(textures) + (real ? "-real" : "-procedural") + ".dat";
+    return CachedArchive(name, {}, [&](ArchiveWriter& writer) {
+        std::string error;
+        constexpr uint32_t kSides[] = {128, 256, 256, 512};
+        for (uint32_t t = 0; t < textures; ++t) {
+            const BenchPicture& picture = pictures[t % pictures.size()];
+            const uint32_t side = kSides[t % 4];
+            // A tile of the picture at a place that moves from texture to texture.
+            const uint32_t room = (picture.side - side) / 4 + 1;
+            const uint32_t x0 = (t * 37 % room) * 4;
+            const uint32_t y0 = (t * 53 % room) * 4;
+            std::vector<uint8_t> rgba(size_t(side) * side * 4);
+            for (uint32_t y = 0; y < side; ++y) {
+                const uint8_t* row = picture.bgra.data() + (size_t(y0 + y) * picture.side + x0) * 4;
+                uint8_t* out = rgba.data() + size_t(y) * side * 4;
+                for (uint32_t x = 0; x < side; ++x) {
+                    out[4 * x] = row[4 * x + 2];
+                    out[4 * x + 1] = row[4 * x + 1];
+                    out[4 * x + 2] = row[4 * x];
+                    out[4 * x + 3] = row[4 * x + 3];
+                }
+            }
+            TextureContainerOptions options;
+            options.variant = picture.alpha ? '5' : '1';
+            WriterEntry e;
+            e.stored = EncodeStream(EncodeTexture(rgba, uint16_t(side), uint16_t(side), options), {.level = 2});
+            e.compression = 8;
+            e.id = int32_t(t);
+            if (!writer.Add(e, error))
+                break;
+        }
     });
 }
 

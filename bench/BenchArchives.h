@@ -19,6 +19,11 @@ std::string SmallEntryArchive(uint32_t entries);
 // a mix of text-like and binary-like content, of about `totalBytes` of content.
 std::string ContentArchive(uint64_t totalBytes);
 
+// An archive of `textures` compressed texture containers (DXT1 for opaque,
+// DXT5 for translucent pictures) cut from the real pictures (RealImages.h),
+// 128 to 512 pixels square (about 100,000 pixels on average).
+std::string TextureArchive(uint32_t textures);
+
 // An archive of `records` records that all point at one compressed stream
 // declaring 1 GiB of content (zeros).
 std::string RepeatedStreamArchive(uint32_t records);

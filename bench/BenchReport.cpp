@@ -17,6 +17,7 @@ struct Figure {
     double bytesPerSecond = 0;
     double itemsPerSecond = 0;
     double peakBytes = 0; // a memory figure: the rise of the peak resident size
+    double fileBytes = 0; // the size of what a benchmark wrote
 };
 
 std::vector<std::string>& MeanPrefixes()
@@ -52,6 +53,8 @@ public:
                 f.itemsPerSecond = it->second;
             if (auto it = run.counters.find("peak_bytes"); it != run.counters.end())
                 f.peakBytes = it->second;
+            if (auto it = run.counters.find("file_bytes"); it != run.counters.end())
+                f.fileBytes = it->second;
             if (run.run_type == Run::RT_Aggregate || figures.count(name) == 0)
                 figures[name] = f;
         }
@@ -70,6 +73,8 @@ std::string Describe(const Figure& f)
         std::snprintf(text, sizeof text, "%.2f M/s", f.itemsPerSecond / 1e6);
     else if (f.itemsPerSecond > 0)
         std::snprintf(text, sizeof text, "%.2f k/s", f.itemsPerSecond / 1e3);
+    else if (f.fileBytes > 0)
+        std::snprintf(text, sizeof text, "%.3f MB", f.fileBytes / 1e6);
     else
         std::snprintf(text, sizeof text, "%.3f ms", f.seconds * 1e3);
     return text;
@@ -148,6 +153,9 @@ int RunAndReport(int argc, char** argv)
             } else if (ours.itemsPerSecond > 0 && ref.itemsPerSecond > 0) {
                 ratio = ours.itemsPerSecond / ref.itemsPerSecond;
                 unit = "x speed";
+            } else if (ours.fileBytes > 0 && ref.fileBytes > 0) {
+                ratio = ours.fileBytes / ref.fileBytes;
+                unit = "x size";
             } else {
                 ratio = ours.seconds / ref.seconds;
                 unit = "x time";

@@ -106,10 +106,13 @@ public:
         }
         const unsigned jobs
             = std::max(1u, std::min(options_.jobs ? options_.jobs : UsableHardwareThreads(), std::max(count_, 1u)));
-        std::vector<std::thread> helpers;
-        for (unsigned t = 1; t < jobs; ++t) {
+        // On one thread the calling thread does the work; otherwise it only
+        // waits, so that the system spreads the workers over the processors
+        // rather than keep one of them on the calling thread's.
+        std::vector<std::thread> workers;
+        for (unsigned t = 0; t < jobs && jobs > 1; ++t) {
             try {
-                helpers.emplace_back([this] {
+                workers.emplace_back([this] {
                     NameThisThread("vm-export");
                     Work();
                 });
@@ -117,8 +120,9 @@ public:
                 break; // fewer threads: the run still completes
             }
         }
-        Work();
-        for (std::thread& t : helpers)
+        if (workers.empty())
+            Work();
+        for (std::thread& t : workers)
             t.join();
 
         // What no thread reported: entries after a gap that cancelling left.

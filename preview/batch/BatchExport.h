@@ -28,8 +28,9 @@ struct BatchExportOptions {
     // A texture's content is written raw as well as an image (extract-all);
     // false: only the image, or the raw content when no image can be made.
     bool rawForImages = true;
-    // Threads that read, decode, encode and write entries (the calling
-    // thread among them); 0: one for every processor the program may run on.
+    // Threads that read, decode, encode and write entries (with 1 the
+    // calling thread itself); 0: one for every processor the program may run
+    // on.
     unsigned jobs = 0;
     // The memory the entries in flight may hold at once (stored bytes,
     // content, pixels, the encoder's working memory and the file): a thread
