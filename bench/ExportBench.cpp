@@ -351,7 +351,9 @@ void SmallTar(benchmark::State& state)
     const std::string encoding = "Export/PNG encoding, 60 real pictures, one thread";
     const std::string size = "Export/PNG file size, 60 real pictures";
     benchmark::RegisterBenchmark((encoding + "/ours").c_str(), PngEncoding, OursPng)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((size + "/ours").c_str(), PngSize, OursPng)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark((size + "/ours").c_str(), PngSize, OursPng)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
 #if VELLUMARK_BENCH_GUI
     benchmark::RegisterBenchmark((encoding + "/ref:Qt's writer (before)").c_str(), PngEncoding, QtWriterPng)
         ->Unit(benchmark::kMillisecond);

@@ -239,6 +239,7 @@ public:
     }
     void Register()
     {
+        owned_ = true;
         for (int i = 0; i < kTempSlots && slot_ < 0; ++i) {
             char* expected = nullptr;
             if (gTempNames[i].compare_exchange_strong(expected, name_.data()))
@@ -712,7 +713,10 @@ WriteOutcome CreateInPlace(const std::string& path, std::span<const uint8_t> byt
     // Registered for removal before an interruption can remove the files:
     // the interruption waits for a creation under way, and no file is
     // created once it has begun.
+    // The name is ours (to remove if the write fails) only once the file is
+    // made: a name that is taken belongs to someone else.
     RegisteredTempName partial(path, false);
+    partial.Forget();
     gCreating.fetch_add(1);
     tCreating = true;
     if (gInterrupted.load()) {
