@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 
 using namespace vm;
 using namespace vm::test;
@@ -370,25 +371,48 @@ TEST_F(BatchExportTest, OnManyThreadsCancellingStartsNoLaterEntryAndLeavesWholeF
     for (uint32_t i = 0; i < kCount; ++i)
         all[i] = i;
     options.jobs = 4;
-    // Beside the first unfinished entry, one other at a time.
-    options.memoryBudget = 1;
-    observer.cancelAt = 8;
-    const BatchExportTotals totals = ExportFrom(many, all);
+    // Cancelled at the first count of 8 or more; the files there as it
+    // cancels are noted.
+    class CancellingObserver : public RecordingObserver {
+    public:
+        explicit CancellingObserver(fs::path folder)
+            : folder_(std::move(folder))
+        {
+        }
+        bool Progress(uint32_t done, uint64_t bytes) override
+        {
+            RecordingObserver::Progress(done, bytes);
+            if (done < 8)
+                return true;
+            for (const auto& e : fs::directory_iterator(folder_))
+                atCancel.insert(e.path().filename().string());
+            return false;
+        }
+        std::set<std::string> atCancel;
+
+    private:
+        fs::path folder_;
+    } cancelling(out);
+    CapturedDiagnostics quiet;
+    const BatchExportTotals totals = ExportEntries(many, all, options, cancelling);
     EXPECT_TRUE(totals.cancelled);
-    // The progress went on to the first count of 8 or more, which cancelled
-    // the run; every entry it counted is there.
-    const uint32_t cancelledAt = observer.progress.back();
+    const uint32_t cancelledAt = cancelling.progress.back();
     ASSERT_GE(cancelledAt, 8u);
-    ASSERT_EQ(std::ranges::count_if(observer.progress, [](uint32_t done) { return done >= 8; }), 1);
+    ASSERT_EQ(std::ranges::count_if(cancelling.progress, [](uint32_t done) { return done >= 8; }), 1)
+        << "no progress after the cancel";
     const auto files = Files(out);
     EXPECT_EQ(totals.written, files.size());
+    // Every entry counted is there, each file whole; after the cancel only
+    // the entries the threads were writing were finished.
     for (uint32_t i = 0; i < cancelledAt; ++i)
         EXPECT_TRUE(files.count(std::to_string(i) + "_Unknown.raw")) << i;
+    size_t after = 0;
     for (const auto& [name, bytes] : files) {
         const uint32_t index = uint32_t(std::stoul(name));
-        EXPECT_LT(index, cancelledAt + 8) << "started after the cancel: " << name;
         EXPECT_EQ(bytes, std::vector<uint8_t>(20000 + index, uint8_t(index))) << name;
+        after += cancelling.atCancel.count(name) ? 0 : 1;
     }
+    EXPECT_LE(after, options.jobs) << "entries started after the cancel";
 }
 
 TEST_F(BatchExportTest, TheDecodersMessagesAreToldInTheEntriesOrder)
