@@ -154,7 +154,7 @@ uint32_t DistanceIndex(uint32_t distance)
     return distance <= 256 ? index[distance - 1] : index[256 + ((distance - 1) >> 7)];
 }
 
-void PutBlock(StreamBitWriter& out, const std::vector<Lz77Token>& tokens, uint32_t addend, uint32_t sizeCode,
+void PutBlock(StreamBitWriter& out, std::span<const Lz77Token> tokens, uint32_t addend, uint32_t sizeCode,
     unsigned maxLength)
 {
     std::array<uint32_t, kFirstLengthSymbol + kLengthSymbolCount> litFreq {};
@@ -239,6 +239,35 @@ std::vector<uint8_t> EncodeStream(std::span<const uint8_t> content, const Stream
     }
     out.Flush();
     out.PutWord(uint32_t(content.size()));
+    return std::move(out.bytes());
+}
+
+std::vector<uint8_t> EncodeParse(std::span<const Lz77Token> tokens, uint64_t contentLength,
+    const StreamEncoderOptions& options)
+{
+    if (contentLength > std::numeric_limits<uint32_t>::max())
+        return {};
+    const uint32_t addend = std::min(options.minMatchAddend, 15u);
+    const uint32_t sizeCode = std::min(options.blockSizeCode, 15u);
+    const unsigned maxLength = std::clamp(options.maxCodeLength, 1u, unsigned(kMaxCodeLength));
+    for (const Lz77Token& t : tokens) {
+        const bool fits = t.length == 0
+            ? t.value < kFirstLengthSymbol
+            : t.length >= addend + 1 && t.length <= addend + 256 && t.value >= 1 && t.value <= kMaxDistance;
+        if (!fits)
+            return {};
+    }
+
+    StreamBitWriter out;
+    out.Reserve(tokens.size() + 64);
+    out.Put(0, 4); // not interpreted
+    out.Put(addend, 4);
+    const size_t blockSymbols = size_t(sizeCode + 1) * 4096;
+    for (size_t first = 0; first < tokens.size(); first += blockSymbols)
+        PutBlock(out, tokens.subspan(first, std::min(blockSymbols, tokens.size() - first)), addend, sizeCode,
+            maxLength);
+    out.Flush();
+    out.PutWord(uint32_t(contentLength));
     return std::move(out.bytes());
 }
 

@@ -2,6 +2,8 @@
 // Encoder of the compressed entry stream that Decode (archive/Decode.h)
 // reads: LZ77 matches over a 32 KiB window and per-block prefix codes.
 
+#include "writer/Lz77Matcher.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -29,5 +31,14 @@ struct StreamEncoderOptions {
 // clamped. Empty when the content is 4 GiB or longer (its length does not
 // fit the length word).
 std::vector<uint8_t> EncodeStream(std::span<const uint8_t> content, const StreamEncoderOptions& options = {});
+
+// The stored bytes for a content of `contentLength` bytes given as its LZ77
+// parse: the same literals and matches, in blocks of the options' size, with
+// codes built for each block (the options' level and literalsOnly do not
+// apply). Every literal must be a byte value, and every match M + 1 .. M +
+// 256 bytes long and reach 1 to 32,768 bytes back; empty when a token does
+// not or the length is 4 GiB or more.
+std::vector<uint8_t> EncodeParse(std::span<const Lz77Token> tokens, uint64_t contentLength,
+    const StreamEncoderOptions& options = {});
 
 } // namespace vm

@@ -189,6 +189,39 @@ TEST(StreamRoundTrip, MatchesShrinkRedundantContent)
     EXPECT_LT(storedSize(random, false), random.size() + random.size() / 50);
 }
 
+TEST(StreamRoundTrip, AGivenParseIsCodedAsItStands)
+{
+    // A parse with the extremes the format allows (3 and 258 bytes, 1 and
+    // 32,768 back) over blocks of 4,096 symbols; the content is what the
+    // parse itself gives.
+    std::vector<Lz77Token> tokens;
+    std::vector<uint8_t> content;
+    std::mt19937 rng(12);
+    auto match = [&](uint32_t length, uint32_t distance) {
+        tokens.push_back({length, distance});
+        for (uint32_t i = 0; i < length; ++i)
+            content.push_back(content[content.size() - distance]);
+    };
+    for (int i = 0; i < 33000; ++i) {
+        tokens.push_back({0, uint32_t(rng() % 7 == 0 ? rng() % 256 : 'a' + rng() % 5)});
+        content.push_back(uint8_t(tokens.back().value));
+    }
+    match(258, 32768);
+    match(3, 1);
+    for (int i = 0; i < 6000; ++i)
+        match(3 + rng() % 256, 1 + rng() % 32768);
+    StreamEncoderOptions options;
+    options.blockSizeCode = 0;
+    const std::vector<uint8_t> stored = EncodeParse(tokens, content.size(), options);
+    const DecodeResult r = Decode(stored);
+    ASSERT_TRUE(r.content);
+    EXPECT_TRUE(std::equal(content.begin(), content.end(), r.content->data(), r.content->data() + r.content->size()));
+    // Matches the format cannot carry are refused.
+    for (Lz77Token bad :
+        {Lz77Token {2, 1}, Lz77Token {259, 1}, Lz77Token {3, 0}, Lz77Token {3, 32769}, Lz77Token {0, 256}})
+        EXPECT_TRUE(EncodeParse(std::vector<Lz77Token> {{0, 'x'}, {0, 'y'}, bad}, 5).empty());
+}
+
 TEST(CodeLengths, LimitedPrefixCodesFavourFrequentSymbols)
 {
     std::mt19937 rng(9);
