@@ -16,12 +16,12 @@
 // refill places a byte partly before it counts it), which lets the refill
 // run without a branch on the count.
 
-#include <algorithm>
+#include "archive/StreamWindow.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <span>
 
 #if defined(__GNUC__)
 #define VM_ALWAYS_INLINE inline __attribute__((always_inline))
@@ -32,79 +32,6 @@
 #endif
 
 namespace vm {
-
-// The stream's bytes in reading order, produced a window at a time from the
-// stored words. Past the last word it reads as zero bytes, without end.
-class StreamWindow {
-public:
-    static constexpr size_t kBytes = 16384;
-    // Bytes one load reads.
-    static constexpr size_t kLoad = 8;
-
-    // `words` holds the whole words of the stream; trailing bytes are the
-    // caller's to drop.
-    explicit StreamWindow(std::span<const uint8_t> words)
-        : rest_(words)
-    {
-    }
-
-    struct Position {
-        const uint8_t* next;  // where the byte asked for now is
-        const uint8_t* limit; // the last position kLoad bytes may be loaded from
-    };
-
-    // Keeps the bytes from `from` on (fewer than kBytes / 2 of them remain
-    // before the converted end), moves them to the front and converts the
-    // next words behind them. Returned by value, so that the reader's
-    // position never has its address taken and stays in registers.
-    VM_NOINLINE_MEMBER Position Slide(const uint8_t* from)
-    {
-        uint8_t* const base = bytes_;
-        size_t kept = from != nullptr && from < end_ ? size_t(end_ - from) : 0;
-        if (kept > 0)
-            std::memmove(base, from, kept);
-        const size_t words = std::min(rest_.size() / 4, (kBytes - kept) / 4);
-        uint8_t* out = base + kept;
-        const uint8_t* in = rest_.data();
-        // Each word's bytes reversed in memory, whatever the host's byte
-        // order. Two words at a time: reversing all eight bytes reverses
-        // each word and swaps the two, which the rotation undoes.
-        size_t i = 0;
-        for (; i + 2 <= words; i += 2) {
-            uint64_t pair;
-            std::memcpy(&pair, in + 4 * i, 8);
-            pair = std::rotr(__builtin_bswap64(pair), 32);
-            std::memcpy(out + 4 * i, &pair, 8);
-        }
-        for (; i < words; ++i) {
-            uint32_t w;
-            std::memcpy(&w, in + 4 * i, 4);
-            w = __builtin_bswap32(w);
-            std::memcpy(out + 4 * i, &w, 4);
-        }
-        rest_ = rest_.subspan(4 * words);
-        end_ = out + 4 * words;
-        if (rest_.size() < 4) {
-            // The last word is in: everything after it reads as zero, and
-            // the reader may load anywhere up to the window's end.
-            std::memset(end_, 0, size_t(base + sizeof(bytes_) - end_));
-            return {base, base + sizeof(bytes_) - kLoad};
-        }
-        return {base, end_ - kLoad};
-    }
-
-    // The first stored byte not yet converted: the window never reads the
-    // words before it again.
-    const uint8_t* Unconverted() const { return rest_.data(); }
-
-    // True when the last word has been converted and `at` lies at or past it.
-    bool UsedUp(const uint8_t* at) const { return rest_.size() < 4 && at >= end_; }
-
-private:
-    std::span<const uint8_t> rest_; // whole words not yet converted
-    uint8_t* end_ = bytes_;         // end of the converted bytes
-    alignas(8) uint8_t bytes_[kBytes + kLoad];
-};
 
 class BitReader {
 public:
@@ -161,8 +88,9 @@ public:
     // Bytes Refill() can take in before the window must move on.
     size_t BytesBeforeLimit() const { return next_ <= limit_ ? size_t(limit_ - next_) : 0; }
 
-    // Moves the window on when fewer than `bytes` (at most kBytes / 4) can
-    // be taken in before it must, so that that many can.
+    // Moves the window on when fewer than `bytes` (at most
+    // StreamWindow::kMaxReserve) can be taken in before it must, so that
+    // that many can.
     void Reserve(size_t bytes)
     {
         if (BytesBeforeLimit() < bytes)
@@ -181,6 +109,17 @@ public:
         // Whole bytes taken in: the count becomes 56..63 (count_ <= 63 always).
         next_ += (63 - count_) >> 3;
         count_ |= 56;
+    }
+
+    // The reader's state, for a loop that keeps it in registers (see
+    // RefillWithin() for what the fields mean) and puts it back with Set().
+    const uint8_t* Next() const { return next_; }
+    unsigned Count() const { return count_; }
+    void Set(uint64_t buffer, const uint8_t* next, unsigned count)
+    {
+        buffer_ = buffer;
+        next_ = next;
+        count_ = count;
     }
 
     // Reads an n-bit field (0..32 bits), first bit most significant.

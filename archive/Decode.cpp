@@ -1,27 +1,28 @@
 #include "archive/Decode.h"
 
 #include "archive/BitReader.h"
+#include "archive/BlockCodes.h"
 #include "archive/DecodeTables.h"
-#include "archive/HuffmanTable.h"
 #include "common/ByteReader.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <cstring>
 
 // The stream: 4 unused bits, 4 bits minMatchAddend (M), then blocks until the
 // declared length is reached. A block is a literal/length code description,
 // a distance code description, 4 bits c, and at most (c + 1) * 4096 symbols.
 //
-// Each block's two HuffmanTables are the reference decoders of its codes.
-// For speed the symbol loop first looks at an 11-bit table derived from
-// them whose entries already carry what the symbol means (literal byte, or
-// match length base and extra-bit count, or distance base and extra-bit
-// count). An entry is taken from the HuffmanTable lookup of the same bits,
-// and only where that lookup does not depend on bits beyond the first 11;
-// everything else is marked slow and goes through the HuffmanTable itself.
-// Both paths therefore decode exactly the same symbols.
+// Each block's codes are decoded through 11-bit tables whose entries carry
+// what a symbol means (BlockCodes). The symbol loop keeps the bit buffer,
+// its count, the input and output positions in registers; a pass of it
+// decodes up to three literals or one match, with one refill of the bit
+// buffer, and copies a match of up to 32 bytes with two unconditional
+// 16-byte moves.
 
+#ifndef VM_SHORT
+#define VM_SHORT 32
+#endif
 #if defined(__GNUC__)
 #define VM_NOINLINE __attribute__((noinline))
 #else
@@ -29,11 +30,15 @@
 #endif
 
 // On x86-64 the symbol loop is built a second time for processors with
-// BMI2, whose shifts take their count from any register and leave the flags
-// alone; the choice is made once, at run time.
+// BMI1 and BMI2: shifts that take their count from any register and leave
+// the flags alone, BZHI, which clears a field's high bits in one step, and
+// BEXTR, which takes the next code's index out of the bit buffer in one
+// step; and MOVBE, which loads and reverses the bytes of a refill in one
+// (every processor with BMI2 has it). The choice is made once, at run time.
 #if defined(__GNUC__) && defined(__x86_64__)
 #define VM_DECODE_BMI2 1
-#define VM_TARGET_BMI2 __attribute__((target("bmi2")))
+#define VM_TARGET_BMI2 __attribute__((target("bmi,bmi2,movbe")))
+#include <cpuid.h>
 #else
 #define VM_DECODE_BMI2 0
 #endif
@@ -42,113 +47,24 @@ namespace vm {
 
 namespace {
 
-constexpr unsigned kLitLenBits = 11;
-constexpr unsigned kDistanceBits = 11;
+constexpr uint64_t kLiteral = BlockCodes::kLiteral;
+constexpr uint64_t kSlow = BlockCodes::kSlow;
 
-// Entry of a derived table: bits 0..7 the bits to consume (code and extra
-// bits together), bits 8..12 the extra-bit count, bit 14 slow, bit 15
-// literal, bits 16..31 the literal byte or the length or distance base.
-// Keeping the total in the low byte lets the decoder drop the bits straight
-// from the entry; the extra bits' value is taken off that critical path.
-constexpr uint32_t kSlow = 0x4000;
-constexpr uint32_t kLiteral = 0x8000;
-
-// The counts stay below 64, so masking with 63 keeps them whole; it is also
-// the mask a 64-bit shift applies, which lets the compiler feed the entry to
-// the shift directly, one step less on the path from one code to the next.
-inline uint32_t BitsOf(uint32_t entry) { return entry & 0x3f; }
-inline uint32_t ExtraBitsOf(uint32_t entry) { return (entry >> 8) & 0x1f; }
-
-// The meaning of a literal/length symbol; kSlow for symbols beyond 284.
-uint32_t LitLenEntry(uint32_t symbol, uint32_t codeLength, uint32_t addend)
-{
-    if (symbol < kFirstLengthSymbol)
-        return symbol << 16 | kLiteral | codeLength;
-    uint32_t k = symbol - kFirstLengthSymbol;
-    if (k >= kLengthSymbolCount)
-        return kSlow;
-    uint32_t base = kLengthBase[k] - 2 + addend;
-    return base << 16 | uint32_t(kLengthExtraBits[k]) << 8 | (codeLength + kLengthExtraBits[k]);
-}
-
-// The meaning of a distance symbol; kSlow for symbols beyond 29.
-uint32_t DistanceEntry(uint32_t symbol, uint32_t codeLength)
-{
-    if (symbol >= kDistanceSymbolCount)
-        return kSlow;
-    return uint32_t(kDistanceBase[symbol]) << 16 | uint32_t(kDistanceExtraBits[symbol]) << 8
-        | (codeLength + kDistanceExtraBits[symbol]);
-}
-
-// A match entry whose code and extra bits both lie within the table's index
-// bits: the extra bits are known from the index, so the entry carries the
-// final length or distance and consumes code and extra bits together.
-template <unsigned Bits>
-uint32_t FoldExtraBits(uint32_t entry, uint32_t index)
-{
-    if (entry & (kSlow | kLiteral))
-        return entry;
-    const uint32_t bits = BitsOf(entry);
-    const uint32_t extra = ExtraBitsOf(entry);
-    if (extra == 0 || bits > Bits)
-        return entry;
-    const uint32_t value = (index >> (Bits - bits)) & ((1u << extra) - 1);
-    return ((entry >> 16) + value) << 16 | bits;
-}
-
-// Fills a derived table of 2^Bits entries from a HuffmanTable. `meaning`
-// turns (symbol, code length) into an entry.
-template <unsigned Bits, typename Meaning>
-void DeriveTable(const HuffmanTable& table, std::array<uint32_t, size_t(1) << Bits>& entries, Meaning meaning)
-{
-    constexpr unsigned kSub = Bits - HuffmanTable::kFastBits;
-    const auto& fast = table.fast();
-    const auto ranges = table.ranges();
-    const auto longSymbols = table.longSymbols();
-    for (uint32_t slot = 0; slot < 256; ++slot) {
-        const uint32_t first = slot << kSub;
-        uint32_t* out = entries.data() + first;
-        if (fast[slot].length >= 0) {
-            const uint32_t entry = meaning(fast[slot].symbol, uint32_t(fast[slot].length));
-            if ((entry & (kSlow | kLiteral)) || ExtraBitsOf(entry) == 0 || BitsOf(entry) > Bits) {
-                std::fill_n(out, 1u << kSub, entry);
-                continue;
-            }
-            for (uint32_t m = 0; m < (1u << kSub); ++m)
-                out[m] = FoldExtraBits<Bits>(entry, first | m);
-            continue;
-        }
-        // A long code: the lookup picks the first range whose first code is
-        // at most W. When that range's codes fit in Bits bits, the choice and
-        // the symbol are the same for every W with these leading bits.
-        for (uint32_t m = 0; m < (1u << kSub); ++m) {
-            uint32_t w = (first | m) << (32 - Bits);
-            uint32_t entry = kSlow;
-            for (const HuffmanRange& range : ranges) {
-                if (range.firstCode <= w) {
-                    if (range.length <= Bits) {
-                        uint32_t index = range.lastIndex - ((w - range.firstCode) >> (32 - range.length));
-                        if (index < longSymbols.size())
-                            entry = FoldExtraBits<Bits>(meaning(longSymbols[index], range.length), first | m);
-                    }
-                    break;
-                }
-            }
-            out[m] = entry;
-        }
-    }
-}
-
-// Bytes a whole-word match copy may write beyond the match.
-constexpr size_t kCopySlack = 16;
-// The longest match: the largest length base, less 2, plus the largest
-// minMatchAddend.
-constexpr size_t kMaxMatchLength = 258 - 2 + 15;
+// Bytes a match copy may write beyond the match.
+constexpr size_t kCopySlack = VM_SHORT;
+// The longest match the symbol loop copies without a look at the room left.
+constexpr uint32_t kShortMatch = VM_SHORT;
+// Bytes a pass of the fast loop writes at most, a longer match aside (which
+// looks at the room itself): three literals or a short match.
+constexpr size_t kPassBytes = kShortMatch;
+// Symbols a pass decodes at most.
+constexpr size_t kPassSymbols = 3;
 // Input bytes one pass of the fast loop may take in at most (four refills),
 // and the input a round of passes makes sure of.
 constexpr size_t kPassInputBytes = 4 * 7;
 constexpr size_t kRoundInputBytes = 1024;
-static_assert(kRoundInputBytes / kPassInputBytes >= 3);
+static_assert(kRoundInputBytes <= StreamWindow::kMaxReserve);
+static_assert(kRoundInputBytes / kPassInputBytes >= kPassSymbols);
 
 inline void Copy8(uint8_t* dst, const uint8_t* src)
 {
@@ -157,28 +73,35 @@ inline void Copy8(uint8_t* dst, const uint8_t* src)
     std::memcpy(dst, &v, 8);
 }
 
+inline void Copy16(uint8_t* dst, const uint8_t* src)
+{
+    uint8_t v[16];
+    std::memcpy(v, src, 16);
+    std::memcpy(dst, v, 16);
+}
+
 // Copies a match of `length` bytes from `distance` bytes back, with the
 // result of a byte-by-byte copy. The caller leaves kCopySlack spare bytes
-// behind the match: the copy moves whole 8-byte words, at least two, and
-// may write up to 15 bytes past the match; those bytes lie before any later
-// output and are overwritten by it, or cleared when decoding stops early.
+// behind the match: the copy moves whole words and may write up to 31 bytes
+// past the match; those bytes lie before any later output and are
+// overwritten by it, or cleared when decoding stops early.
 inline void CopyMatch(uint8_t* dst, uint32_t length, uint32_t distance)
 {
     const uint8_t* src = dst - distance;
     uint8_t* const end = dst + length;
-    if (distance >= 8) [[likely]] {
-        // Every word read lies at least 8 bytes back, so it is final.
+    if (distance >= 16) {
+        // Every 16 bytes read lie at least 16 bytes back, so they are final.
+        Copy16(dst, src);
+        Copy16(dst + 16, src + 16);
+        for (dst += 32, src += 32; dst < end; dst += 16, src += 16)
+            Copy16(dst, src);
+        return;
+    }
+    if (distance >= 8) {
         Copy8(dst, src);
         Copy8(dst + 8, src + 8);
-        if (length > 16) {
-            dst += 16;
-            src += 16;
-            do {
-                Copy8(dst, src);
-                dst += 8;
-                src += 8;
-            } while (dst < end);
-        }
+        for (dst += 16, src += 16; dst < end; dst += 8, src += 8)
+            Copy8(dst, src);
         return;
     }
     if (distance == 1) {
@@ -200,6 +123,63 @@ inline void CopyMatch(uint8_t* dst, uint32_t length, uint32_t distance)
     for (dst += head; dst < end; dst += 8)
         Copy8(dst, dst - d2);
 }
+
+// The bits an entry consumes, as a shift count: only the low 6 bits of
+// the result are meaningful (the shifts mask their count, and the bit count
+// the loops keep uses only its low 6 bits).
+// (Fields are taken by rotation, which BMI2 does without a copy.)
+VM_ALWAYS_INLINE uint32_t ShiftOf(uint64_t entry) { return uint32_t(std::rotr(entry, 16)); }
+
+// The low `n & 0xff` bits of `x` (fewer than 32). With BMI2 one BZHI, which
+// the compiler does not always choose for the portable form.
+template <bool kBmi>
+VM_ALWAYS_INLINE uint64_t LowBits(uint64_t x, uint64_t n)
+{
+#if VM_DECODE_BMI2
+    if constexpr (kBmi) {
+        uint64_t low;
+        asm("bzhi %2, %1, %0" : "=r"(low) : "r"(x), "r"(n) : "cc");
+        return low;
+    }
+#endif
+    return x & ((uint64_t(1) << (n & 0x1f)) - 1);
+}
+
+// A length's or distance's final value: its base plus the value of the
+// extra bits that follow its code. The entry's bit count covers code and
+// extra bits, so the extra bits are the last of them. `saved` is the bit
+// buffer before the entry's bits were dropped.
+template <bool kBmi>
+VM_ALWAYS_INLINE uint32_t MatchValue(uint64_t saved, uint64_t entry)
+{
+    // BZHI takes the low byte of its count: bits 24..31, the extra-bit
+    // count (the flags are clear here).
+    const uint64_t extra = LowBits<kBmi>(std::rotl(saved, int(ShiftOf(entry) & 63)), std::rotr(entry, 24));
+    return uint32_t(std::rotr(entry, 32) + extra);
+}
+
+// The index of the code that follows an entry: the entry's next-index
+// field says where it lies in `before`, the bit buffer before the entry's
+// bits were dropped. With BMI one BEXTR, which need not wait for the
+// shift that drops the bits.
+template <bool kBmi>
+VM_ALWAYS_INLINE uint64_t NextIndex(uint64_t before, uint64_t entry)
+{
+#if VM_DECODE_BMI2
+    if constexpr (kBmi) {
+        // BEXTR: bits 0..7 of the entry give the field's lowest bit, bits
+        // 8..15 its width.
+        uint64_t index;
+        asm("bextr %2, %1, %0" : "=r"(index) : "r"(before), "r"(entry) : "cc");
+        return index;
+    }
+#endif
+    // A width of 0 (a table of one slot) comes with a lowest bit of 64.
+    return (before >> (entry & 63)) & ((uint64_t(1) << ((entry >> 8) & 63)) - 1);
+}
+
+// The next `bits` bits (0..11) of the bit buffer, as a table index.
+VM_ALWAYS_INLINE uint64_t TopBits(uint64_t buf, unsigned bits) { return (buf >> 1) >> (63 - bits); }
 
 enum class BlockEnd { CapReached, Complete, Stopped, Failed };
 
@@ -240,12 +220,8 @@ public:
                 ClearCopySlack(out_ + pos_, out_ + total_);
                 return true;
             }
-            if (!litLen_.Read(reader_, scratch_) || !distance_.Read(reader_, scratch_))
+            if (!codes_.Read(reader_, addend_))
                 return false;
-            const uint32_t addend = addend_;
-            DeriveTable<kLitLenBits>(litLen_, litLenFast_,
-                [addend](uint32_t s, uint32_t n) { return LitLenEntry(s, n, addend); });
-            DeriveTable<kDistanceBits>(distance_, distanceFast_, DistanceEntry);
             uint32_t symbols = (reader_.Read(4) + 1) * 4096;
             switch (DecodeSymbols(symbols)) {
             case BlockEnd::CapReached:
@@ -265,7 +241,11 @@ private:
     BlockEnd DecodeSymbols(uint32_t symbols)
     {
 #if VM_DECODE_BMI2
-        static const bool bmi2 = __builtin_cpu_supports("bmi2");
+        static const bool bmi2 = [] {
+            unsigned a, b, c, d;
+            return __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && __get_cpuid(1, &a, &b, &c, &d)
+                && (c & bit_MOVBE) != 0;
+        }();
         if (bmi2)
             return DecodeSymbolsBmi2(symbols);
 #endif
@@ -273,95 +253,287 @@ private:
     }
 
 #if VM_DECODE_BMI2
-    VM_NOINLINE VM_TARGET_BMI2 BlockEnd DecodeSymbolsBmi2(uint32_t symbols) { return DecodeSymbolLoops(symbols); }
+    VM_NOINLINE VM_TARGET_BMI2 BlockEnd DecodeSymbolsBmi2(uint32_t symbols) { return DecodeSymbolLoops<true>(symbols); }
 #endif
-    VM_NOINLINE BlockEnd DecodeSymbolsPlain(uint32_t symbols) { return DecodeSymbolLoops(symbols); }
+    VM_NOINLINE BlockEnd DecodeSymbolsPlain(uint32_t symbols) { return DecodeSymbolLoops<false>(symbols); }
 
+    // What the fast loop keeps in registers.
+    struct FastState {
+        uint64_t buf;        // the next bits, most significant first
+        const uint8_t* next; // the next input byte not yet in buf
+        uint32_t count;      // valid bits in buf: the low 6 bits (see Refill)
+        uint64_t entry;      // the next literal/length code's entry
+        uint8_t* dst;
+        size_t budget;    // symbols this round may still decode
+        uint32_t symbols; // the block's symbols after this round
+    };
+
+    enum class PassesEnd { RoundDone, Stopped, Failed, LongMatchNearEnd };
+
+    template <bool kBmi>
     VM_ALWAYS_INLINE BlockEnd DecodeSymbolLoops(uint32_t symbols)
     {
-        // The reader and the output position live in locals through the
-        // loop: nothing takes their address, so the byte stores to the
-        // output cannot alias them and they stay in registers.
-        BitReader in = reader_;
         uint8_t* const out = out_;
         uint8_t* const outEnd = out_ + total_;
-        uint8_t* dst = out_ + pos_;
-        BlockEnd end = BlockEnd::CapReached;
+        // The fast loop: while the block has symbols left and the output has
+        // room for the passes of a round and the copy slack, neither needs a
+        // look per symbol; a match longer than kShortMatch looks at the room
+        // itself. Each pass starts refilled, with at least 56 valid bits.
+        FastState st {reader_.Buffer(), reader_.Next(), reader_.Count(), 0, out_ + pos_, 0, symbols};
         // The entry of the next literal/length code is looked up as soon as
-        // the previous code is dropped, before the refill: the refill only
-        // adds bits behind the at least 11 that are still valid then. Each
-        // pass of the loops starts refilled, with at least 56 valid bits.
-        uint32_t entry = litLenFast_[in.Buffer() >> (64 - kLitLenBits)];
-        uint32_t length = 0;
-        uint32_t distance = 0;
-
-        // The fast loop: while the block has at least three symbols left and
-        // the output has room for three of the longest matches and the copy
-        // slack, neither needs a look per symbol. A pass decodes up to three
-        // literals or one match.
+        // the previous code is known, before the refill: the refill only
+        // adds bits behind the at least 11 that are still valid then.
+        st.entry = codes_.LitLenTable()[TopBits(st.buf, codes_.LitLenBits())];
+        PassesEnd end = PassesEnd::RoundDone;
+        uint32_t longLength = 0, longDistance = 0;
         for (;;) {
-            const size_t room = size_t(outEnd - dst);
-            size_t budget = room > kCopySlack ? std::min<size_t>(symbols, (room - kCopySlack) / kMaxMatchLength) : 0;
-            if (budget < 3)
+            const size_t room = size_t(outEnd - st.dst);
+            size_t budget = room > kCopySlack ? std::min<size_t>(st.symbols, (room - kCopySlack) / kPassBytes) : 0;
+            if (budget < kPassSymbols)
                 break;
             // The input too: a pass refills at most four times (a code the
-            // derived tables do not cover refills on its own), 7 bytes each,
-            // so the refills of the round need no look at the window. After
-            // Reserve() the input allows more passes than the three checked
-            // above.
-            in.Reserve(kRoundInputBytes);
-            budget = std::min(budget, in.BytesBeforeLimit() / kPassInputBytes);
-            symbols -= uint32_t(budget);
-            do {
-                if (entry & kSlow) [[unlikely]] {
-                    if (!SlowLiteralLength<true>(in, entry)) {
-                        end = BlockEnd::Failed;
-                        goto done;
+            // tables do not cover refills on its own), 7 bytes each, so the
+            // refills of the round need no look at the window.
+            reader_.Set(st.buf, st.next, st.count & 63);
+            reader_.Reserve(kRoundInputBytes);
+            st.next = reader_.Next();
+            st.budget = std::min(budget, reader_.BytesBeforeLimit() / kPassInputBytes);
+            st.symbols -= uint32_t(st.budget);
+            // Within the first 32 KiB a match may reach before the first
+            // byte; past them no distance can.
+            if (size_t(st.dst - out) < kMaxDistance)
+                end = Passes<kBmi, true>(st, longLength, longDistance);
+            else
+                end = Passes<kBmi, false>(st, longLength, longDistance);
+            st.symbols += uint32_t(st.budget);
+            if (end != PassesEnd::RoundDone)
+                break;
+        }
+        reader_.Set(st.buf, st.next, st.count & 63);
+        pos_ = size_t(st.dst - out);
+        switch (end) {
+        case PassesEnd::RoundDone:
+            return DecodeCarefully(st.symbols);
+        case PassesEnd::Stopped:
+            return Stop(st.dst, outEnd);
+        case PassesEnd::Failed:
+            return BlockEnd::Failed;
+        case PassesEnd::LongMatchNearEnd:
+            return FinishMatch(st.symbols, longLength, longDistance);
+        }
+        return BlockEnd::Failed;
+    }
+
+    // The passes of one round: each decodes up to three literals or one
+    // match, until the round's budget is used up.
+    template <bool kBmi, bool kNearStart>
+    VM_ALWAYS_INLINE PassesEnd Passes(FastState& state, uint32_t& longLength, uint32_t& longDistance)
+    {
+        // One base address for both tables (the distance table follows).
+        const uint64_t* const table = codes_.LitLenTable();
+        uint8_t* const out = out_;
+        uint8_t* const outEnd = out_ + total_;
+        uint64_t buf = state.buf;
+        const uint8_t* next = state.next;
+        uint32_t count = state.count;
+        uint64_t entry = state.entry;
+        uint8_t* dst = state.dst;
+        size_t budget = state.budget;
+        PassesEnd end = PassesEnd::RoundDone;
+        do {
+            if (int64_t(entry) < 0) {
+                // Up to three literals of at most 11 bits each, and the
+                // look-up after each, within the 56 valid bits.
+                dst[0] = uint8_t(std::rotr(entry, 32));
+                DropLiteral<kBmi>(table, buf, count, entry);
+                if (int64_t(entry) < 0) {
+                    dst[1] = uint8_t(std::rotr(entry, 32));
+                    DropLiteral<kBmi>(table, buf, count, entry);
+                    if (int64_t(entry) < 0) {
+                        dst[2] = uint8_t(std::rotr(entry, 32));
+                        DropLiteral<kBmi>(table, buf, count, entry);
+                        dst += 3;
+                        budget -= 3;
+                    } else {
+                        dst += 2;
+                        budget -= 2;
                     }
+                } else {
+                    dst += 1;
+                    budget -= 1;
                 }
-                if (entry & kLiteral) {
-                    // Up to three literals of at most 11 bits each, and the
-                    // look-up after each, within the 56 valid bits.
-                    *dst++ = uint8_t(entry >> 16);
-                    in.Drop(BitsOf(entry));
-                    entry = litLenFast_[in.Buffer() >> (64 - kLitLenBits)];
+                Refill(buf, next, count);
+                continue;
+            }
+            if (entry & kSlow) [[unlikely]] {
+                // A code longer than the table's bits: its code is consumed
+                // here and the entry left as if it had none.
+                const SlowStep step = SlowCode(codes_, false, buf, next, count);
+                buf = step.buf;
+                next = step.next;
+                count = step.count;
+                entry = step.entry;
+                if (entry == kSlow) {
+                    end = PassesEnd::Failed;
+                    break;
+                }
+                if (int64_t(entry) < 0) {
+                    *dst++ = uint8_t(std::rotr(entry, 32));
+                    entry = table[TopBits(buf, codes_.LitLenBits())];
                     --budget;
-                    if (entry & kLiteral) {
-                        *dst++ = uint8_t(entry >> 16);
-                        in.Drop(BitsOf(entry));
-                        entry = litLenFast_[in.Buffer() >> (64 - kLitLenBits)];
-                        --budget;
-                        if (entry & kLiteral) {
-                            *dst++ = uint8_t(entry >> 16);
-                            in.Drop(BitsOf(entry));
-                            entry = litLenFast_[in.Buffer() >> (64 - kLitLenBits)];
-                            --budget;
-                        }
-                    }
-                    in.RefillWithin();
                     continue;
                 }
-                if (!ReadMatch<true>(in, entry, length, distance)) {
-                    end = BlockEnd::Failed;
-                    goto done;
+            }
+            {
+                // Length: code and extra bits, at most 11 + 5 of the 56; then
+                // the distance code is looked up from the next bits.
+                uint64_t saved = buf;
+                buf <<= ShiftOf(entry) & 63;
+                count -= ShiftOf(entry);
+                const uint32_t length = MatchValue<kBmi>(saved, entry);
+                entry = table[BlockCodes::kLitLenTableSize + NextIndex<kBmi>(saved, entry)];
+                if (entry & kSlow) [[unlikely]] {
+                    const SlowStep step = SlowCode(codes_, true, buf, next, count);
+                    buf = step.buf;
+                    next = step.next;
+                    count = step.count;
+                    entry = step.entry;
+                    if (entry == kSlow) {
+                        end = PassesEnd::Failed;
+                        break;
+                    }
                 }
-                if (distance > size_t(dst - out)) [[unlikely]] {
-                    end = Stop(dst, outEnd);
-                    goto done;
+                // Distance: at most 11 + 13 more, 40 in all, which leaves
+                // the 11 bits of the next look-up before the refill.
+                saved = buf;
+                buf <<= ShiftOf(entry) & 63;
+                count -= ShiftOf(entry);
+                const uint32_t distance = MatchValue<kBmi>(saved, entry);
+                entry = table[NextIndex<kBmi>(saved, entry)];
+                Refill(buf, next, count);
+                if constexpr (kNearStart) {
+                    if (distance > size_t(dst - out)) [[unlikely]] {
+                        end = PassesEnd::Stopped;
+                        break;
+                    }
                 }
-                CopyMatch(dst, length, distance);
+                if (length <= kShortMatch && distance >= 16) [[likely]] {
+                    const uint8_t* src = dst - distance;
+                    for (uint32_t k = 0; k < kShortMatch; k += 16)
+                        Copy16(dst + k, src + k);
+                } else {
+                    if (length > kShortMatch) {
+                        // The round allowed for kPassBytes: a longer match
+                        // needs its own room and shortens the round by what
+                        // it takes beyond that.
+                        const size_t left = size_t(outEnd - dst);
+                        if (length > left || left - length < kCopySlack) {
+                            // Near the end of the content: the careful loop
+                            // copies what fits or stops.
+                            --budget;
+                            longLength = length;
+                            longDistance = distance;
+                            end = PassesEnd::LongMatchNearEnd;
+                            break;
+                        }
+                        const size_t fit = (left - length - kCopySlack) / kPassBytes;
+                        if (fit < budget - 1) {
+                            state.symbols += uint32_t(budget - 1 - fit);
+                            budget = fit + 1;
+                        }
+                    }
+                    CopyMatch(dst, length, distance);
+                }
                 dst += length;
                 --budget;
-            } while (budget >= 3);
-            symbols += uint32_t(budget);
-        }
-        pos_ = size_t(dst - out);
-        reader_ = in;
-        return DecodeCarefully(symbols);
-    done:
-        pos_ = size_t(dst - out);
-        reader_ = in;
+            }
+        } while (budget >= kPassSymbols);
+        state.buf = buf;
+        state.next = next;
+        state.count = count;
+        state.entry = entry;
+        state.dst = dst;
+        state.budget = budget;
         return end;
+    }
+
+    // A slow code met by the fast loop: refilled (the buffer may have lost
+    // up to 16 bits to a length), the code decoded through the long ranges
+    // and consumed, refilled again; the entry left as if its code had no
+    // bits, with its next-index field. Out of line and by value, so that the
+    // fast loop's state stays in registers.
+    struct SlowStep {
+        uint64_t buf;
+        const uint8_t* next;
+        uint32_t count;
+        uint64_t entry; // kSlow: no code, or a symbol outside the alphabet
+    };
+    static VM_NOINLINE SlowStep SlowCode(const BlockCodes& codes, bool distance, uint64_t buf, const uint8_t* next,
+        uint32_t count)
+    {
+        Refill(buf, next, count);
+        const BlockCodes::SlowHit hit
+            = distance ? codes.SlowDistance(uint32_t(buf >> 32)) : codes.SlowLitLen(uint32_t(buf >> 32));
+        if (hit.entry == kSlow)
+            return {buf, next, count, kSlow};
+        buf <<= hit.codeLength;
+        count -= hit.codeLength;
+        Refill(buf, next, count);
+        // After a length the distance code follows, else a literal/length code.
+        const uint32_t nextBits = !distance && int64_t(hit.entry) >= 0 ? codes.DistanceBits() : codes.LitLenBits();
+        return {buf, next, count, hit.entry | (64 - BlockCodes::BitsOf(hit.entry) - nextBits) | nextBits << 8};
+    }
+
+    // Drops a literal's bits and looks up the next literal/length code.
+    template <bool kBmi>
+    static VM_ALWAYS_INLINE void DropLiteral(const uint64_t* table, uint64_t& buf, uint32_t& count, uint64_t& entry)
+    {
+        const uint64_t before = buf;
+        buf <<= ShiftOf(entry) & 63;
+        count -= ShiftOf(entry);
+        entry = table[NextIndex<kBmi>(before, entry)];
+    }
+
+    // Tops the bit buffer up to 56 or more valid bits from the window a
+    // round has made sure of (BitReader::RefillWithin, on locals). The count
+    // may carry garbage above its low 6 bits, from whole fields subtracted
+    // from it: the shift masks its count itself, and the bytes taken in are
+    // (63 - valid) / 8, which is the low 3 bits of ~count >> 3.
+    static VM_ALWAYS_INLINE void Refill(uint64_t& buf, const uint8_t*& next, uint32_t& count)
+    {
+        uint64_t bytes;
+        std::memcpy(&bytes, next, 8);
+        if constexpr (std::endian::native == std::endian::little)
+            bytes = __builtin_bswap64(bytes);
+        buf |= bytes >> (count & 63);
+        next += (~count >> 3) & 7;
+        count |= 56;
+    }
+
+    // A long match whose copy the fast loop left to this careful path near
+    // the end of the content; then the careful loop goes on.
+    VM_NOINLINE BlockEnd FinishMatch(uint32_t symbols, uint32_t length, uint32_t distance)
+    {
+        uint8_t* const dst = out_ + pos_;
+        uint8_t* const outEnd = out_ + total_;
+        if (length > size_t(outEnd - dst))
+            return Stop(dst, outEnd);
+        CopyCareful(dst, outEnd, length, distance);
+        pos_ += length;
+        return DecodeCarefully(symbols);
+    }
+
+    // A match copy within the content's room: whole words where the slack
+    // fits, else byte by byte.
+    static void CopyCareful(uint8_t* dst, uint8_t* outEnd, uint32_t length, uint32_t distance)
+    {
+        if (size_t(outEnd - dst) - length >= kCopySlack) {
+            CopyMatch(dst, length, distance);
+            return;
+        }
+        const uint8_t* src = dst - distance;
+        for (uint32_t i = 0; i < length; ++i)
+            dst[i] = src[i];
     }
 
     // The symbols left after the fast loop: one at a time, within the
@@ -370,13 +542,12 @@ private:
     VM_NOINLINE BlockEnd DecodeCarefully(uint32_t symbols)
     {
         BitReader in = reader_;
+        const uint64_t* const table = codes_.LitLenTable();
+        const uint64_t* const distanceTable = codes_.DistanceTable();
         uint8_t* const out = out_;
         uint8_t* const outEnd = out_ + total_;
         uint8_t* dst = out_ + pos_;
         BlockEnd end = BlockEnd::CapReached;
-        uint32_t entry = litLenFast_[in.Buffer() >> (64 - kLitLenBits)];
-        uint32_t length = 0;
-        uint32_t distance = 0;
         for (;;) {
             // Symbols that can be decoded before the block's count or the
             // content's end needs a look: one per byte left, as every symbol
@@ -389,35 +560,43 @@ private:
             }
             symbols -= uint32_t(budget);
             do {
+                uint64_t entry = table[TopBits(in.Buffer(), codes_.LitLenBits())];
                 if (entry & kSlow) [[unlikely]] {
-                    if (!SlowLiteralLength<false>(in, entry)) {
+                    const BlockCodes::SlowHit hit = codes_.SlowLitLen(in.Peek32());
+                    if (hit.entry == kSlow) {
                         end = BlockEnd::Failed;
                         goto done;
                     }
+                    in.Consume(hit.codeLength);
+                    entry = hit.entry;
                 }
-                if (entry & kLiteral) {
-                    *dst++ = uint8_t(entry >> 16);
-                    in.Drop(BitsOf(entry));
-                    entry = litLenFast_[in.Buffer() >> (64 - kLitLenBits)];
-                    in.Refill();
+                if (int64_t(entry) < 0) {
+                    *dst++ = uint8_t(std::rotr(entry, 32));
+                    in.Consume(ShiftOf(entry) & 63);
                     continue;
                 }
-                if (!ReadMatch<false>(in, entry, length, distance)) {
-                    end = BlockEnd::Failed;
-                    goto done;
+                uint64_t saved = in.Buffer();
+                in.Consume(ShiftOf(entry) & 63);
+                const uint32_t length = MatchValue<false>(saved, entry);
+                entry = distanceTable[TopBits(in.Buffer(), codes_.DistanceBits())];
+                if (entry & kSlow) [[unlikely]] {
+                    const BlockCodes::SlowHit hit = codes_.SlowDistance(in.Peek32());
+                    if (hit.entry == kSlow) {
+                        end = BlockEnd::Failed;
+                        goto done;
+                    }
+                    in.Consume(hit.codeLength);
+                    entry = hit.entry;
                 }
+                saved = in.Buffer();
+                in.Consume(ShiftOf(entry) & 63);
+                const uint32_t distance = MatchValue<false>(saved, entry);
                 const size_t room = size_t(outEnd - dst);
                 if (distance > size_t(dst - out) || length > room) [[unlikely]] {
                     end = Stop(dst, outEnd);
                     goto done;
                 }
-                if (room - length >= kCopySlack) {
-                    CopyMatch(dst, length, distance);
-                } else {
-                    const uint8_t* src = dst - distance;
-                    for (uint32_t i = 0; i < length; ++i)
-                        dst[i] = src[i];
-                }
+                CopyCareful(dst, outEnd, length, distance);
                 dst += length;
                 // The match wrote more than one byte: keep the symbols left
                 // in this round within the room that is left.
@@ -431,62 +610,6 @@ private:
         pos_ = size_t(dst - out);
         reader_ = in;
         return end;
-    }
-
-    // A literal/length code the derived table does not cover: decodes it
-    // through the HuffmanTable, consumes its code and leaves the symbol's
-    // entry, with a code length of 0, in `entry`. False when the bits lead
-    // to no code or to no symbol of the alphabet. With kWithin the refill
-    // takes its bytes from the window made sure of, so that the fast loop
-    // needs no look at the window's bounds and keeps them out of its
-    // registers.
-    template <bool kWithin>
-    VM_ALWAYS_INLINE bool SlowLiteralLength(BitReader& in, uint32_t& entry) const
-    {
-        uint64_t hit = SlowLookup(litLen_, in.Peek32(), addend_, LitLenEntry);
-        entry = uint32_t(hit);
-        if (entry & kSlow)
-            return false;
-        if constexpr (kWithin)
-            in.ConsumeWithin(uint32_t(hit >> 32));
-        else
-            in.Consume(uint32_t(hit >> 32));
-        return true;
-    }
-
-    // Reads the match whose length code `entry` holds, and its distance;
-    // leaves the next literal/length code's entry in `entry` and the reader
-    // refilled (within the window made sure of, with kWithin). False when a code leads nowhere.
-    template <bool kWithin>
-    VM_ALWAYS_INLINE bool ReadMatch(BitReader& in, uint32_t& entry, uint32_t& length, uint32_t& distance) const
-    {
-        // Length: code and extra bits, at most 11 + 5 of the 56; then the
-        // distance code is looked up from the next 11.
-        length = (entry >> 16) + TakeExtra(in, entry);
-        entry = distanceFast_[in.Buffer() >> (64 - kDistanceBits)];
-        if (entry & kSlow) [[unlikely]] {
-            if constexpr (kWithin)
-                in.RefillWithin();
-            else
-                in.Refill();
-            uint64_t hit = SlowLookup(distance_, in.Peek32(), 0, DistanceLookupEntry);
-            entry = uint32_t(hit);
-            if (entry & kSlow)
-                return false;
-            if constexpr (kWithin)
-                in.ConsumeWithin(uint32_t(hit >> 32));
-            else
-                in.Consume(uint32_t(hit >> 32));
-        }
-        // Distance: at most 11 + 13 more, 40 in all, which leaves the 11
-        // bits of the next look-up before the refill.
-        distance = (entry >> 16) + TakeExtra(in, entry);
-        entry = litLenFast_[in.Buffer() >> (64 - kLitLenBits)];
-        if constexpr (kWithin)
-            in.RefillWithin();
-        else
-            in.Refill();
-        return true;
     }
 
     // Clears what whole-word copies may have written past the output so
@@ -503,37 +626,6 @@ private:
         return BlockEnd::Stopped;
     }
 
-    // Drops the entry's code and its extra bits (together within the valid
-    // bits) and returns the extra bits' value.
-    static VM_ALWAYS_INLINE uint32_t TakeExtra(BitReader& in, uint32_t entry)
-    {
-        const uint32_t bits = BitsOf(entry);
-        const uint32_t extra = ExtraBitsOf(entry);
-        const uint32_t codeLength = bits - extra;
-        // The top `extra` bits after the code; (x >> 1) >> 63 is 0 for extra = 0.
-        uint32_t value = uint32_t(((in.Buffer() << codeLength) >> 1) >> (63 - extra));
-        in.Drop(bits);
-        return value;
-    }
-
-    static uint32_t DistanceLookupEntry(uint32_t symbol, uint32_t codeLength, uint32_t)
-    {
-        return DistanceEntry(symbol, codeLength);
-    }
-
-    // A code the derived table does not cover: the HuffmanTable decodes it.
-    // Returns the entry of the symbol with a code length of 0 in the low
-    // half (kSlow when there is no code or no such symbol) and the code's
-    // length, to be consumed, in the high half.
-    template <typename Meaning>
-    static VM_NOINLINE uint64_t SlowLookup(const HuffmanTable& table, uint32_t w, uint32_t addend, Meaning meaning)
-    {
-        HuffmanHit hit = table.Lookup(w);
-        if (!hit.found)
-            return kSlow;
-        return uint64_t(hit.length) << 32 | meaning(hit.symbol, 0, addend);
-    }
-
     StreamWindow window_;
     BitReader reader_;
     uint8_t* const out_;
@@ -542,11 +634,7 @@ private:
     const uint8_t* const words_;
     DecodeObserver* const observer_;
     uint32_t addend_ = 0;
-    HuffmanScratch scratch_;
-    HuffmanTable litLen_;
-    HuffmanTable distance_;
-    std::array<uint32_t, size_t(1) << kLitLenBits> litLenFast_;
-    std::array<uint32_t, size_t(1) << kDistanceBits> distanceFast_;
+    BlockCodes codes_;
 };
 
 } // namespace
