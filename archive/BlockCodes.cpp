@@ -130,10 +130,10 @@ bool BlockCodes::Code::Reserve(uint32_t n)
     if (n <= kInline || n <= heapCapacity_)
         return true;
     heapLengths_.reset(new (std::nothrow) uint8_t[n + 8]);
-    heapLong_.reset(new (std::nothrow) uint16_t[n]);
-    if (!heapLengths_ || !heapLong_) {
+    heapSorted_.reset(new (std::nothrow) uint16_t[n]);
+    if (!heapLengths_ || !heapSorted_) {
         heapLengths_.reset();
-        heapLong_.reset();
+        heapSorted_.reset();
         heapCapacity_ = 0;
         return false;
     }
@@ -189,6 +189,7 @@ void BlockCodes::Code::Fill(uint64_t* table, const uint64_t* lengthEntries, bool
     const uint32_t bits = bits_;
     ranges_ = 0;
     longCount_ = 0;
+    longFirst_ = 0;
     if (count_[0] == n_) {
         // No symbol has a code: symbol N-1 gets the code of length 0, which
         // covers every slot and reads no bits (with N = 0, symbol 0).
@@ -196,93 +197,74 @@ void BlockCodes::Code::Fill(uint64_t* table, const uint64_t* lengthEntries, bool
             litLen);
         return;
     }
+    // The symbols sorted by length, ascending within a length (a counting
+    // sort without a branch: those without a code go to length 0's part).
+    std::array<uint32_t, 33> start;
+    start[0] = 0;
+    for (uint32_t length = 0; length < 32; ++length)
+        start[length + 1] = start[length] + count_[length];
+    std::array<uint32_t, 32> next;
+    std::copy(start.begin(), start.end() - 1, next.begin());
+    const uint8_t* const lengths = Lengths();
+    uint16_t* const sorted = Sorted();
+    for (uint32_t s = 0; s < n_; ++s)
+        sorted[next[lengths[s]]++] = uint16_t(s);
+    longFirst_ = start[9];
+
     // The codes in the order the complemented canonical assignment gives
     // them: length by length, c walks down from the largest code of the
-    // length not taken by shorter ones (top), ascending symbols getting
-    // descending codes. A negative c means the lengths over-subscribe the
-    // code space: construction ends at that code (fit counts the codes of
-    // each length that are built). For lengths of 9 bits and more, one long
-    // range each, and the index of the length's first long symbol.
-    std::array<int64_t, 32> top;
-    std::array<uint32_t, 32> fit;
-    std::array<uint32_t, 32> longFirst;
+    // length not taken by shorter ones, ascending symbols getting descending
+    // codes, so that each code's slots lie right below the last one's. A
+    // negative c means the lengths over-subscribe the code space:
+    // construction ends at that code. A code longer than the table's bits
+    // marks its slot slow; the codes of 9 bits and more get one long range
+    // per length.
     int64_t c = 1;
-    bool stopped = false;
-    uint32_t lastLength = 0;
-    int64_t lastCode = 0;
+    uint32_t bottom = uint32_t(1) << bits; // the lowest slot filled so far
+    uint32_t lowestLongPrefix = ~0u;       // 8-bit prefix of the lowest code of 9 bits or more
     for (uint32_t length = 1; length < 32; ++length) {
-        top[length] = c;
-        uint32_t built = 0;
-        if (!stopped && count_[length] > 0) {
-            built = c < 0 ? 0 : uint32_t(std::min<int64_t>(count_[length], c + 1));
-            stopped = built < count_[length];
-        }
-        fit[length] = built;
-        if (built > 0) {
-            lastLength = length;
-            lastCode = c - int64_t(built) + 1;
-        }
-        if (length > 8) {
-            longFirst[length] = longCount_;
-            longCount_ += built;
-            if (built > 0)
-                range_[ranges_++] = {uint32_t(uint64_t(c - built + 1) << (32 - length)), longCount_ - 1, length};
-        }
-        c = 2 * (c - int64_t(count_[length])) + 1;
-        if (c < -1)
-            c = -1; // stays negative without growing
-    }
-    // The symbols in ascending order, each to its code's slots (a code longer
-    // than the table's bits marks its slot slow) and, when long, to its
-    // place among the long symbols. Runs of eight symbols without a code
-    // are passed over at once; a literal's entry is its length's entry with
-    // the byte added.
-    const uint8_t* const lengths = Lengths();
-    uint16_t* const longSymbols = LongSymbols();
-    std::array<uint32_t, 32> rank {};
-    std::array<uint64_t, 32> literalEntry;
-    for (uint32_t length = 0; length < 32; ++length)
-        literalEntry[length] = WithNext(kLiteral | length << 16, litLenBits);
-    const uint32_t literals = litLen ? std::min(n_, kFirstLengthSymbol) : 0;
-    for (uint32_t s = 0; s < n_; ++s) {
-        if ((s & 7) == 0 && s + 8 <= n_) {
-            uint64_t eight;
-            std::memcpy(&eight, lengths + s, 8);
-            if (eight == 0) {
-                s += 7;
-                continue;
+        const uint32_t count = count_[length];
+        if (count > 0) {
+            const uint32_t built = c < 0 ? 0 : uint32_t(std::min<int64_t>(count, c + 1));
+            if (built > 0) {
+                const uint16_t* const symbols = sorted + start[length];
+                const int64_t lowest = c - int64_t(built) + 1;
+                if (length <= bits) {
+                    const uint32_t slots = uint32_t(1) << (bits - length);
+                    const uint64_t literal = WithNext(kLiteral | length << 16, litLenBits);
+                    uint32_t first = uint32_t(c) << (bits - length);
+                    for (uint32_t i = 0; i < built; ++i, first -= slots) {
+                        const uint32_t symbol = symbols[i];
+                        if (litLen && symbol < kFirstLengthSymbol)
+                            FillRun(table + first, slots, literal | uint64_t(symbol) << 32);
+                        else
+                            FillCode(table, bits, first, length, EntryOf(symbol, length, lengthEntries, litLen),
+                                litLenBits, distanceBits, litLen);
+                    }
+                    bottom = uint32_t(lowest) << (bits - length);
+                } else {
+                    bottom = uint32_t(lowest >> (length - bits));
+                    std::fill(table + bottom, table + (uint32_t(c >> (length - bits)) + 1), kSlow);
+                }
+                if (length > 8) {
+                    lowestLongPrefix = uint32_t(lowest >> (length - 8));
+                    longCount_ += built;
+                    range_[ranges_++] = {uint32_t(uint64_t(lowest) << (32 - length)), longCount_ - 1, length};
+                }
             }
+            if (built < count)
+                break;
         }
-        const uint32_t length = lengths[s];
-        if (length == 0)
-            continue;
-        const uint32_t r = rank[length]++;
-        if (r >= fit[length]) [[unlikely]]
-            continue;
-        const uint64_t code = uint64_t(top[length]) - r;
-        if (length <= bits) {
-            const uint32_t first = uint32_t(code) << (bits - length);
-            if (s < literals)
-                FillRun(table + first, uint32_t(1) << (bits - length), literalEntry[length] | uint64_t(s) << 32);
-            else
-                FillCode(table, bits, first, length, EntryOf(s, length, lengthEntries, litLen), litLenBits,
-                    distanceBits, litLen);
-        } else {
-            table[code >> (length - bits)] = kSlow;
-        }
-        if (length > 8)
-            longSymbols[longFirst[length] + r] = uint16_t(s);
+        c = 2 * (c - int64_t(count)) + 1;
     }
     // Slots no code reaches, those below the last code's: where their first
     // 8 bits are the prefix of a long code, the HuffmanTable looks through
     // the long ranges and finds no code (slow, and the slow look-up fails);
     // elsewhere its fast slot says symbol 0 without reading bits. (A table
     // of fewer than 8 bits has no code longer than its bits.)
-    const uint32_t bottom
-        = lastLength <= bits ? uint32_t(lastCode) << (bits - lastLength) : uint32_t(lastCode >> (lastLength - bits));
     uint32_t zeroEnd = bottom;
-    if (lastLength > 8)
-        zeroEnd = std::min(bottom, uint32_t(lastCode >> (lastLength - 8)) << (bits - 8));
+    if (lowestLongPrefix != ~0u)
+        zeroEnd = std::min(bottom, lowestLongPrefix << (bits - 8));
     std::fill(table + zeroEnd, table + bottom, kSlow);
     std::fill(table, table + zeroEnd, WithNext(EntryOf(0, 0, lengthEntries, litLen), litLenBits));
 }
@@ -295,7 +277,7 @@ BlockCodes::SlowHit BlockCodes::Code::SlowLookup(uint32_t w, const uint64_t* len
             const uint32_t index = range.lastIndex - ((w - range.firstCode) >> (32 - range.length));
             if (index >= longCount_)
                 return {kSlow, 0};
-            return {EntryOf(LongSymbols()[index], 0, lengthEntries, litLen), range.length};
+            return {EntryOf(Sorted()[longFirst_ + index], 0, lengthEntries, litLen), range.length};
         }
     }
     return {kSlow, 0};

@@ -78,8 +78,8 @@ public:
     SlowHit SlowDistance(uint32_t w) const { return distance_.SlowLookup(w, nullptr, false); }
 
 private:
-    // One code: its code lengths and, for lengths of 9 bits and more, one
-    // range per length and the symbols sorted by length.
+    // One code: its code lengths, its symbols sorted by length and, for
+    // lengths of 9 bits and more, one range per length.
     class Code {
     public:
         // Reads a code description: the lengths of N symbols and how many
@@ -104,21 +104,22 @@ private:
         };
         bool Reserve(uint32_t n);
         uint8_t* Lengths() { return (heapLengths_ ? heapLengths_.get() : inlineLengths_.data()) + 8; }
-        uint16_t* LongSymbols() { return heapLong_ ? heapLong_.get() : inlineLong_.data(); }
-        const uint16_t* LongSymbols() const { return heapLong_ ? heapLong_.get() : inlineLong_.data(); }
+        uint16_t* Sorted() { return heapSorted_ ? heapSorted_.get() : inlineSorted_.data(); }
+        const uint16_t* Sorted() const { return heapSorted_ ? heapSorted_.get() : inlineSorted_.data(); }
 
         uint32_t n_ = 0;
         unsigned bits_ = 0;
         std::array<uint32_t, 32> count_ {}; // symbols of each length
         uint32_t ranges_ = 0;
         std::array<Range, 23> range_ {};
+        uint32_t longFirst_ = 0; // sorted index of the first symbol of 9 bits or more
         uint32_t longCount_ = 0; // long symbols the ranges reach
         // Lengths are read from the top symbol down in runs of up to 8,
         // written as whole 8-byte words: 8 spare bytes before symbol 0.
         std::array<uint8_t, kInline + 8> inlineLengths_;
-        std::array<uint16_t, kInline> inlineLong_;
+        std::array<uint16_t, kInline> inlineSorted_; // the symbols by length
         std::unique_ptr<uint8_t[]> heapLengths_;
-        std::unique_ptr<uint16_t[]> heapLong_;
+        std::unique_ptr<uint16_t[]> heapSorted_;
         uint32_t heapCapacity_ = 0;
     };
 

@@ -20,9 +20,6 @@
 // buffer, and copies a match of up to 32 bytes with two unconditional
 // 16-byte moves.
 
-#ifndef VM_SHORT
-#define VM_SHORT 32
-#endif
 #if defined(__GNUC__)
 #define VM_NOINLINE __attribute__((noinline))
 #else
@@ -51,9 +48,9 @@ constexpr uint64_t kLiteral = BlockCodes::kLiteral;
 constexpr uint64_t kSlow = BlockCodes::kSlow;
 
 // Bytes a match copy may write beyond the match.
-constexpr size_t kCopySlack = VM_SHORT;
+constexpr size_t kCopySlack = 32;
 // The longest match the symbol loop copies without a look at the room left.
-constexpr uint32_t kShortMatch = VM_SHORT;
+constexpr uint32_t kShortMatch = 32;
 // Bytes a pass of the fast loop writes at most, a longer match aside (which
 // looks at the room itself): three literals or a short match.
 constexpr size_t kPassBytes = kShortMatch;
@@ -185,13 +182,14 @@ enum class BlockEnd { CapReached, Complete, Stopped, Failed };
 
 class StreamDecoder {
 public:
-    StreamDecoder(std::span<const uint8_t> words, uint8_t* out, size_t total, DecodeObserver* observer = nullptr)
+    StreamDecoder(std::span<const uint8_t> words, uint8_t* out, size_t total, DecodeObserver* observer, bool portable)
         : window_(words)
         , reader_(window_)
         , out_(out)
         , total_(total)
         , words_(words.data())
         , observer_(observer)
+        , portable_(portable)
     {
     }
 
@@ -246,7 +244,7 @@ private:
             return __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && __get_cpuid(1, &a, &b, &c, &d)
                 && (c & bit_MOVBE) != 0;
         }();
-        if (bmi2)
+        if (bmi2 && !portable_)
             return DecodeSymbolsBmi2(symbols);
 #endif
         return DecodeSymbolsPlain(symbols);
@@ -630,9 +628,10 @@ private:
     BitReader reader_;
     uint8_t* const out_;
     const size_t total_;
-    size_t pos_ = 0;
     const uint8_t* const words_;
     DecodeObserver* const observer_;
+    const bool portable_;
+    size_t pos_ = 0;
     uint32_t addend_ = 0;
     BlockCodes codes_;
 };
@@ -665,9 +664,7 @@ bool AcceptedLength(uint32_t declaredLength, size_t wordBytes)
     return declaredLength <= kMaxDeclaredLength && declaredLength <= MaxDecodableLength(wordBytes);
 }
 
-} // namespace
-
-DecodeResult Decode(std::span<const uint8_t> stored)
+DecodeResult DecodeStream(std::span<const uint8_t> stored, bool portable)
 {
     DecodeResult result;
     if (stored.size() < 8)
@@ -680,11 +677,17 @@ DecodeResult Decode(std::span<const uint8_t> stored)
     std::optional<ByteBuffer> content = ByteBuffer::Zeroed(result.declaredLength);
     if (!content)
         return result;
-    StreamDecoder decoder(words, content->data(), content->size());
+    StreamDecoder decoder(words, content->data(), content->size(), nullptr, portable);
     if (decoder.Run())
         result.content = std::move(content);
     return result;
 }
+
+} // namespace
+
+DecodeResult Decode(std::span<const uint8_t> stored) { return DecodeStream(stored, false); }
+
+DecodeResult DecodeWithPortableLoop(std::span<const uint8_t> stored) { return DecodeStream(stored, true); }
 
 bool DecodeInto(std::span<const uint8_t> stored, std::span<uint8_t> content, DecodeObserver* observer)
 {
@@ -694,7 +697,7 @@ bool DecodeInto(std::span<const uint8_t> stored, std::span<uint8_t> content, Dec
     const uint32_t declaredLength = DeclaredLength(words);
     if (!AcceptedLength(declaredLength, words.size()) || content.size() != declaredLength)
         return false;
-    StreamDecoder decoder(words, content.data(), content.size(), observer);
+    StreamDecoder decoder(words, content.data(), content.size(), observer, false);
     return decoder.Run();
 }
 

@@ -88,4 +88,9 @@ constexpr size_t kDecodeLookahead = size_t(1) << 20;
 // fails or the observer stops it; the content then holds what was written.
 bool DecodeInto(std::span<const uint8_t> stored, std::span<uint8_t> content, DecodeObserver* observer = nullptr);
 
+// Decode() through the portable symbol loop alone, which processors without
+// BMI2 run (Decode() takes the faster one where it can); the tests compare
+// the two.
+DecodeResult DecodeWithPortableLoop(std::span<const uint8_t> stored);
+
 } // namespace vm

@@ -30,14 +30,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
     }
     if (result.declaredLength <= (uint32_t(64) << 10)) {
+        // Both symbol loops (the one this processor runs and the portable
+        // one) against the plain decoder.
         const vm::test::PlainDecodeResult plain = vm::test::PlainDecode(stored);
-        if (plain.content.has_value() != result.content.has_value())
-            __builtin_trap();
-        if (plain.content
-            && (plain.content->size() != result.content->size()
-                || (!plain.content->empty()
-                    && std::memcmp(plain.content->data(), result.content->data(), plain.content->size()) != 0)))
-            __builtin_trap();
+        for (const vm::DecodeResult& r : {vm::Decode(stored), vm::DecodeWithPortableLoop(stored)}) {
+            if (plain.content.has_value() != r.content.has_value())
+                __builtin_trap();
+            if (plain.content
+                && (plain.content->size() != r.content->size()
+                    || (!plain.content->empty()
+                        && std::memcmp(plain.content->data(), r.content->data(), plain.content->size()) != 0)))
+                __builtin_trap();
+        }
     }
     return 0;
 }

@@ -669,20 +669,28 @@ private:
     std::mt19937 rng_;
 };
 
+// Decode() and its portable loop both give what the plain decoder gives.
+void ExpectAsPlainDecoder(const std::vector<uint8_t>& stored, const std::string& what)
+{
+    const test::PlainDecodeResult plain = test::PlainDecode(stored);
+    for (const DecodeResult& fast : {Decode(stored), DecodeWithPortableLoop(stored)}) {
+        ASSERT_EQ(fast.declaredLength, plain.declaredLength) << what;
+        ASSERT_EQ(fast.content.has_value(), plain.content.has_value()) << what;
+        if (plain.content) {
+            ASSERT_EQ(Content(fast), *plain.content) << what;
+        }
+    }
+}
+
 TEST(Decode, AgreesWithAPlainDecoderOnRandomAndDamagedStreams)
 {
     RandomStreams streams(2027);
     int decoded = 0;
     for (int round = 0; round < 400; ++round) {
         const std::vector<uint8_t> stored = streams.Next();
-        const DecodeResult fast = Decode(stored);
+        ASSERT_NO_FATAL_FAILURE(ExpectAsPlainDecoder(stored, "round " + std::to_string(round)));
         const test::PlainDecodeResult plain = test::PlainDecode(stored);
-        ASSERT_EQ(fast.declaredLength, plain.declaredLength) << "round " << round;
-        ASSERT_EQ(fast.content.has_value(), plain.content.has_value()) << "round " << round;
-        if (plain.content) {
-            ASSERT_EQ(Content(fast), *plain.content) << "round " << round;
-            decoded += plain.content->empty() ? 0 : 1;
-        }
+        decoded += plain.content && !plain.content->empty() ? 1 : 0;
     }
     // Most streams decode to something: the comparison is not only of failures.
     EXPECT_GT(decoded, 200);
@@ -697,7 +705,82 @@ TEST(Decode, AgreesWithAPlainDecoderOnRandomAndDamagedStreams)
         options.minMatchAddend = c % 16;
         const std::vector<uint8_t> stored = EncodeStream(content, options);
         EXPECT_EQ(Content(Decode(stored)), content) << c;
+        EXPECT_EQ(Content(DecodeWithPortableLoop(stored)), content) << c;
         EXPECT_EQ(test::PlainDecode(stored).content, content) << c;
+    }
+}
+
+// The fast loop's edges: it runs while the round's passes (up to three
+// literals, or a match copied 32 bytes at a time) fit before the content's
+// end, and hands the rest to the careful loop; a longer match checks the
+// room itself. Matches of every distance up to 17, short and long, each
+// followed by a few literals, first where the fast loop runs and then at
+// every few bytes from the content's end.
+TEST(Decode, FastLoopEdgesAgreeWithThePlainDecoder)
+{
+    const TestCode lit = FullLitLenCode();
+    const TestCode dist = FullDistanceCode();
+    std::mt19937 rng(17);
+    BitStreamBuilder b;
+    b.Header(2).Block(lit, dist, 15);
+    std::vector<uint8_t> expected;
+    auto literals = [&](uint32_t n) {
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t v = uint8_t(rng() % 3 == 0 ? rng() : 'a' + rng() % 4);
+            b.Symbol(lit, v);
+            expected.push_back(v);
+        }
+    };
+    auto match = [&](uint32_t length, uint32_t distance) {
+        PutMatch(b, lit, dist, length, distance, 2);
+        for (uint32_t i = 0; i < length; ++i)
+            expected.push_back(expected[expected.size() - distance]);
+    };
+    literals(600);
+    for (uint32_t distance : {1u, 2u, 3u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 300u})
+        for (uint32_t length : {3u, 16u, 31u, 32u, 33u, 64u, 258u}) {
+            match(length, distance);
+            literals(rng() % 5);
+        }
+    const size_t middle = expected.size();
+    for (uint32_t distance : {1u, 2u, 3u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 300u})
+        for (uint32_t length : {3u, 16u, 33u, 258u}) {
+            match(length, distance);
+            literals(1 + rng() % 3);
+        }
+    // Declared exactly, shorter by every few bytes (a match or literal run
+    // cut off near the end), and longer than what the symbols write.
+    for (size_t declared = middle; declared <= expected.size() + 5; declared += 1 + rng() % 9)
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectAsPlainDecoder(b.Finish(uint32_t(declared)), "declared " + std::to_string(declared)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAsPlainDecoder(b.Finish(uint32_t(expected.size())), "exact"));
+    EXPECT_EQ(Content(Decode(b.Finish(uint32_t(expected.size())))), expected);
+}
+
+// An encoder's stream of 40 KB (the fast loop's far-from-the-start case, a
+// long code or two, blocks of 4,096 symbols) with its length word set to
+// every few bytes, and cut short by whole words: the input's end inside the
+// fast loop's passes.
+TEST(Decode, StreamsCutOrDeclaredShortAgreeWithThePlainDecoder)
+{
+    std::mt19937 rng(23);
+    std::vector<uint8_t> content(40000);
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = i > 64 && rng() % 4 != 0 ? content[i - 1 - rng() % 64] : uint8_t(rng() % 40);
+    StreamEncoderOptions options;
+    options.blockSizeCode = 0;
+    const std::vector<uint8_t> stored = EncodeStream(content, options);
+    const size_t lengthWord = stored.size() - 4;
+    for (uint32_t declared = 1; declared < content.size(); declared += 997) {
+        std::vector<uint8_t> shorter = stored;
+        for (int k = 0; k < 4; ++k)
+            shorter[lengthWord + size_t(k)] = uint8_t(declared >> (8 * k));
+        ASSERT_NO_FATAL_FAILURE(ExpectAsPlainDecoder(shorter, "declared " + std::to_string(declared)));
+    }
+    for (size_t keep = 8; keep < lengthWord; keep += 4 * (1 + keep / 64)) {
+        std::vector<uint8_t> cut(stored.begin(), stored.begin() + ptrdiff_t(keep));
+        cut.insert(cut.end(), stored.end() - 4, stored.end());
+        ASSERT_NO_FATAL_FAILURE(ExpectAsPlainDecoder(cut, "cut to " + std::to_string(keep)));
     }
 }
 
