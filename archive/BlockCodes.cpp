@@ -57,18 +57,19 @@ inline void FillRun(uint64_t* out, uint32_t n, uint64_t entry)
 // The entry of a symbol with a code of `codeLength` bits, extra bits not
 // folded in and its next-index field not set; kSlow for symbols outside
 // the alphabet.
-inline uint64_t EntryOf(uint32_t symbol, uint32_t codeLength, const uint64_t* lengthEntries, bool litLen)
+inline uint64_t EntryOf(uint32_t symbol, uint32_t codeLength, const uint16_t* lengthBases, bool litLen)
 {
     if (litLen) {
         if (symbol < kFirstLengthSymbol)
-            return BlockCodes::kLiteral | uint64_t(symbol) << 32 | codeLength << 16;
-        if (symbol - kFirstLengthSymbol < kLengthSymbolCount)
-            return lengthEntries[symbol - kFirstLengthSymbol] + (codeLength << 16);
+            return BlockCodes::Entry(BlockCodes::kLiteral, symbol, codeLength, 0);
+        const uint32_t k = symbol - kFirstLengthSymbol;
+        if (k < kLengthSymbolCount)
+            return BlockCodes::Entry(0, lengthBases[k], codeLength + kLengthExtraBits[k], kLengthExtraBits[k]);
         return BlockCodes::kSlow;
     }
     if (symbol < kDistanceSymbolCount)
-        return uint64_t(kDistanceBase[symbol]) << 32 | uint32_t(kDistanceExtraBits[symbol]) << 24
-            | (codeLength + kDistanceExtraBits[symbol]) << 16;
+        return BlockCodes::Entry(0, kDistanceBase[symbol], codeLength + kDistanceExtraBits[symbol],
+            kDistanceExtraBits[symbol]);
     return BlockCodes::kSlow;
 }
 
@@ -97,9 +98,9 @@ inline void FillCode(uint64_t* table, uint32_t bits, uint32_t first, uint32_t co
         return;
     }
     const uint32_t each = slots >> extra;
-    const uint64_t folded = WithNext((entry & ~uint64_t(0xffffffff)) | uint64_t(codeLength + extra) << 16, nextBits);
+    const uint64_t folded = WithNext(BlockCodes::Entry(0, BlockCodes::ValueOf(entry), codeLength + extra, 0), nextBits);
     for (uint32_t value = 0; value < (uint32_t(1) << extra); ++value)
-        FillRun(table + first + value * each, each, folded + (uint64_t(value) << 32));
+        FillRun(table + first + value * each, each, folded + (uint64_t(value) << 48));
 }
 
 } // namespace
@@ -107,11 +108,8 @@ inline void FillCode(uint64_t* table, uint32_t bits, uint32_t first, uint32_t co
 bool BlockCodes::Read(BitReader& reader, uint32_t addend)
 {
     if (addend != addend_) {
-        for (uint32_t k = 0; k < kLengthSymbolCount; ++k) {
-            const uint32_t base = kLengthBase[k] - 2 + addend;
-            lengthEntries_[k]
-                = uint64_t(base) << 32 | uint32_t(kLengthExtraBits[k]) << 24 | uint32_t(kLengthExtraBits[k]) << 16;
-        }
+        for (uint32_t k = 0; k < kLengthSymbolCount; ++k)
+            lengthBases_[k] = uint16_t(kLengthBase[k] - 2 + addend);
         addend_ = addend;
     }
     // Both descriptions first: a length's entry says how many bits the
@@ -120,7 +118,7 @@ bool BlockCodes::Read(BitReader& reader, uint32_t addend)
         return false;
     const unsigned litLenBits = litLen_.Bits();
     const unsigned distanceBits = distance_.Bits();
-    litLen_.Fill(tables_.data(), lengthEntries_.data(), true, litLenBits, distanceBits);
+    litLen_.Fill(tables_.data(), lengthBases_.data(), true, litLenBits, distanceBits);
     distance_.Fill(tables_.data() + kLitLenTableSize, nullptr, false, litLenBits, distanceBits);
     return true;
 }
@@ -183,7 +181,7 @@ bool BlockCodes::Code::Read(BitReader& reader, unsigned maxBits)
     return true;
 }
 
-void BlockCodes::Code::Fill(uint64_t* table, const uint64_t* lengthEntries, bool litLen, unsigned litLenBits,
+void BlockCodes::Code::Fill(uint64_t* table, const uint16_t* lengthBases, bool litLen, unsigned litLenBits,
     unsigned distanceBits)
 {
     const uint32_t bits = bits_;
@@ -193,7 +191,7 @@ void BlockCodes::Code::Fill(uint64_t* table, const uint64_t* lengthEntries, bool
     if (count_[0] == n_) {
         // No symbol has a code: symbol N-1 gets the code of length 0, which
         // covers every slot and reads no bits (with N = 0, symbol 0).
-        FillCode(table, bits, 0, 0, EntryOf(n_ > 0 ? n_ - 1 : 0, 0, lengthEntries, litLen), litLenBits, distanceBits,
+        FillCode(table, bits, 0, 0, EntryOf(n_ > 0 ? n_ - 1 : 0, 0, lengthBases, litLen), litLenBits, distanceBits,
             litLen);
         return;
     }
@@ -231,14 +229,14 @@ void BlockCodes::Code::Fill(uint64_t* table, const uint64_t* lengthEntries, bool
                 const int64_t lowest = c - int64_t(built) + 1;
                 if (length <= bits) {
                     const uint32_t slots = uint32_t(1) << (bits - length);
-                    const uint64_t literal = WithNext(kLiteral | length << 16, litLenBits);
+                    const uint64_t literal = WithNext(Entry(kLiteral, 0, length, 0), litLenBits);
                     uint32_t first = uint32_t(c) << (bits - length);
                     for (uint32_t i = 0; i < built; ++i, first -= slots) {
                         const uint32_t symbol = symbols[i];
                         if (litLen && symbol < kFirstLengthSymbol)
-                            FillRun(table + first, slots, literal | uint64_t(symbol) << 32);
+                            FillRun(table + first, slots, literal | uint64_t(symbol) << 48);
                         else
-                            FillCode(table, bits, first, length, EntryOf(symbol, length, lengthEntries, litLen),
+                            FillCode(table, bits, first, length, EntryOf(symbol, length, lengthBases, litLen),
                                 litLenBits, distanceBits, litLen);
                     }
                     bottom = uint32_t(lowest) << (bits - length);
@@ -266,10 +264,10 @@ void BlockCodes::Code::Fill(uint64_t* table, const uint64_t* lengthEntries, bool
     if (lowestLongPrefix != ~0u)
         zeroEnd = std::min(bottom, lowestLongPrefix << (bits - 8));
     std::fill(table + zeroEnd, table + bottom, kSlow);
-    std::fill(table, table + zeroEnd, WithNext(EntryOf(0, 0, lengthEntries, litLen), litLenBits));
+    std::fill(table, table + zeroEnd, WithNext(EntryOf(0, 0, lengthBases, litLen), litLenBits));
 }
 
-BlockCodes::SlowHit BlockCodes::Code::SlowLookup(uint32_t w, const uint64_t* lengthEntries, bool litLen) const
+BlockCodes::SlowHit BlockCodes::Code::SlowLookup(uint32_t w, const uint16_t* lengthBases, bool litLen) const
 {
     for (uint32_t i = 0; i < ranges_; ++i) {
         const Range& range = range_[i];
@@ -277,7 +275,7 @@ BlockCodes::SlowHit BlockCodes::Code::SlowLookup(uint32_t w, const uint64_t* len
             const uint32_t index = range.lastIndex - ((w - range.firstCode) >> (32 - range.length));
             if (index >= longCount_)
                 return {kSlow, 0};
-            return {EntryOf(Sorted()[longFirst_ + index], 0, lengthEntries, litLen), range.length};
+            return {EntryOf(Sorted()[longFirst_ + index], 0, lengthBases, litLen), range.length};
         }
     }
     return {kSlow, 0};

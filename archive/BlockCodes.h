@@ -26,12 +26,14 @@
 //                table). The symbol loop takes the next index in one step
 //                from the buffer it already has, so that one code's look-up
 //                follows the last one's after a single operation.
-//   bits 16..21  bits the entry consumes (code and extra bits)
-//   bits 24..28  extra bits still to be read after them (not folded in)
-//   bits 32..47  a literal's byte, or a match length or distance (its base,
+//   bits 16..31  where the extra bits not folded in lie in that buffer, the
+//                same way: bits 16..23 their lowest bit (64 - bits
+//                consumed), bits 24..28 their count (0 when none are left).
+//   bit 30       slow (no other field is set)
+//   bits 32..37  bits the entry consumes (code and extra bits)
+//   bits 48..62  a literal's byte, or a match length or distance (its base,
 //                plus the extra bits' value when they are folded in)
-//   bit 62       slow (no other field is set)
-//   bit 63       literal
+//   bit 63       literal (the sign, which one test reads)
 
 #include "archive/BitReader.h"
 
@@ -47,10 +49,17 @@ public:
     static constexpr unsigned kMaxDistanceBits = 10;
     static constexpr uint32_t kLitLenTableSize = uint32_t(1) << kMaxLitLenBits;
     static constexpr uint64_t kLiteral = uint64_t(1) << 63;
-    static constexpr uint64_t kSlow = uint64_t(1) << 62;
+    static constexpr uint64_t kSlow = uint64_t(1) << 30;
 
-    static uint32_t BitsOf(uint64_t entry) { return uint32_t(entry >> 16) & 0x3f; }
+    // An entry without its next-index field: a literal, or a match value
+    // with `extra` bits still to read after `bits` (code and extra bits).
+    static constexpr uint64_t Entry(uint64_t flags, uint32_t value, uint32_t bits, uint32_t extra)
+    {
+        return flags | uint64_t(value) << 48 | uint64_t(bits) << 32 | extra << 24 | (64 - bits) << 16;
+    }
+    static uint32_t BitsOf(uint64_t entry) { return uint32_t(entry >> 32) & 0x3f; }
     static uint32_t ExtraBitsOf(uint64_t entry) { return uint32_t(entry >> 24) & 0x1f; }
+    static uint32_t ValueOf(uint64_t entry) { return uint32_t(entry >> 48) & 0x7fff; }
 
     // Reads a block's literal/length and distance code descriptions and
     // builds both tables; `addend` is the stream's minMatchAddend. False
@@ -74,7 +83,7 @@ public:
         uint32_t codeLength;
     };
     // The code at the start of `w`, the next 32 bits of the stream.
-    SlowHit SlowLitLen(uint32_t w) const { return litLen_.SlowLookup(w, lengthEntries_.data(), true); }
+    SlowHit SlowLitLen(uint32_t w) const { return litLen_.SlowLookup(w, lengthBases_.data(), true); }
     SlowHit SlowDistance(uint32_t w) const { return distance_.SlowLookup(w, nullptr, false); }
 
 private:
@@ -87,13 +96,13 @@ private:
         // longest length, at most `maxBits`).
         bool Read(BitReader& reader, unsigned maxBits);
         unsigned Bits() const { return bits_; }
-        // Fills `table` with the entries of the code. `lengthEntries`: the
-        // meaning of the length symbols (literal/length code), or null
+        // Fills `table` with the entries of the code. `lengthBases`: the
+        // match length of each length symbol (literal/length code), or null
         // (distance code); the index bits of the two tables, for the
         // entries' next-index fields.
-        void Fill(uint64_t* table, const uint64_t* lengthEntries, bool litLen, unsigned litLenBits,
+        void Fill(uint64_t* table, const uint16_t* lengthBases, bool litLen, unsigned litLenBits,
             unsigned distanceBits);
-        SlowHit SlowLookup(uint32_t w, const uint64_t* lengthEntries, bool litLen) const;
+        SlowHit SlowLookup(uint32_t w, const uint16_t* lengthBases, bool litLen) const;
 
     private:
         static constexpr uint32_t kInline = 320;
@@ -126,7 +135,7 @@ private:
     alignas(64) std::array<uint64_t, kLitLenTableSize + (size_t(1) << kMaxDistanceBits)> tables_;
     Code litLen_;
     Code distance_;
-    std::array<uint64_t, 29> lengthEntries_ {};
+    std::array<uint16_t, 29> lengthBases_ {}; // the stream's match length of each length symbol
     uint32_t addend_ = ~0u;
 };
 

@@ -123,56 +123,46 @@ inline void CopyMatch(uint8_t* dst, uint32_t length, uint32_t distance)
 
 // The bits an entry consumes, as a shift count: only the low 6 bits of
 // the result are meaningful (the shifts mask their count, and the bit count
-// the loops keep uses only its low 6 bits).
-// (Fields are taken by rotation, which BMI2 does without a copy.)
-VM_ALWAYS_INLINE uint32_t ShiftOf(uint64_t entry) { return uint32_t(std::rotr(entry, 16)); }
+// the loops keep uses only its low 6 bits). Fields are taken by rotation,
+// which BMI2 does without a copy.
+VM_ALWAYS_INLINE uint32_t ShiftOf(uint64_t entry) { return uint32_t(std::rotr(entry, 32)); }
 
-// The low `n & 0xff` bits of `x` (fewer than 32). With BMI2 one BZHI, which
-// the compiler does not always choose for the portable form.
+VM_ALWAYS_INLINE bool IsLiteral(uint64_t entry) { return int64_t(entry) < 0; }
+VM_ALWAYS_INLINE uint8_t LiteralOf(uint64_t entry) { return uint8_t(entry >> 48); }
+
+// A bit field of `x` as BEXTR takes it: bits 0..7 of `control` give its
+// lowest bit, bits 8..15 its width (below 32; a lowest bit of 64 comes with
+// a width of 0). With BMI one instruction.
 template <bool kBmi>
-VM_ALWAYS_INLINE uint64_t LowBits(uint64_t x, uint64_t n)
+VM_ALWAYS_INLINE uint64_t BitField(uint64_t x, uint64_t control)
 {
 #if VM_DECODE_BMI2
     if constexpr (kBmi) {
-        uint64_t low;
-        asm("bzhi %2, %1, %0" : "=r"(low) : "r"(x), "r"(n) : "cc");
-        return low;
+        uint64_t field;
+        asm("bextr %2, %1, %0" : "=r"(field) : "r"(x), "r"(control) : "cc");
+        return field;
     }
 #endif
-    return x & ((uint64_t(1) << (n & 0x1f)) - 1);
+    return (x >> (control & 63)) & ((uint64_t(1) << ((control >> 8) & 31)) - 1);
 }
 
 // A length's or distance's final value: its base plus the value of the
-// extra bits that follow its code. The entry's bit count covers code and
-// extra bits, so the extra bits are the last of them. `saved` is the bit
-// buffer before the entry's bits were dropped.
+// extra bits that follow its code, which the entry's extra-bits field
+// locates in `saved`, the bit buffer before the entry's bits were dropped.
 template <bool kBmi>
 VM_ALWAYS_INLINE uint32_t MatchValue(uint64_t saved, uint64_t entry)
 {
-    // BZHI takes the low byte of its count: bits 24..31, the extra-bit
-    // count (the flags are clear here).
-    const uint64_t extra = LowBits<kBmi>(std::rotl(saved, int(ShiftOf(entry) & 63)), std::rotr(entry, 24));
-    return uint32_t(std::rotr(entry, 32) + extra);
+    return uint32_t(entry >> 48) + uint32_t(BitField<kBmi>(saved, std::rotr(entry, 16)));
 }
 
 // The index of the code that follows an entry: the entry's next-index
 // field says where it lies in `before`, the bit buffer before the entry's
-// bits were dropped. With BMI one BEXTR, which need not wait for the
-// shift that drops the bits.
+// bits were dropped, so the look-up need not wait for the shift that drops
+// them.
 template <bool kBmi>
 VM_ALWAYS_INLINE uint64_t NextIndex(uint64_t before, uint64_t entry)
 {
-#if VM_DECODE_BMI2
-    if constexpr (kBmi) {
-        // BEXTR: bits 0..7 of the entry give the field's lowest bit, bits
-        // 8..15 its width.
-        uint64_t index;
-        asm("bextr %2, %1, %0" : "=r"(index) : "r"(before), "r"(entry) : "cc");
-        return index;
-    }
-#endif
-    // A width of 0 (a table of one slot) comes with a lowest bit of 64.
-    return (before >> (entry & 63)) & ((uint64_t(1) << ((entry >> 8) & 63)) - 1);
+    return BitField<kBmi>(before, entry);
 }
 
 // The next `bits` bits (0..11) of the bit buffer, as a table index.
@@ -339,16 +329,16 @@ private:
         size_t budget = state.budget;
         PassesEnd end = PassesEnd::RoundDone;
         do {
-            if (int64_t(entry) < 0) {
+            if (IsLiteral(entry)) {
                 // Up to three literals of at most 11 bits each, and the
                 // look-up after each, within the 56 valid bits.
-                dst[0] = uint8_t(std::rotr(entry, 32));
+                dst[0] = LiteralOf(entry);
                 DropLiteral<kBmi>(table, buf, count, entry);
-                if (int64_t(entry) < 0) {
-                    dst[1] = uint8_t(std::rotr(entry, 32));
+                if (IsLiteral(entry)) {
+                    dst[1] = LiteralOf(entry);
                     DropLiteral<kBmi>(table, buf, count, entry);
-                    if (int64_t(entry) < 0) {
-                        dst[2] = uint8_t(std::rotr(entry, 32));
+                    if (IsLiteral(entry)) {
+                        dst[2] = LiteralOf(entry);
                         DropLiteral<kBmi>(table, buf, count, entry);
                         dst += 3;
                         budget -= 3;
@@ -375,8 +365,8 @@ private:
                     end = PassesEnd::Failed;
                     break;
                 }
-                if (int64_t(entry) < 0) {
-                    *dst++ = uint8_t(std::rotr(entry, 32));
+                if (IsLiteral(entry)) {
+                    *dst++ = LiteralOf(entry);
                     entry = table[TopBits(buf, codes_.LitLenBits())];
                     --budget;
                     continue;
@@ -478,7 +468,7 @@ private:
         count -= hit.codeLength;
         Refill(buf, next, count);
         // After a length the distance code follows, else a literal/length code.
-        const uint32_t nextBits = !distance && int64_t(hit.entry) >= 0 ? codes.DistanceBits() : codes.LitLenBits();
+        const uint32_t nextBits = !distance && !IsLiteral(hit.entry) ? codes.DistanceBits() : codes.LitLenBits();
         return {buf, next, count, hit.entry | (64 - BlockCodes::BitsOf(hit.entry) - nextBits) | nextBits << 8};
     }
 
@@ -568,8 +558,8 @@ private:
                     in.Consume(hit.codeLength);
                     entry = hit.entry;
                 }
-                if (int64_t(entry) < 0) {
-                    *dst++ = uint8_t(std::rotr(entry, 32));
+                if (IsLiteral(entry)) {
+                    *dst++ = LiteralOf(entry);
                     in.Consume(ShiftOf(entry) & 63);
                     continue;
                 }
