@@ -90,9 +90,9 @@ int main(int argc, char** argv)
         expected = s.rawBytes;
     } else if (kind == "real-text" || kind == "real-binary") {
         const std::string& payload = RealPayload(kind.substr(5));
-        matched = CachedMatchedStreams(
-            kind, {reinterpret_cast<const uint8_t*>(payload.data()), payload.size()});
-        job.streams.push_back(job.library ? std::span<const uint8_t>(matched.deflate) : std::span<const uint8_t>(matched.ours));
+        matched = CachedMatchedStreams(kind, {reinterpret_cast<const uint8_t*>(payload.data()), payload.size()});
+        job.streams.push_back(
+            job.library ? std::span<const uint8_t>(matched.deflate) : std::span<const uint8_t>(matched.ours));
         job.sizes.push_back(payload.size());
         expected = payload.size();
     } else {

@@ -52,8 +52,8 @@ std::optional<ByteBuffer> ReferenceDecoder::Decode(std::span<const uint8_t> defl
     switch (library_) {
     case DeflateLibrary::Libdeflate: {
         size_t actual = 0;
-        ok = libdeflate_deflate_decompress(
-                 state_->libdeflate, deflate.data(), deflate.size(), out->data(), out->size(), &actual)
+        ok = libdeflate_deflate_decompress(state_->libdeflate, deflate.data(), deflate.size(), out->data(), out->size(),
+                 &actual)
                 == LIBDEFLATE_SUCCESS
             && actual == contentSize;
         break;
