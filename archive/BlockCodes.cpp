@@ -196,7 +196,10 @@ void BlockCodes::Code::Fill(uint64_t* table, const uint16_t* lengthBases, bool l
         return;
     }
     // The symbols sorted by length, ascending within a length (a counting
-    // sort without a branch: those without a code go to length 0's part).
+    // sort; those without a code go to length 0's part). Eight symbols
+    // without a code in a row, as unused byte values come, are passed over
+    // at once: one after the other they would each wait for the last one's
+    // count.
     std::array<uint32_t, 33> start;
     start[0] = 0;
     for (uint32_t length = 0; length < 32; ++length)
@@ -205,7 +208,16 @@ void BlockCodes::Code::Fill(uint64_t* table, const uint16_t* lengthBases, bool l
     std::copy(start.begin(), start.end() - 1, next.begin());
     const uint8_t* const lengths = Lengths();
     uint16_t* const sorted = Sorted();
-    for (uint32_t s = 0; s < n_; ++s)
+    uint32_t s = 0;
+    for (; s + 8 <= n_; s += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, lengths + s, 8);
+        if (eight == 0)
+            continue;
+        for (uint32_t k = 0; k < 8; ++k)
+            sorted[next[lengths[s + k]]++] = uint16_t(s + k);
+    }
+    for (; s < n_; ++s)
         sorted[next[lengths[s]]++] = uint16_t(s);
     longFirst_ = start[9];
 
