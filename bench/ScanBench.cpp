@@ -1,8 +1,9 @@
 // The full scan of a large archive from the page cache: on one thread against
 // the sum of pure Decode time for the same entries (the scan's overhead), and
-// on every core against one thread, as is a scan of 300,000 small entries. A
-// tiny archive whose 1,000 records all point at one stream declaring 1 GiB,
-// against an archive holding it once.
+// on every core against one thread, as is a scan of 300,000 small entries
+// (and on one thread against Decode alone). A tiny archive whose 1,000
+// records all point at one stream declaring 1 GiB, against an archive
+// holding it once.
 
 #include "archive/DatArchive.h"
 #include "archive/Decode.h"
@@ -37,9 +38,8 @@ void Scan(benchmark::State& state, const std::string& path, unsigned decoders)
 }
 
 // The floor: only Decode of every entry's stored bytes, read beforehand.
-void Scan_decodeOnly(benchmark::State& state)
+void Scan_decodeOnly(benchmark::State& state, const std::string& path)
 {
-    const std::string path = ContentArchive(kContentBytes);
     DatArchive archive;
     const uint32_t entries = archive.Open(path);
     std::vector<ByteBuffer> stored;
@@ -74,7 +74,9 @@ void Scan_oneRecordOfTheStream(benchmark::State& state)
     benchmark::RegisterBenchmark("Scan/1 GB archive/ours", [content](benchmark::State& s) {
         Scan(s, content(), 1);
     })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Scan/1 GB archive/ref:Decode alone", Scan_decodeOnly)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Scan/1 GB archive/ref:Decode alone", [content](benchmark::State& s) {
+        Scan_decodeOnly(s, content());
+    })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Scan/1 GB archive, all cores/ours", [content](benchmark::State& s) {
         Scan(s, content(), 0);
     })->Unit(benchmark::kMillisecond);
@@ -89,6 +91,12 @@ void Scan_oneRecordOfTheStream(benchmark::State& state)
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Scan/300,000 small entries, all cores/ref:one thread", [small](benchmark::State& s) {
         Scan(s, small(), 1);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Scan/300,000 small entries/ours", [small](benchmark::State& s) {
+        Scan(s, small(), 1);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Scan/300,000 small entries/ref:Decode alone", [small](benchmark::State& s) {
+        Scan_decodeOnly(s, small());
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Scan/1,000 records of one 1 GiB stream/ours", Scan_repeatedRecords)
         ->Unit(benchmark::kMillisecond);
