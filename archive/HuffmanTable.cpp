@@ -103,29 +103,6 @@ bool HuffmanScratch::Reserve(uint32_t symbols)
     return true;
 }
 
-bool HuffmanTable::Read(BitReader& reader, HuffmanScratch& scratch)
-{
-    uint32_t n = reader.Read(16);
-    if (!scratch.Reserve(n))
-        return false;
-    uint8_t* lengths = scratch.lengths();
-    const HuffmanTable& codeLengthCode = CodeLengthCode();
-    // Lengths arrive from symbol N-1 downward as runs of 1..8 equal lengths.
-    // A run that would pass symbol 0 is cut there.
-    uint32_t remaining = n;
-    while (remaining > 0) {
-        HuffmanHit hit = codeLengthCode.Lookup(reader.Peek32());
-        if (!hit.found)
-            return false; // cannot happen: the code-length code is complete
-        reader.Consume(hit.length);
-        uint8_t length = uint8_t(hit.symbol % 32);
-        uint32_t run = std::min(hit.symbol / 32 + 1, remaining);
-        for (uint32_t k = 0; k < run; ++k)
-            lengths[--remaining] = length;
-    }
-    return Build({lengths, n}, scratch);
-}
-
 bool HuffmanTable::Build(std::span<const uint8_t> lengths, HuffmanScratch& scratch)
 {
     fast_.fill({});

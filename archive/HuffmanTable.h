@@ -11,8 +11,10 @@
 // to 8 bits), plus, for longer codes, one range per code length with the
 // smallest code of that length left-aligned in 32 bits and the index of the
 // length's last symbol in the array of long symbols.
-
-#include "archive/BitReader.h"
+//
+// It is the format's reference table: the fixed code-length code is decoded
+// through it, and the tests' plain decoder decodes every code with it. The
+// decoder's own block tables (BlockCodes.h) give the same results.
 
 #include <array>
 #include <cstdint>
@@ -69,11 +71,6 @@ class HuffmanTable {
 public:
     static constexpr unsigned kFastBits = 8;
     static constexpr unsigned kMaxRanges = 23; // lengths 9..31
-
-    // Reads a code description (16-bit symbol count N, then the lengths of
-    // symbols N-1 down to 0 in the code-length code) and builds the table.
-    // False only when memory for the table cannot be had.
-    bool Read(BitReader& reader, HuffmanScratch& scratch);
 
     // Builds the table from the code lengths of symbols 0..N-1. When no
     // symbol has a code (a length above 0), symbol N-1 gets a code of length
