@@ -15,7 +15,6 @@
 #include "platform/MessageBoxService.h"
 #include "platform/OpenFileDialog.h"
 #include "platform/registry/RegistryLookup.h"
-#include "preview/model/PreviewCommands.h"
 #include "res/ContextMenus.h"
 
 #include <QElapsedTimer>
@@ -39,9 +38,6 @@ class CPreviewDlg;
 class CStatusLabel;
 class EntryListModel;
 class ScanReports;
-
-// The system menu's About command.
-constexpr int IDM_ABOUTBOX = 0x0010;
 
 // Static styles the status label has in the dialog template: child, visible,
 // group, word ellipsis, type 0xC.

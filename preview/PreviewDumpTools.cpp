@@ -4,6 +4,7 @@
 #include "preview/CDumpFindBar.h"
 #include "preview/model/EntryText.h"
 #include "preview/model/PreviewCommands.h"
+#include "preview/model/PreviewMenuTable.h"
 #include "res/ContextMenus.h"
 
 #include <QAction>
@@ -21,24 +22,6 @@
 #include <algorithm>
 
 namespace vm {
-
-namespace {
-
-int RowWidthCommand(int bytes)
-{
-    switch (bytes) {
-    case 8:
-        return ID_HEX_ROWWIDTH_8;
-    case 16:
-        return ID_HEX_ROWWIDTH_16;
-    case 32:
-        return ID_HEX_ROWWIDTH_32;
-    default:
-        return ID_HEX_ROWWIDTH_AUTO;
-    }
-}
-
-} // namespace
 
 PreviewDumpTools::PreviewDumpTools(QWidget* window, CDumpCtrl* dump)
     : QObject(window)
@@ -200,19 +183,11 @@ void PreviewDumpTools::SetRowWidth(int bytes)
 
 bool PreviewDumpTools::OnCommand(int id)
 {
+    if (const std::optional<int> bytes = RowWidthForCommand(id)) {
+        SetRowWidth(*bytes);
+        return true;
+    }
     switch (id) {
-    case ID_HEX_ROWWIDTH_AUTO:
-        SetRowWidth(0);
-        return true;
-    case ID_HEX_ROWWIDTH_8:
-        SetRowWidth(8);
-        return true;
-    case ID_HEX_ROWWIDTH_16:
-        SetRowWidth(16);
-        return true;
-    case ID_HEX_ROWWIDTH_32:
-        SetRowWidth(32);
-        return true;
     case ID_HEX_WORDS:
         dump_->SetDumpStyle(dump_->GetDumpStyle() ^ DUMP_WORDS, true);
         return true;
@@ -242,7 +217,7 @@ bool PreviewDumpTools::OnCommand(int id)
 void PreviewDumpTools::MarkMenu(QMenu* menu) const
 {
     const uint32_t style = dump_->GetDumpStyle();
-    CheckMenuItem(menu, RowWidthCommand(dump_->RowWidth()), true);
+    CheckMenuItem(menu, RowWidthCommandFor(dump_->RowWidth()), true);
     CheckMenuItem(menu, ID_HEX_WORDS, (style & DUMP_WORDS) != 0);
     CheckMenuItem(menu, ID_HEX_LITTLEENDIAN, (style & DUMP_LITTLE_ENDIAN) != 0);
     CheckMenuItem(menu, ID_HEX_TEXTVIEW, textMode_);

@@ -1,14 +1,17 @@
 #pragma once
-// Menu resource 130 as code: the preview's "Image" and "Hex" popups and the
-// entry list's "FileList" popup. Every item is a QAction that carries its
-// command identifier in data(), so callers find items by identifier.
+// Menu resource 130 as Qt menus, built from its table (res/MenuTable.h): the
+// preview's "Image" and "Hex" popups and the entry list's "FileList" popup.
+// Every item is a QAction that carries its command identifier in data(), so
+// callers find items by identifier.
 
-#include "preview/model/PreviewCommands.h"
+#include "res/MenuCommands.h"
+#include "res/MenuTable.h"
 
 #include <QPoint>
 
 #include <functional>
 #include <memory>
+#include <span>
 
 class QAction;
 class QMenu;
@@ -27,6 +30,9 @@ struct PopupMenu {
 // positions kImagePopup, kHexPopup and kFileListPopup. The "FileList" items
 // start grayed.
 std::unique_ptr<QMenu> LoadContextMenus(QWidget* parent);
+
+// Appends items of a menu table to `menu` (nothing when it is null).
+void AddMenuItems(QMenu* menu, std::span<const MenuItem> items);
 
 // The popup at `position` of a loaded menu; null when there is none.
 QMenu* GetSubMenu(QMenu* menu, int position);

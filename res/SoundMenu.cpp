@@ -1,9 +1,7 @@
 #include "res/SoundMenu.h"
 
 #include "preview/model/ImageCommands.h"
-
-#include <QAction>
-#include <QMenu>
+#include "res/ContextMenus.h"
 
 namespace vm {
 
@@ -11,12 +9,8 @@ void AddSoundItems(QMenu* hexPopup, bool playing)
 {
     if (hexPopup == nullptr)
         return;
-    hexPopup->addSeparator();
-    QAction* play = hexPopup->addAction(QStringLiteral("Play Sound"));
-    play->setData(ID_SOUND_PLAY);
-    QAction* stop = hexPopup->addAction(QStringLiteral("Stop Sound"));
-    stop->setData(ID_SOUND_STOP);
-    stop->setEnabled(playing);
+    AddMenuItems(hexPopup, SoundMenuItems());
+    EnableMenuItem(hexPopup, ID_SOUND_STOP, playing);
 }
 
 } // namespace vm

@@ -1,26 +1,17 @@
 #pragma once
-// The items the image view adds to the "Image" popup, with the key each one
-// answers to, and which channel item stands for which view.
+// Which item of the image view's "Channels" popup stands for which channel
+// view. The items themselves (texts with their keys, order) are the menu
+// table's (res/MenuTable.h).
 
 #include "preview/model/ImageChannels.h"
 
-#include <array>
 #include <optional>
 
 namespace vm {
 
-struct ImageMenuItem {
-    int command;
-    const char* text; // with the key after a tab
-};
-
-// After "Export Image...": a separator, then these; the channel items go
-// into a "Channels" popup between the zoom items and "Copy Image".
-extern const std::array<ImageMenuItem, 4> kZoomItems;
-extern const std::array<ImageMenuItem, 6> kChannelItems;
-extern const ImageMenuItem kCopyImageItem;
-
+// The item that carries the check mark for a channel view.
 int ChannelCommandFor(ImageChannels channels);
+// The channel view a command selects; nullopt for any other command.
 std::optional<ImageChannels> ChannelsForCommand(int command);
 
 } // namespace vm

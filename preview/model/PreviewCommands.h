@@ -1,10 +1,10 @@
 #pragma once
-// Identifiers of the preview window's template and of context menu 130: the
-// preview's "Image" and "Hex" popups and the entry list's "FileList" popup.
+// Identifiers of the preview window's template and of the preview's commands
+// in context menu 130: its "Image" and "Hex" popups. The menu's layout and
+// the entry list's commands are those of res/MenuCommands.h.
 
 namespace vm {
 
-constexpr int IDR_CONTEXT_MENUS = 130;
 // Both child controls of the preview carry this identifier.
 constexpr int IDC_PREVIEW_CONTROL = 100;
 
@@ -33,11 +33,6 @@ constexpr int ID_HEADER_SHOWDECIMAL = 32792;
 constexpr int ID_HEADER_SHOWBINARY = 32794;
 constexpr int ID_HEADER_SHOWOCTAL = 32795;
 constexpr int ID_HEADER_SHOWASCII = 32796;
-// "FileList"
-constexpr int ID_FILELIST_EXPORTIMAGE = 32797;
-constexpr int ID_FILELIST_EXPORTRAWDATA = 32798;
-// Added after the list's two specified items: every entry the list shows.
-constexpr int ID_FILELIST_EXPORTALLSHOWN = 32950;
 
 // Additions to "Hex", after its specified items.
 // "Hex" > "Row Width" (a radio group)
@@ -53,10 +48,5 @@ constexpr int ID_HEX_COPYHEX = 32907;
 constexpr int ID_HEX_COPYTEXT = 32908;
 constexpr int ID_HEX_FIND = 32909;
 constexpr int ID_HEX_GOTO = 32910;
-
-// Positions of the popups in menu 130.
-constexpr int kImagePopup = 0;
-constexpr int kHexPopup = 1;
-constexpr int kFileListPopup = 2;
 
 } // namespace vm

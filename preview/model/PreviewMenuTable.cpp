@@ -7,27 +7,34 @@
 namespace vm {
 
 const std::array<BackgroundItem, 5> kBackgroundItems = {{
-    {ID_BACKGROUND_NONE, "None", int32_t(PreviewBackground::None)},
-    {ID_BACKGROUND_WHITE, "White", int32_t(PreviewBackground::White)},
-    {ID_BACKGROUND_GREY, "Grey", int32_t(PreviewBackground::Grey)},
-    {ID_BACKGROUND_BLACK, "Black", int32_t(PreviewBackground::Black)},
-    {ID_BACKGROUND_CHECK, "Check", int32_t(PreviewBackground::Check)},
+    {ID_BACKGROUND_NONE, int32_t(PreviewBackground::None)},
+    {ID_BACKGROUND_WHITE, int32_t(PreviewBackground::White)},
+    {ID_BACKGROUND_GREY, int32_t(PreviewBackground::Grey)},
+    {ID_BACKGROUND_BLACK, int32_t(PreviewBackground::Black)},
+    {ID_BACKGROUND_CHECK, int32_t(PreviewBackground::Check)},
 }};
 
 const std::array<HexCheckItem, kHexCheckCount> kHexCheckItems = {{
-    {ID_COLUMNS_SHOWADDRESS, "Show Address", true, DUMP_COL_ADDR, true},
-    {ID_COLUMNS_SHOWHEX, "Show Hex", true, DUMP_COL_HEX, true},
-    {ID_COLUMNS_SHOWDECIMAL, "Show Decimal", true, DUMP_COL_DEC, false},
-    {ID_COLUMNS_SHOWBINARY, "Show Binary", true, DUMP_COL_BIN, false},
-    {ID_COLUMNS_SHOWOCTAL, "Show Octal", true, DUMP_COL_OCT, false},
-    {ID_COLUMNS_SHOWASCII, "Show Ascii", true, DUMP_COL_ASCII, true},
-    {ID_HEADER_SHOWADDRESS, "Show Address", false, DUMP_HDR_ADDR, true},
-    {ID_HEADER_SHOWHEX, "Show Hex", false, DUMP_HDR_HEX, true},
-    {ID_HEADER_SHOWDECIMAL, "Show Decimal", false, DUMP_HDR_DEC, false},
-    {ID_HEADER_SHOWBINARY, "Show Binary", false, DUMP_HDR_BIN, false},
-    {ID_HEADER_SHOWOCTAL, "Show Octal", false, DUMP_HDR_OCT, false},
-    {ID_HEADER_SHOWASCII, "Show Ascii", false, DUMP_HDR_ASCII, false},
-    {ID_COLUMNS_SHOWHEADER, "Show Header ", true, DUMP_COL_TITLES, false},
+    {ID_COLUMNS_SHOWADDRESS, DUMP_COL_ADDR, true},
+    {ID_COLUMNS_SHOWHEX, DUMP_COL_HEX, true},
+    {ID_COLUMNS_SHOWDECIMAL, DUMP_COL_DEC, false},
+    {ID_COLUMNS_SHOWBINARY, DUMP_COL_BIN, false},
+    {ID_COLUMNS_SHOWOCTAL, DUMP_COL_OCT, false},
+    {ID_COLUMNS_SHOWASCII, DUMP_COL_ASCII, true},
+    {ID_HEADER_SHOWADDRESS, DUMP_HDR_ADDR, true},
+    {ID_HEADER_SHOWHEX, DUMP_HDR_HEX, true},
+    {ID_HEADER_SHOWDECIMAL, DUMP_HDR_DEC, false},
+    {ID_HEADER_SHOWBINARY, DUMP_HDR_BIN, false},
+    {ID_HEADER_SHOWOCTAL, DUMP_HDR_OCT, false},
+    {ID_HEADER_SHOWASCII, DUMP_HDR_ASCII, false},
+    {ID_COLUMNS_SHOWHEADER, DUMP_COL_TITLES, false},
+}};
+
+const std::array<RowWidthItem, 4> kRowWidthItems = {{
+    {ID_HEX_ROWWIDTH_AUTO, 0},
+    {ID_HEX_ROWWIDTH_8, 8},
+    {ID_HEX_ROWWIDTH_16, 16},
+    {ID_HEX_ROWWIDTH_32, 32},
 }};
 
 int BackgroundCommandFor(int32_t background)
@@ -59,6 +66,22 @@ std::optional<int> HexCheckPosition(int command)
     for (int i = 0; i < kHexCheckCount; ++i)
         if (kHexCheckItems[size_t(i)].command == command)
             return i;
+    return std::nullopt;
+}
+
+int RowWidthCommandFor(int bytes)
+{
+    for (const RowWidthItem& item : kRowWidthItems)
+        if (item.bytes == bytes)
+            return item.command;
+    return ID_HEX_ROWWIDTH_AUTO;
+}
+
+std::optional<int> RowWidthForCommand(int command)
+{
+    for (const RowWidthItem& item : kRowWidthItems)
+        if (item.command == command)
+            return item.bytes;
     return std::nullopt;
 }
 

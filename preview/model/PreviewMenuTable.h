@@ -1,7 +1,8 @@
 #pragma once
 // What the preview's menu items mean: the background each "Background" item
-// selects, the dump style bit each "Columns" / "Header" item toggles, and the
-// window title.
+// selects, the dump style bit each "Columns" / "Header" item toggles, the row
+// width each "Row Width" item sets, and the window title. The items
+// themselves (texts, order, popups) are the menu table's (res/MenuTable.h).
 
 #include "archive/ArchiveEntry.h"
 
@@ -24,11 +25,10 @@ enum class PreviewBackground : int32_t {
 
 struct BackgroundItem {
     int command;
-    const char* text;
     int32_t background;
 };
 
-// The "Background" popup, in menu order.
+// The "Background" items, in menu order.
 extern const std::array<BackgroundItem, 5> kBackgroundItems;
 
 // The item that carries the check mark for a background value: any value
@@ -39,8 +39,6 @@ std::optional<int32_t> BackgroundForCommand(int command);
 
 struct HexCheckItem {
     int command;
-    const char* text;
-    bool inColumns; // "Columns" popup, else "Header"
     uint32_t styleBit;
     bool initially; // checked at construction
 };
@@ -53,6 +51,19 @@ extern const std::array<HexCheckItem, kHexCheckCount> kHexCheckItems;
 // Position of a column or header command in kHexCheckItems; nullopt for
 // any other command.
 std::optional<int> HexCheckPosition(int command);
+
+// The "Row Width" items: bytes per row, 0 for the automatic width.
+struct RowWidthItem {
+    int command;
+    int bytes;
+};
+extern const std::array<RowWidthItem, 4> kRowWidthItems;
+
+// The item that carries the check mark for a row width: any width other
+// than 8, 16 or 32 checks "Automatic".
+int RowWidthCommandFor(int bytes);
+// The row width a command sets; nullopt for any other command.
+std::optional<int> RowWidthForCommand(int command);
 
 // "Preview" before any entry, then "Preview (# %d Type: %s Size: %d)" with
 // the 0-based index, the type's display name and the stored size.

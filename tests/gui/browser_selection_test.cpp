@@ -11,6 +11,7 @@
 #include "platform/TextureBitmap.h"
 #include "preview/CImagePreviewStatic.h"
 #include "preview/CPreviewDlg.h"
+#include "preview/model/PreviewCommands.h"
 #include "tests/support/TestFiles.h"
 #include "texture/DdsDecoder.h"
 #include "writer/ArchiveWriter.h"

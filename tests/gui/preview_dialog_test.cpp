@@ -10,6 +10,7 @@
 #include "preview/CImagePreviewStatic.h"
 #include "preview/CPreviewDlg.h"
 #include "preview/model/ImageCommands.h"
+#include "preview/model/PreviewCommands.h"
 #include "res/ContextMenus.h"
 #include "tests/support/TestFiles.h"
 #include "texture/DdsDecoder.h"

@@ -1,0 +1,25 @@
+#pragma once
+// The main window's command identifiers and the layout of menu 130, the
+// context menus: which popup stands at which position. The preview's own
+// commands are the preview's (preview/model/PreviewCommands.h and
+// ImageCommands.h), whose model gives them their meaning.
+
+namespace vm {
+
+constexpr int IDR_CONTEXT_MENUS = 130;
+
+// Positions of the popups in menu 130.
+constexpr int kImagePopup = 0;
+constexpr int kHexPopup = 1;
+constexpr int kFileListPopup = 2;
+
+// "FileList", the entry list's popup.
+constexpr int ID_FILELIST_EXPORTIMAGE = 32797;
+constexpr int ID_FILELIST_EXPORTRAWDATA = 32798;
+// Added after the list's two specified items: every entry the list shows.
+constexpr int ID_FILELIST_EXPORTALLSHOWN = 32950;
+
+// The system menu's About command.
+constexpr int IDM_ABOUTBOX = 0x0010;
+
+} // namespace vm
