@@ -12,13 +12,4 @@ std::optional<QString> QtOpenFileDialog::GetOpenFileName(QWidget* owner, const Q
     return path;
 }
 
-std::optional<QString> ScriptedOpenFileDialog::GetOpenFileName(QWidget*, const QString&, const QString&)
-{
-    if (size_t(asked) >= answers.size()) {
-        ++asked;
-        return std::nullopt;
-    }
-    return answers[size_t(asked++)];
-}
-
 } // namespace vm

@@ -1,11 +1,11 @@
 #pragma once
 // The open-file dialog behind a small interface: the program shows a
-// QFileDialog, tests script what the user picks instead of blocking.
+// QFileDialog; tests script what the user picks instead of blocking
+// (tests/support/qt/ScriptedOpenFileDialog.h).
 
 #include <QString>
 
 #include <optional>
-#include <vector>
 
 class QWidget;
 
@@ -24,15 +24,6 @@ public:
 class QtOpenFileDialog : public OpenFileDialog {
 public:
     std::optional<QString> GetOpenFileName(QWidget* owner, const QString& title, const QString& filters) override;
-};
-
-// A user who picks the given files one after the other, then cancels.
-class ScriptedOpenFileDialog : public OpenFileDialog {
-public:
-    std::optional<QString> GetOpenFileName(QWidget* owner, const QString& title, const QString& filters) override;
-
-    std::vector<QString> answers;
-    int asked = 0;
 };
 
 } // namespace vm

@@ -1,6 +1,7 @@
 #pragma once
 // The save-file dialog behind a small interface: the program shows a
-// QFileDialog, tests script what the user picks instead of blocking.
+// QFileDialog; tests script what the user picks instead of blocking
+// (tests/support/qt/ScriptedSaveFileDialog.h).
 
 #include <QString>
 #include <QStringList>
@@ -59,26 +60,6 @@ public:
 
     // The text of the replace question for `path`.
     static QString ReplaceQuestion(const QString& path);
-};
-
-// A user who answers the dialog as told: cancels, or saves in `folder` under
-// `typedName` (the proposed name when empty; an absolute typed path is taken
-// as it stands) with filter `filterIndex`. When the request asks before
-// replacing and the chosen file exists, the question is counted and answered
-// with `replaceWhenAsked`; a "no" ends like a cancel. The question is about
-// the request's final path.
-class ScriptedSaveFileDialog : public SaveFileDialog {
-public:
-    std::optional<SaveFileChoice> GetSaveFileName(QWidget* owner, const SaveFileRequest& request) override;
-
-    bool cancel = false;
-    QString folder;
-    QString typedName;
-    int filterIndex = 1;
-    bool replaceWhenAsked = true;
-
-    std::vector<SaveFileRequest> requests;
-    int overwriteQuestions = 0;
 };
 
 } // namespace vm

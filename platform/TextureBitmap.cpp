@@ -65,12 +65,4 @@ DecodedTexture WrapTexturePixels(TexturePixels decoded)
     return result;
 }
 
-DecodedTexture DecodeTextureBitmap(std::span<const uint8_t> entry)
-{
-    std::optional<TexturePixels> decoded = DecodeTexture(entry);
-    if (!decoded)
-        return {};
-    return WrapTexturePixels(std::move(*decoded));
-}
-
 } // namespace vm

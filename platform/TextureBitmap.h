@@ -51,9 +51,4 @@ public:
 // cannot be made.
 DecodedTexture WrapTexturePixels(TexturePixels decoded);
 
-// Decodes a texture container entry into an image. Empty when the container
-// cannot be decoded (the decoder has written its message) or is 0 pixels wide
-// or high.
-DecodedTexture DecodeTextureBitmap(std::span<const uint8_t> entry);
-
 } // namespace vm

@@ -109,18 +109,6 @@ std::string FormatDumpRow(std::span<const uint8_t> data, uint32_t style, int ite
     return RowSource(data, style, itemsPerRow, nonPrintable).Row(row);
 }
 
-std::vector<std::string> FormatDumpRows(std::span<const uint8_t> data, uint32_t style, int itemsPerRow,
-    char16_t nonPrintable)
-{
-    const RowSource source(data, style, itemsPerRow, nonPrintable);
-    std::vector<std::string> rows;
-    const int64_t count = source.RowCount();
-    rows.reserve(static_cast<size_t>(count));
-    for (int64_t row = 0; row < count; ++row)
-        rows.push_back(source.Row(row));
-    return rows;
-}
-
 std::optional<std::string> InspectItem(std::span<const uint8_t> data, uint32_t style, int64_t item,
     std::string_view format, char16_t nonPrintable)
 {

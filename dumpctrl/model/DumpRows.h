@@ -11,11 +11,10 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace vm {
 
-// Number of rows of FormatDumpRows (0 without items or without a shown
+// Number of rows of FormatDumpRow (0 without items or without a shown
 // column). `itemsPerRow` below 1 counts as 1.
 int64_t DumpRowCount(std::span<const uint8_t> data, uint32_t style, int itemsPerRow);
 
@@ -29,10 +28,6 @@ int64_t DumpRowCount(std::span<const uint8_t> data, uint32_t style, int itemsPer
 // INT32_MAX bytes is cut there, as the control does.
 std::string FormatDumpRow(std::span<const uint8_t> data, uint32_t style, int itemsPerRow, char16_t nonPrintable,
     int64_t row);
-
-// All rows, one string per line (no line feeds).
-std::vector<std::string> FormatDumpRows(std::span<const uint8_t> data, uint32_t style, int itemsPerRow,
-    char16_t nonPrintable);
 
 // The tooltip text of item `item` for the UTF-8 `format` (directives as in
 // the control's tooltip), with "\n" line breaks. nullopt when the item does

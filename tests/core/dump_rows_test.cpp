@@ -4,6 +4,7 @@
 
 #include "dumpctrl/model/DumpRows.h"
 #include "dumpctrl/model/DumpTypes.h"
+#include "tests/support/AllDumpRows.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.e
 TEST(DumpRows, TextBufferWithAddressHexAndCharacters)
 {
     const std::vector<uint8_t> data = Bytes("Hello, world!\n");
-    const auto rows = FormatDumpRows(data, DUMP_COL_ADDR | DUMP_COL_HEX | DUMP_COL_ASCII, 8, u'.');
+    const auto rows = test::FormatDumpRows(data, DUMP_COL_ADDR | DUMP_COL_HEX | DUMP_COL_ASCII, 8, u'.');
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], std::string(" 0000 ") + " 48 65 6C 6C 6F 2C 20 77 " + " Hello, w ");
     // The partial last row keeps every column at its full width.
@@ -29,7 +30,7 @@ TEST(DumpRows, TextBufferWithAddressHexAndCharacters)
 
 TEST(DumpRows, EveryColumnSharesTheFramingSpaces)
 {
-    const auto rows = FormatDumpRows(Bytes("AB"), DUMP_COL_MASK, 2, 0);
+    const auto rows = test::FormatDumpRows(Bytes("AB"), DUMP_COL_MASK, 2, 0);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], std::string(" 0000 ") + " 41 42 " + "  65  66 " + " 01000001 01000010 " + " 101 102 " + " AB ");
 }
@@ -38,8 +39,8 @@ TEST(DumpRows, WordsInEitherOrder)
 {
     const std::vector<uint8_t> data = {0x12, 0x34, 0x56, 0x78, 0x9A}; // the odd byte is no item
     const uint32_t style = DUMP_COL_ADDR | DUMP_COL_HEX | DUMP_COL_DEC | DUMP_WORDS;
-    EXPECT_EQ(FormatDumpRows(data, style, 2, 0), std::vector<std::string>({" 0000  1234 5678   4660 22136 "}));
-    EXPECT_EQ(FormatDumpRows(data, style | DUMP_LITTLE_ENDIAN, 2, 0),
+    EXPECT_EQ(test::FormatDumpRows(data, style, 2, 0), std::vector<std::string>({" 0000  1234 5678   4660 22136 "}));
+    EXPECT_EQ(test::FormatDumpRows(data, style | DUMP_LITTLE_ENDIAN, 2, 0),
         std::vector<std::string>({" 0000  3412 7856  13330 30806 "}));
 }
 
@@ -48,21 +49,21 @@ TEST(DumpRows, CharacterCellsStayPrintable)
     const std::vector<uint8_t> data = {0x00, 0x1B, 0x7E, 0x7F, 0x80, 0xE9, 0x41};
     // Without a replacement: an empty cell is a space, control characters
     // (escape, delete, C1) become U+FFFD, the rest is UTF-8.
-    EXPECT_EQ(FormatDumpRows(data, DUMP_COL_ASCII, 7, 0),
+    EXPECT_EQ(test::FormatDumpRows(data, DUMP_COL_ASCII, 7, 0),
         std::vector<std::string>({"  \xEF\xBF\xBD~\xEF\xBF\xBD\xEF\xBF\xBD\xC3\xA9"
                                   "A "}));
-    EXPECT_EQ(FormatDumpRows(data, DUMP_COL_ASCII, 7, u'.'),
+    EXPECT_EQ(test::FormatDumpRows(data, DUMP_COL_ASCII, 7, u'.'),
         std::vector<std::string>({" .....\xC3\xA9"
                                   "A "}));
     // A word value in the surrogate range is no character on its own.
-    EXPECT_EQ(FormatDumpRows(std::vector<uint8_t> {0xD8, 0x00, 0x20, 0xAC}, DUMP_COL_ASCII | DUMP_WORDS, 2, 0),
+    EXPECT_EQ(test::FormatDumpRows(std::vector<uint8_t> {0xD8, 0x00, 0x20, 0xAC}, DUMP_COL_ASCII | DUMP_WORDS, 2, 0),
         std::vector<std::string>({" \xEF\xBF\xBD\xE2\x82\xAC "}));
     // Word values that would reorder or break the terminal's text: the
     // bidirectional marks, embeddings, overrides and isolates, and the line
     // and paragraph separators.
     for (const uint16_t c : {0x061C, 0x200E, 0x200F, 0x2028, 0x2029, 0x202A, 0x202E, 0x2066, 0x2069}) {
         const std::vector<uint8_t> word = {uint8_t(c >> 8), uint8_t(c), 0x00, 0x41};
-        EXPECT_EQ(FormatDumpRows(word, DUMP_COL_ASCII | DUMP_WORDS, 2, 0),
+        EXPECT_EQ(test::FormatDumpRows(word, DUMP_COL_ASCII | DUMP_WORDS, 2, 0),
             std::vector<std::string>({" \xEF\xBF\xBD"
                                       "A "}))
             << std::hex << c;
@@ -72,10 +73,10 @@ TEST(DumpRows, CharacterCellsStayPrintable)
 TEST(DumpRows, DegenerateRequests)
 {
     const std::vector<uint8_t> data = Bytes("abc");
-    EXPECT_TRUE(FormatDumpRows({}, DUMP_COL_MASK, 16, 0).empty());
-    EXPECT_TRUE(FormatDumpRows(data, 0, 16, 0).empty());            // no column
-    EXPECT_EQ(FormatDumpRows(data, DUMP_COL_HEX, 0, 0).size(), 3u); // fewer than 1 per row: 1
-    EXPECT_EQ(FormatDumpRows(data, DUMP_COL_HEX, 1 << 30, 0), std::vector<std::string>({" 61 62 63 "}));
+    EXPECT_TRUE(test::FormatDumpRows({}, DUMP_COL_MASK, 16, 0).empty());
+    EXPECT_TRUE(test::FormatDumpRows(data, 0, 16, 0).empty());            // no column
+    EXPECT_EQ(test::FormatDumpRows(data, DUMP_COL_HEX, 0, 0).size(), 3u); // fewer than 1 per row: 1
+    EXPECT_EQ(test::FormatDumpRows(data, DUMP_COL_HEX, 1 << 30, 0), std::vector<std::string>({" 61 62 63 "}));
     EXPECT_EQ(FormatDumpRow(data, DUMP_COL_HEX, 1, 0, 3), "");
     EXPECT_EQ(FormatDumpRow(data, DUMP_COL_HEX, 1, 0, -1), "");
 }

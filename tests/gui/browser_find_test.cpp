@@ -16,6 +16,7 @@
 #include "preview/CPreviewDlg.h"
 #include "preview/PreviewDumpTools.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/qt/ScriptedOpenFileDialog.h"
 #include "writer/ArchiveWriter.h"
 
 #include <QApplication>
@@ -136,7 +137,7 @@ class BrowserFindTest : public QObject {
 
     test::TempDir dir;
     CapturingMessageBoxes boxes;
-    ScriptedOpenFileDialog openDialog;
+    test::ScriptedOpenFileDialog openDialog;
 
     std::unique_ptr<CVellumarkDlg> Open(const std::string& path, CVellumarkDlg::Options options = {})
     {
@@ -159,7 +160,7 @@ private slots:
     void init()
     {
         boxes = CapturingMessageBoxes();
-        openDialog = ScriptedOpenFileDialog();
+        openDialog = test::ScriptedOpenFileDialog();
     }
 
     void theBarAppearsFiltersCountsAndEscClearsThenHides()
@@ -474,7 +475,7 @@ private slots:
         QCOMPARE(openDialog.asked, 1);
 
         // A file chosen: the window runs with it (closed here by Esc).
-        openDialog = ScriptedOpenFileDialog();
+        openDialog = test::ScriptedOpenFileDialog();
         openDialog.answers = {QString::fromStdString(Archive("mixed.dat", Mixed()))};
         QTimer::singleShot(300, [] {
             if (QWidget* w = QApplication::activeModalWidget())

@@ -13,6 +13,7 @@
 #include "preview/CPreviewDlg.h"
 #include "preview/model/PreviewCommands.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/qt/ScriptedSaveFileDialog.h"
 #include "texture/DdsDecoder.h"
 #include "writer/ArchiveWriter.h"
 #include "writer/DdsWriter.h"
@@ -270,7 +271,7 @@ private slots:
     {
         Open(Entries());
         ShowAndFinishScan();
-        ScriptedSaveFileDialog dialog;
+        test::ScriptedSaveFileDialog dialog;
         dialog.folder = QString::fromStdString(dir.path().string());
         dlg->previewWindow()->SetSaveFileDialog(&dialog);
 
@@ -309,7 +310,7 @@ private slots:
         const std::vector<uint8_t> archiveBytes = test::ReadFileBytes(archive);
         for (const char* name : {"RV.png", "RV.raw"})
             std::filesystem::create_hard_link(archive, dir.path() / name);
-        ScriptedSaveFileDialog dialog;
+        test::ScriptedSaveFileDialog dialog;
         dialog.folder = QString::fromStdString(dir.path().string());
         dlg->previewWindow()->SetSaveFileDialog(&dialog);
         const struct {

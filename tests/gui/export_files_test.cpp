@@ -6,6 +6,7 @@
 #include "platform/SaveFileDialog.h"
 #include "preview/Exports.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/qt/ScriptedSaveFileDialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -101,7 +102,7 @@ private slots:
         QFETCH(QByteArray, readerFormat);
         QFETCH(bool, lossless);
         test::TempDir dir;
-        ScriptedSaveFileDialog dialog;
+        test::ScriptedSaveFileDialog dialog;
         dialog.folder = Q(dir.path());
         dialog.filterIndex = filterIndex;
         const QImage image = TestImage();
@@ -150,7 +151,7 @@ private slots:
         QFETCH(QString, written);
         test::TempDir dir;
         QDir(Q(dir.path())).mkdir("maps.old");
-        ScriptedSaveFileDialog dialog;
+        test::ScriptedSaveFileDialog dialog;
         dialog.folder = Q(dir.path());
         dialog.typedName = typed;
         dialog.filterIndex = filterIndex;
@@ -186,7 +187,7 @@ private slots:
         test::TempDir dir;
         const std::vector<uint8_t> old(10, 'x');
         const std::string existingPath = dir.Write(existing.toStdString(), old);
-        ScriptedSaveFileDialog dialog;
+        test::ScriptedSaveFileDialog dialog;
         dialog.folder = Q(dir.path());
         dialog.typedName = typed;
         dialog.filterIndex = filterIndex;
@@ -213,7 +214,7 @@ private slots:
 
     void imageExportNeedsAnImage()
     {
-        ScriptedSaveFileDialog dialog;
+        test::ScriptedSaveFileDialog dialog;
         ExportImage(nullptr, nullptr, QStringLiteral("5_ATEXDXT1"), dialog);
         const QImage null;
         ExportImage(nullptr, &null, QStringLiteral("5_ATEXDXT1"), dialog);
@@ -302,7 +303,7 @@ private slots:
     void emptyDefaultNameProposesExportedFile()
     {
         test::TempDir dir;
-        ScriptedSaveFileDialog dialog;
+        test::ScriptedSaveFileDialog dialog;
         dialog.folder = Q(dir.path());
         const uint8_t bytes[] = {1, 2, 3};
         ExportRawData(EntryOf(FFNA), nullptr, bytes, 3, QString(), dialog);
@@ -313,7 +314,7 @@ private slots:
     void cancellingWritesNothing()
     {
         test::TempDir dir;
-        ScriptedSaveFileDialog dialog;
+        test::ScriptedSaveFileDialog dialog;
         dialog.folder = Q(dir.path());
         dialog.cancel = true;
         const QImage image = TestImage();
@@ -349,7 +350,7 @@ private slots:
         QFETCH(QString, filterText);
         QFETCH(QString, fileName);
         test::TempDir dir;
-        ScriptedSaveFileDialog dialog;
+        test::ScriptedSaveFileDialog dialog;
         dialog.folder = Q(dir.path());
         std::vector<uint8_t> bytes(70000);
         for (size_t i = 0; i < bytes.size(); ++i)
@@ -369,7 +370,7 @@ private slots:
         test::TempDir dir;
         const std::vector<uint8_t> old(5, 'o');
         const std::string path = dir.Write("9_Text.txt", old);
-        ScriptedSaveFileDialog dialog;
+        test::ScriptedSaveFileDialog dialog;
         dialog.folder = Q(dir.path());
         dialog.replaceWhenAsked = false;
         const uint8_t fresh[] = {'n', 'e', 'w'};
@@ -387,7 +388,7 @@ private slots:
     void zeroLengthEntryMakesAnEmptyFile()
     {
         test::TempDir dir;
-        ScriptedSaveFileDialog dialog;
+        test::ScriptedSaveFileDialog dialog;
         dialog.folder = Q(dir.path());
         ExportRawData(EntryOf(Unknown), nullptr, nullptr, 0, QStringLiteral("4_Unknown"), dialog);
         QCOMPARE(Files(dialog.folder), QStringList {"4_Unknown.raw"});
@@ -397,7 +398,7 @@ private slots:
     void failingWritesLeaveNoFile()
     {
         test::TempDir dir;
-        ScriptedSaveFileDialog dialog;
+        test::ScriptedSaveFileDialog dialog;
         dialog.folder = Q(dir.path());
         const std::vector<uint8_t> bytes(200000, 0xAB);
         QImage noise(256, 256, QImage::Format_ARGB32);

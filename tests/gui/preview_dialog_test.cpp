@@ -13,6 +13,8 @@
 #include "preview/model/PreviewCommands.h"
 #include "res/ContextMenus.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/qt/DecodeTextureBitmap.h"
+#include "tests/support/qt/ScriptedSaveFileDialog.h"
 #include "texture/DdsDecoder.h"
 #include "writer/DdsWriter.h"
 #include "writer/TextureWriter.h"
@@ -99,7 +101,7 @@ class PreviewDialogTest : public QObject {
     void ShowTexture(const ArchiveEntry& e)
     {
         const std::vector<uint8_t> content = TextureContent();
-        DecodedTexture texture = DecodeTextureBitmap(content);
+        DecodedTexture texture = test::DecodeTextureBitmap(content);
         QVERIFY(!texture.empty());
         preview->ShowImage(std::move(texture), e, Bytes(content), uint32_t(content.size()));
     }
@@ -352,7 +354,7 @@ private slots:
     void exportCommandsWriteWhatThePreviewHolds()
     {
         test::TempDir dir;
-        ScriptedSaveFileDialog dialog;
+        test::ScriptedSaveFileDialog dialog;
         dialog.folder = QString::fromStdString(dir.path().string());
         preview->SetSaveFileDialog(&dialog);
 
@@ -372,7 +374,7 @@ private slots:
 
         // JPEG has no alpha: transparent pixels take the chosen background
         // (white here) instead of black.
-        DecodedTexture clear = DecodeTextureBitmap(TransparentContent());
+        DecodedTexture clear = test::DecodeTextureBitmap(TransparentContent());
         QVERIFY(!clear.empty());
         preview->ShowImage(std::move(clear), Entry(9, ATEXDXT5, 50), Bytes(TransparentContent()), 0);
         Command(ID_BACKGROUND_WHITE);
@@ -393,7 +395,7 @@ private slots:
     void channelViewsLeaveTheExportedImageAsDecoded()
     {
         test::TempDir dir;
-        ScriptedSaveFileDialog dialog;
+        test::ScriptedSaveFileDialog dialog;
         dialog.folder = QString::fromStdString(dir.path().string());
         preview->SetSaveFileDialog(&dialog);
         preview->show();

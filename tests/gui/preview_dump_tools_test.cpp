@@ -15,6 +15,7 @@
 #include "preview/PreviewDumpTools.h"
 #include "preview/model/PreviewCommands.h"
 #include "res/ContextMenus.h"
+#include "tests/support/qt/DecodeTextureBitmap.h"
 #include "writer/TextureWriter.h"
 
 #include <QAction>
@@ -432,7 +433,7 @@ private slots:
         options.variant = '1';
         const std::vector<uint8_t> texture
             = EncodeTexture(MakeSamplePicture(SamplePicture::Gradient, 8, 8), 8, 8, options);
-        DecodedTexture decoded = DecodeTextureBitmap(texture);
+        DecodedTexture decoded = test::DecodeTextureBitmap(texture);
         QVERIFY(!decoded.empty());
         preview->ShowImage(std::move(decoded), Entry(5, ATEXDXT1, 8), Bytes(texture.data(), texture.size()),
             uint32_t(texture.size()));

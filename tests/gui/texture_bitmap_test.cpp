@@ -5,6 +5,7 @@
 #include "common/Diagnostics.h"
 #include "platform/ImageEncoders.h"
 #include "platform/TextureBitmap.h"
+#include "tests/support/qt/DecodeTextureBitmap.h"
 #include "writer/TextureWriter.h"
 
 #include <QFile>
@@ -62,7 +63,7 @@ private slots:
     void decodedTextureKeepsImageAndPixelsTogether()
     {
         const std::vector<uint8_t> entry = SampleContainer(SamplePicture::Logo, '5', 32, 16);
-        DecodedTexture texture = DecodeTextureBitmap(entry);
+        DecodedTexture texture = test::DecodeTextureBitmap(entry);
         QVERIFY(!texture.empty());
         QCOMPARE(texture.bitmap->size(), QSize(32, 16));
         QCOMPARE(static_cast<const void*>(texture.bitmap->constBits()),
@@ -78,7 +79,7 @@ private slots:
         DecodedTexture moved = std::move(texture);
         QCOMPARE(static_cast<const void*>(moved.bitmap->constBits()), memory);
         QCOMPARE(static_cast<const void*>(moved.pixels.data()), memory);
-        moved = DecodeTextureBitmap(SampleContainer(SamplePicture::Shapes, '1', 8, 8));
+        moved = test::DecodeTextureBitmap(SampleContainer(SamplePicture::Shapes, '1', 8, 8));
         QCOMPARE(static_cast<const void*>(moved.bitmap->constBits()), static_cast<const void*>(moved.pixels.data()));
 
         // Failed and empty decodes give neither image nor pixels.
@@ -87,7 +88,7 @@ private slots:
         std::vector<uint8_t> bad = entry;
         bad[0] = 'X';
         for (const auto& failing : {bad, std::vector<uint8_t> {'A', 'T', 'E', 'X', 'D', 'X', 'T', '1'}}) {
-            DecodedTexture none = DecodeTextureBitmap(failing);
+            DecodedTexture none = test::DecodeTextureBitmap(failing);
             QVERIFY(none.empty());
             QVERIFY(none.pixels.empty());
         }
@@ -137,7 +138,8 @@ private slots:
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const DecodedTexture texture = DecodeTextureBitmap(SampleContainer(SamplePicture(picture), variant, 64, 48));
+        const DecodedTexture texture
+            = test::DecodeTextureBitmap(SampleContainer(SamplePicture(picture), variant, 64, 48));
         QVERIFY(!texture.empty());
         const QString path = dir.filePath(file);
         QVERIFY(ExportTextureImage(*texture.bitmap, path.toStdString()));
@@ -173,7 +175,7 @@ private slots:
     void exportRefusesWhatItCannotWrite()
     {
         QTemporaryDir dir;
-        const DecodedTexture texture = DecodeTextureBitmap(SampleContainer(SamplePicture::Logo, '5', 8, 8));
+        const DecodedTexture texture = test::DecodeTextureBitmap(SampleContainer(SamplePicture::Logo, '5', 8, 8));
         QVERIFY(!texture.empty());
         for (const char* name : {"noextension", "picture.gif", "picture.png.raw", "folder.png/picture"}) {
             const QString path = dir.filePath(name);

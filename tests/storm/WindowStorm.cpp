@@ -26,6 +26,8 @@
 #include "tests/storm/StormArchives.h"
 #include "tests/storm/StormRandom.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/qt/ScriptedOpenFileDialog.h"
+#include "tests/support/qt/ScriptedSaveFileDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -913,8 +915,8 @@ private:
     std::vector<StormArchive> archives_;
     fs::path scratch_;
     QuietMessageBoxes boxes_;
-    ScriptedOpenFileDialog openDialog_;
-    ScriptedSaveFileDialog saveDialog_;
+    test::ScriptedOpenFileDialog openDialog_;
+    test::ScriptedSaveFileDialog saveDialog_;
     ExportAllChoice exportChoice_;
     StormRandom callbackRandom_ {1};
     StormRandom menuRandom_ {2};
