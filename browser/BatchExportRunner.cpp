@@ -1,9 +1,9 @@
 #include "browser/BatchExportRunner.h"
 
+#include "browser/model/ExportAllPlan.h"
 #include "common/ThreadName.h"
 
 #include <QEventLoop>
-#include <QLocale>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -17,11 +17,6 @@
 
 namespace vm {
 namespace {
-
-// A byte count in the same language as the texts around it ("6 bytes",
-// "1.50 MiB"), whatever locale the user has: the program's texts are English
-// and write decimals with a point.
-QString ByteCountText(uint64_t bytes) { return QLocale::c().formattedDataSize(qint64(bytes)); }
 
 // The worker's side: progress in atomics, and the one question handed to the
 // interface thread, which answers it (the worker waits for the answer).
@@ -136,8 +131,10 @@ BatchExportTotals RunBatchExport(QWidget* owner, DatArchive& archive, std::vecto
         const std::optional<std::string> question = observer.PendingQuestion();
         const uint32_t done = observer.done();
         dialog.setValue(int(std::min<uint32_t>(done, INT32_MAX)));
-        dialog.setLabelText(
-            QStringLiteral("%1 of %2 entries, %3 written").arg(done).arg(count).arg(ByteCountText(observer.bytes())));
+        dialog.setLabelText(QStringLiteral("%1 of %2 entries, %3 written")
+                                .arg(done)
+                                .arg(count)
+                                .arg(QString::fromStdString(ByteCountText(observer.bytes()))));
         if (ui.onProgress)
             ui.onProgress(dialog, done);
         if (dialog.wasCanceled())
@@ -164,31 +161,6 @@ BatchExportTotals RunBatchExport(QWidget* owner, DatArchive& archive, std::vecto
     worker.join();
     dialog.hide();
     return totals;
-}
-
-QString BatchExportSummary(const BatchExportTotals& totals, const QString& folder)
-{
-    QString text;
-    if (totals.cancelled)
-        text = QStringLiteral("The export into %1 was cancelled.\n\n").arg(folder);
-    else if (totals.stopped)
-        text = QStringLiteral("The export into %1 stopped at an error that every later file would meet.\n\n")
-                   .arg(folder);
-    else
-        text = QStringLiteral("Exported into %1.\n\n").arg(folder);
-    text += QStringLiteral("Written: %1 files (%2 images, %3 raw), %4\n")
-                .arg(totals.written + totals.images)
-                .arg(totals.images)
-                .arg(totals.written)
-                .arg(ByteCountText(totals.bytes));
-    text
-        += QStringLiteral("Skipped: %1 already there, %2 without content\n").arg(totals.existing).arg(totals.noContent);
-    text += QStringLiteral("Failed: %1").arg(totals.failed);
-    for (const std::string& reason : totals.failures)
-        text += QStringLiteral("\n  ") + QString::fromStdString(reason);
-    if (totals.failed > totals.failures.size())
-        text += QStringLiteral("\n  ... and %1 more").arg(totals.failed - uint32_t(totals.failures.size()));
-    return text;
 }
 
 } // namespace vm

@@ -3,7 +3,8 @@
 // worker thread, behind a window-modal progress dialog that shows entries
 // and bytes done and can cancel, while the window keeps painting and the scan
 // goes on. When a file's name is taken the user is asked once for the whole
-// run: replace all, skip existing, or cancel.
+// run: replace all, skip existing, or cancel. What is exported, and the
+// summary at the end, are the plan's (browser/model/ExportAllPlan.h).
 
 #include "preview/batch/BatchExport.h"
 
@@ -31,8 +32,5 @@ struct BatchExportUi {
 // once the worker has ended.
 BatchExportTotals RunBatchExport(QWidget* owner, DatArchive& archive, std::vector<uint32_t> entries,
     const BatchExportOptions& options, const BatchExportUi& ui);
-
-// The closing summary: what was written, skipped and why files failed.
-QString BatchExportSummary(const BatchExportTotals& totals, const QString& folder);
 
 } // namespace vm

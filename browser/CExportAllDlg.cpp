@@ -1,5 +1,6 @@
 #include "browser/CExportAllDlg.h"
 
+#include "browser/model/ExportAllPlan.h"
 #include "preview/model/ExportRules.h"
 
 #include <QComboBox>
@@ -16,16 +17,7 @@ namespace vm {
 
 QString AbsoluteExportFolder(const QString& typed, const QString& home)
 {
-    if (typed.isEmpty())
-        return {};
-    QString path = typed;
-    if (path == QLatin1String("~"))
-        path = home;
-    else if (path.startsWith(QLatin1String("~/")) || path.startsWith(QLatin1String("~\\")))
-        path = home + path.mid(1);
-    else if (QDir::isRelativePath(path))
-        path = home + QLatin1Char('/') + path;
-    return QDir::toNativeSeparators(QDir::cleanPath(path));
+    return QString::fromStdString(AbsoluteExportFolder(typed.toStdString(), home.toStdString()));
 }
 
 CExportAllDlg::CExportAllDlg(QWidget* parent, uint32_t entries, const QString& folder)

@@ -14,10 +14,9 @@ class QLineEdit;
 
 namespace vm {
 
-// The folder an export goes into for the text typed: "~" and "~/..." are in
-// `home`, and so is any other relative folder; an absolute folder stays.
-// Cleaned of "." and ".." steps, with the system's separators; empty for an
-// empty text.
+// The folder an export goes into for the text typed (the export plan's
+// AbsoluteExportFolder): "~" and "~/..." are in `home`, and so is any other
+// relative folder; an absolute folder stays.
 QString AbsoluteExportFolder(const QString& typed, const QString& home);
 
 struct ExportAllChoice {

@@ -12,11 +12,6 @@
 #include <algorithm>
 
 namespace vm {
-namespace {
-
-constexpr int kAllKinds = -1;
-
-} // namespace
 
 CFindBar::CFindBar(QWidget* parent)
     : QWidget(parent)
@@ -67,14 +62,7 @@ CFindBar::CFindBar(QWidget* parent)
 void CFindBar::SetKinds(const std::vector<int32_t>& types)
 {
     const int current = kind_->currentData().toInt();
-    std::vector<int> offered;
-    for (int32_t type : types)
-        if (type != NotRead)
-            offered.push_back(int(type));
-    // A kind chosen before stays chosen even when no entry has it (yet).
-    if (current != kAllKinds && current != int(NotRead)
-        && std::find(offered.begin(), offered.end(), current) == offered.end())
-        offered.push_back(current);
+    const std::vector<int32_t> offered = KindsToOffer(types, current);
     // The same kinds again (the scan offers them a few times a second): the
     // box is left as it is.
     bool same = kind_->count() == 2 + int(offered.size());
@@ -85,22 +73,12 @@ void CFindBar::SetKinds(const std::vector<int32_t>& types)
     QSignalBlocker quiet(kind_);
     while (kind_->count() > 2)
         kind_->removeItem(2);
-    for (int type : offered)
+    for (int32_t type : offered)
         kind_->addItem(QString::fromUtf8(ContentTypeName(type).data(), qsizetype(ContentTypeName(type).size())), type);
     kind_->setCurrentIndex(std::max(0, kind_->findData(current)));
 }
 
-std::optional<EntryQuery> CFindBar::Query() const
-{
-    std::optional<EntryQuery> query = ParseEntryNumber(number_->text().toStdString());
-    if (query && FiltersByKind())
-        query->AddKind(kind_->currentData().toInt());
-    return query;
-}
-
-bool CFindBar::FiltersByKind() const { return kind_->currentData().toInt() != kAllKinds; }
-
-bool CFindBar::IsClear() const { return number_->text().isEmpty() && !FiltersByKind(); }
+FindBarState CFindBar::State() const { return {kind_->currentData().toInt(), number_->text().toStdString()}; }
 
 void CFindBar::Clear()
 {

@@ -2,10 +2,10 @@
 // The find bar above the entry list (hidden until Ctrl+F): a kind selector
 // (All, each content type present, Not read), a field for an ID, a list
 // number "#N" or an entry index "@N", and a count of the entries shown. It
-// only collects the query; the main window filters the list with it. Esc
-// clears the bar, and hides it when it is clear already.
+// only collects the query (FindBarState); the main window filters the list
+// with it. Esc clears the bar, and hides it when it is clear already.
 
-#include "browser/model/EntryFilter.h"
+#include "browser/model/FindBarState.h"
 
 #include <QWidget>
 
@@ -24,16 +24,16 @@ class CFindBar : public QWidget {
 public:
     explicit CFindBar(QWidget* parent = nullptr);
 
-    // The kinds offered besides All and Not read, by content type; the
-    // current choice stays chosen, and the box is not touched when the kinds
-    // are those it offers already.
+    // The kinds offered besides All and Not read: those of `types` (by
+    // content type), with the current choice kept chosen (KindsToOffer); the
+    // box is not touched when the kinds are those it offers already.
     void SetKinds(const std::vector<int32_t>& types);
-    // The query the bar describes; nullopt while the number field holds
-    // text that is not a number of any of the three kinds.
-    std::optional<EntryQuery> Query() const;
-    // True while the bar selects a kind (the list then follows the scan).
-    bool FiltersByKind() const;
-    bool IsClear() const;
+    // The kind chosen and the text typed.
+    FindBarState State() const;
+    // Those of State().
+    std::optional<EntryQuery> Query() const { return State().Query(); }
+    bool FiltersByKind() const { return State().FiltersByKind(); }
+    bool IsClear() const { return State().IsClear(); }
     void Clear();
     // "N of M entries".
     void SetCount(uint32_t shown, uint32_t total);

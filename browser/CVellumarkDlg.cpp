@@ -1,6 +1,5 @@
 #include "browser/CVellumarkDlg.h"
 
-#include "archive/ContentType.h"
 #include "browser/CAboutDlg.h"
 #include "browser/CFindBar.h"
 #include "browser/CStatusLabel.h"
@@ -9,19 +8,19 @@
 #include "browser/ProgramIcon.h"
 #include "browser/ScanReports.h"
 #include "browser/model/EntryColumns.h"
-#include "browser/model/StatusText.h"
-#include "common/Utf8Path.h"
+#include "browser/model/ExportAllPlan.h"
+#include "browser/model/FileListMenu.h"
+#include "browser/model/SelectionRead.h"
 #include "platform/DialogUnits.h"
 #include "platform/SystemMenu.h"
 #include "platform/TextureBitmap.h"
 #include "preview/CPreviewDlg.h"
-#include "preview/model/EntryImage.h"
-#include "preview/model/ExportRules.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -38,8 +37,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <ctime>
-#include <filesystem>
 
 namespace vm {
 namespace {
@@ -50,8 +47,6 @@ constexpr QRect kListRect(7, 7, 397, 204);
 constexpr QRect kProgressRect(6, 216, 396, 9);
 constexpr QRect kStatusRect(7, 228, 397, 8);
 
-const char* const kInstallKeyMessage = "Couldn't open \"HKEY_LOCAL_MACHINE\\SOFTWARE\\Talvorn\\Rhunevale\".";
-
 // The executable's file name without its extension.
 QString ApplicationName()
 {
@@ -61,20 +56,9 @@ QString ApplicationName()
 
 int ToInt(uint32_t value) { return value > uint32_t(INT_MAX) ? INT_MAX : int(value); }
 
-enum class CpuClock { InterfaceThread, Process };
+QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// CPU time used so far by the calling thread or the whole process.
-double CpuMilliseconds(CpuClock clock)
-{
-#if defined(CLOCK_THREAD_CPUTIME_ID)
-    timespec t {};
-    clock_gettime(clock == CpuClock::InterfaceThread ? CLOCK_THREAD_CPUTIME_ID : CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-#else
-    (void)clock;
-    return -1;
-#endif
-}
+FindBarRefresh::Clock::time_point Now() { return FindBarRefresh::Clock::now(); }
 
 // Draws rows without the focus frame around one cell: the list selects and
 // shows whole rows.
@@ -103,8 +87,8 @@ CVellumarkDlg::CVellumarkDlg(Options options, QWidget* parent)
     , options_(std::move(options))
     , messageBoxes_(options_.messageBoxes ? *options_.messageBoxes : qtMessageBoxes_)
     , archiveMessages_(messageBoxes_, this)
+    , session_(&archiveMessages_)
     , icon_(ProgramIcon())
-    , archive_(std::make_unique<DatArchive>(&archiveMessages_))
 {
     // The dialog template: caption, size and the three controls.
     setWindowTitle(QStringLiteral("Vellumark"));
@@ -118,7 +102,7 @@ CVellumarkDlg::CVellumarkDlg(Options options, QWidget* parent)
     list_ = new EntryListView(this);
     list_->setObjectName(QStringLiteral("entryList"));
     list_->setGeometry(MapDialogRect(kListRect, units));
-    model_ = new EntryListModel(*archive_, list_);
+    model_ = new EntryListModel(session_.rows(), list_);
     list_->setModel(model_);
 
     progress_ = new CProgressCtrl(this);
@@ -217,7 +201,7 @@ bool CVellumarkDlg::OnInitDialog()
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         [this](const QItemSelection& selected, const QItemSelection&) {
             if (!keepingSelection_ && !selected.isEmpty() && !selected.indexes().isEmpty())
-                OnListItemChanged(int(model_->DisplayRowOf(selected.indexes().front().row())));
+                OnListItemChanged(int(session_.rows().DisplayRowOf(selected.indexes().front().row())));
         });
     connect(list_, &EntryListView::rowActivated, this, &CVellumarkDlg::ShowPreviewOfRow);
     connect(list_, &QAbstractItemView::doubleClicked, this,
@@ -231,41 +215,21 @@ bool CVellumarkDlg::OnInitDialog()
 
     CreatePreviewWindow();
 
-    std::string openPath;
-    if (options_.archiveArgument) {
-        archivePath_ = *options_.archiveArgument;
-        openPath = archivePath_.toStdString();
-        setWindowTitle(QStringLiteral("Vellumark (") + archivePath_ + QStringLiteral(")"));
-    } else {
-        const ArchiveLocation location = options_.lookup ? options_.lookup() : LookupArchiveLocation();
-        if (!location.keyOpened) {
-            messageBoxes_.Show(this, QString::fromUtf8(kInstallKeyMessage), ApplicationName(), MessageIcon::None);
-            RequestEnd(0);
-        } else if (!location.archivePath.empty()) {
-            archivePath_ = QString::fromStdU16String(location.archivePath);
-            openPath = location.openPath;
-            setWindowTitle(QStringLiteral("Vellumark (") + archivePath_ + QStringLiteral(")"));
-            if (openPath.empty()) {
-                // A relative install path would be opened from wherever this
-                // program happens to run: it is refused instead.
-                messageBoxes_.Show(this,
-                    QStringLiteral("Error while opening \"") + archivePath_
-                        + QStringLiteral("\": the game's install path names no drive or folder to start from"),
-                    QStringLiteral("Error"), MessageIcon::Error);
-                RequestEnd(0);
-                openPath.clear();
-            }
-        }
-    }
+    const StartupArchive found = FindStartupArchive(
+        options_.archiveArgument ? std::optional(options_.archiveArgument->toStdString()) : std::nullopt,
+        options_.lookup, ApplicationName().toStdString());
+    if (!found.archivePath.empty())
+        setWindowTitle(QString::fromStdU16String(MainWindowTitle(found.archivePath)));
+    for (const UserMessage& message : found.messages)
+        ShowMessage(message);
+    if (found.end)
+        RequestEnd(0);
 
-    sinceStart_.start();
-    const bool refused = openPath.empty() && !archivePath_.isEmpty();
-    const uint32_t count = refused ? 0 : archive_->Open(openPath);
+    scanCost_.ProgramStarted();
+    const uint32_t count = session_.OpenAtStartup(found);
     if (count == 0)
         RequestEnd(0);
-    preview_->SetArchiveFile(archive_->Identity());
-
-    model_->SetItemCount(count);
+    preview_->SetArchiveFile(archive().Identity());
     progress_->setRange(0, ToInt(count));
 
     StartScan();
@@ -278,13 +242,9 @@ void CVellumarkDlg::StartScan()
     // closed for good, and whatever they had posted goes with them.
     delete reports_;
     reports_ = new ScanReports([this](uint32_t row) { OnScanReport(row); }, [this] { OnScanOver(); }, this);
-    stop_.store(false, std::memory_order_release);
-    if (options_.quitAfterScan) {
-        scanStartInterfaceCpuMs_ = CpuMilliseconds(CpuClock::InterfaceThread);
-        scanStartProcessCpuMs_ = CpuMilliseconds(CpuClock::Process);
-    }
-    scan_.Start(
-        *archive_, [reports = reports_](uint32_t row, uint32_t) { reports->Report(row); }, &stop_,
+    if (options_.quitAfterScan)
+        scanCost_.ScanStarted();
+    session_.StartScan([reports = reports_](uint32_t row, uint32_t) { reports->Report(row); },
         [reports = reports_] { reports->Finished(); });
 }
 
@@ -295,14 +255,13 @@ void CVellumarkDlg::OnScanReport(uint32_t row)
     OnScanProgress(row, 0);
     const int first = list_->rowAt(0);
     const int last = list_->rowAt(list_->viewport()->height() - 1);
-    model_->RedrawChangedTypes(first, last < 0 ? model_->rowCount() - 1 : last);
-    // The bar's kinds and a kind filter pick up the entries classified since,
-    // a few times a second. Not while the kind list is open under the user.
-    if (findBar_->isVisible() && !findBar_->kindBox()->view()->isVisible()
-        && (!sinceKindsRefresh_.isValid() || sinceKindsRefresh_.elapsed() >= kFindRefreshMs))
+    session_.rows().RedrawChangedTypes(first, last < 0 ? model_->rowCount() - 1 : last);
+    // The bar's kinds and a kind filter pick up the entries classified since.
+    const FindBarRefresh::Due due = findRefresh_.OnScanReport(Now(), findBar_->isVisible(),
+        findBar_->kindBox()->view()->isVisible(), findBar_->FiltersByKind());
+    if (due.kinds)
         UpdateFindKinds();
-    if (findBar_->isVisible() && findBar_->FiltersByKind()
-        && (!sinceFilterRefresh_.isValid() || sinceFilterRefresh_.elapsed() >= kFindRefreshMs))
+    if (due.filter)
         ApplyFilter();
 }
 
@@ -313,14 +272,7 @@ void CVellumarkDlg::OnScanOver()
         ApplyFilter();
     }
     if (options_.quitAfterScan) {
-        // From the start of the program, then from the start of the scan
-        // (after Qt's start-up and the table read).
-        const double interfaceCpuMs = CpuMilliseconds(CpuClock::InterfaceThread);
-        const double processCpuMs = CpuMilliseconds(CpuClock::Process);
-        std::printf("scan: %lld ms wall, interface thread %.1f ms CPU, process %.1f ms CPU; "
-                    "since the scan started: interface thread %.1f ms CPU, process %.1f ms CPU\n",
-            static_cast<long long>(sinceStart_.elapsed()), interfaceCpuMs, processCpuMs,
-            interfaceCpuMs - scanStartInterfaceCpuMs_, processCpuMs - scanStartProcessCpuMs_);
+        std::printf("%s\n", scanCost_.Report().c_str());
         std::fflush(stdout);
         // After the paint this report asked for.
         QTimer::singleShot(0, this, [this] { done(0); });
@@ -345,14 +297,12 @@ void CVellumarkDlg::RequestEnd(int result)
 
 int CVellumarkDlg::OnScanProgress(uint32_t row, uint32_t)
 {
-    const ArchiveCounters& counters = archive_->counters();
-    const uint32_t filesRead = counters.filesRead.load(std::memory_order_relaxed);
-    const uint32_t count = archive_->EntryCount();
-    progress_->setValue(ToInt(filesRead));
-    if (filesRead == count)
+    const ScanProgressView progress = session_.Progress();
+    progress_->setValue(ToInt(progress.filesRead));
+    if (progress.complete)
         SetProgressPaused(true);
-    statusLabel_->SetLabelText(QString::fromStdString(FormatStatusText(counters, count)));
-    model_->RedrawRow(row);
+    statusLabel_->SetLabelText(Q(progress.statusText));
+    session_.rows().RedrawRow(row);
     return 0;
 }
 
@@ -376,17 +326,10 @@ int CVellumarkDlg::SelectedRow() const
     return rows.isEmpty() ? -1 : rows.front().row();
 }
 
-int32_t CVellumarkDlg::SelectedEntry() const
-{
-    const int row = SelectedRow();
-    return row < 0 ? -1 : archive_->EntryAtRow(model_->DisplayRowOf(row)).index;
-}
+int32_t CVellumarkDlg::SelectedEntry() const { return session_.rows().EntryOfRow(SelectedRow()); }
 
-void CVellumarkDlg::SelectEntryQuietly(int32_t entry)
+void CVellumarkDlg::SelectRowQuietly(int row)
 {
-    if (entry < 0 || uint32_t(entry) >= archive_->EntryCount())
-        return;
-    const int row = model_->ViewRowOf(uint32_t(LoadDisplayRow(archive_->entries()[size_t(entry)])));
     if (row < 0)
         return;
     keepingSelection_ = true;
@@ -398,20 +341,19 @@ void CVellumarkDlg::SelectEntryQuietly(int32_t entry)
 void CVellumarkDlg::OnColumnClick(int column)
 {
     // The selection follows its entry to the entry's new row.
-    const ListPlace place = CurrentPlace();
-    const int32_t selectedEntry = place.selectedEntry;
-
-    ApplyColumnClick(sort_, column);
-    SortDisplayOrder(*archive_, sort_);
-    if (model_->Filtered())
-        ApplyFilter(place); // the same entries, in the new order
-    model_->RedrawAll();
+    const SortOutcome sorted = session_.SortByColumn(column, ShownFindBar(), CurrentPlace());
+    if (sorted.refiltered) {
+        findRefresh_.FilterRefreshed(Now());
+        RestorePlace(*sorted.refiltered);
+        findBar_->SetCount(uint32_t(model_->rowCount()), archive().EntryCount());
+    }
     // The arrow shows the sorted column and its direction from the first click on.
+    const SortState& sort = session_.sort();
     QHeaderView* header = list_->horizontalHeader();
     header->setSortIndicatorShown(true);
-    header->setSortIndicator(sort_.sortColumn, sort_.sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    header->setSortIndicator(sort.sortColumn, sort.sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
 
-    SelectEntryQuietly(selectedEntry);
+    SelectRowQuietly(sorted.selectedRow);
     if (SelectedRow() >= 0)
         list_->scrollTo(model_->index(SelectedRow(), 0));
 }
@@ -420,8 +362,8 @@ void CVellumarkDlg::ShowPreviewOfRow(int viewRow)
 {
     if (!preview_ || viewRow < 0 || viewRow >= model_->rowCount())
         return;
-    const uint32_t row = model_->DisplayRowOf(viewRow);
-    const ArchiveEntry& entry = archive_->EntryAtRow(row);
+    const uint32_t row = session_.rows().DisplayRowOf(viewRow);
+    const ArchiveEntry& entry = archive().EntryAtRow(row);
     if (preview_->entry() && preview_->entry()->index == entry.index) {
         // Already shown in it: brought back as it is.
         preview_->show();
@@ -434,40 +376,25 @@ void CVellumarkDlg::ShowPreviewOfRow(int viewRow)
 
 void CVellumarkDlg::OnListItemChanged(int row)
 {
-    if (row < 0 || uint32_t(row) >= archive_->EntryCount())
+    if (row < 0 || uint32_t(row) >= archive().EntryCount())
         return;
     // A selection made while an earlier one is still being decoded wins: the
     // earlier one's result is dropped.
     loader_->Cancel();
-    const uint32_t index = uint32_t(archive_->EntryAtRow(uint32_t(row)).index);
-    if (preview_ && archive_->ContentLengthHint(index) >= kBackgroundDecodeBytes) {
-        LoadInBackground(index, std::nullopt);
-        OnScanProgress(uint32_t(row), 0);
-        return;
-    }
-    // Read again even when shown before; a first read classifies the entry.
-    std::optional<ByteBuffer> content = archive_->ReadEntryAtRow(uint32_t(row));
-    if (preview_) {
-        // Taken after the read, so that a classification just made counts.
-        const ArchiveEntry& entry = archive_->EntryAtRow(uint32_t(row));
+    SelectionRead read = ReadSelection(archive(), uint32_t(row), preview_ != nullptr);
+    if (read.inBackground) {
+        LoadInBackground(read.index, std::move(read.content));
+    } else if (preview_) {
         DecodedTexture texture;
-        const int32_t type = LoadContentType(entry);
-        if (content && IsImageEntryType(type) && ImagePixelBytes(content->span(), type) >= kBackgroundDecodeBytes) {
-            LoadInBackground(index, std::move(content));
-        } else {
-            if (content && IsImageEntryType(type)) {
-                std::string why;
-                if (std::optional<TexturePixels> pixels = DecodeEntryImage(content->span(), type, why))
-                    texture = WrapTexturePixels(std::move(*pixels));
-            }
-            const bool hasContent = content.has_value();
-            // The preview always shows the selected entry, also when it has
-            // nothing to show, so that it and its exports never refer to the
-            // entry selected before.
-            preview_->ShowEntry(entry, std::move(content), std::move(texture));
-            if (hasContent)
-                ShowPreviewBeside();
-        }
+        if (read.pixels)
+            texture = WrapTexturePixels(std::move(*read.pixels));
+        const bool hasContent = read.content.has_value();
+        // The preview always shows the selected entry, also when it has
+        // nothing to show, so that it and its exports never refer to the
+        // entry selected before.
+        preview_->ShowEntry(archive().EntryAtRow(uint32_t(row)), std::move(read.content), std::move(texture));
+        if (hasContent)
+            ShowPreviewBeside();
     }
     // The read may have classified the entry: progress, status line, row.
     OnScanProgress(uint32_t(row), 0);
@@ -477,27 +404,24 @@ void CVellumarkDlg::LoadInBackground(uint32_t index, std::optional<ByteBuffer> c
 {
     // What the preview held goes before the loader makes the next entry's
     // content and pixels.
-    preview_->ShowDecoding(archive_->entries()[index]);
+    preview_->ShowDecoding(archive().entries()[index]);
     ShowPreviewBeside();
-    loader_->Load(*archive_, {index, std::move(content)});
+    loader_->Load(archive(), {index, std::move(content)});
 }
 
 void CVellumarkDlg::OnContentGrowing(uint32_t index, const std::shared_ptr<GrowingContent>& content)
 {
-    // The start of a content shows in the dump while the rest is decoded,
-    // unless it is an image, which shows once it is decoded.
-    const ArchiveEntry& entry = archive_->entries()[index];
-    const std::span<const uint8_t> ready = content->ReadySpan();
-    if (preview_ && !MayBeImage(ready.first(std::min<size_t>(ready.size(), 4)), LoadContentType(entry)))
+    const ArchiveEntry& entry = archive().entries()[index];
+    if (preview_ && ShowsGrowingContent(content->ReadySpan(), LoadContentType(entry)))
         preview_->ShowGrowingData(entry, content);
 }
 
 void CVellumarkDlg::OnEntryLoaded(SelectionLoader::Result result)
 {
-    if (!preview_ || result.index >= archive_->EntryCount())
+    if (!preview_ || result.index >= archive().EntryCount())
         return;
     // The read has classified the entry.
-    const ArchiveEntry& entry = archive_->entries()[result.index];
+    const ArchiveEntry& entry = archive().entries()[result.index];
     preview_->ShowEntry(entry, std::move(result.content), std::move(result.texture));
     // Shown since the selection, unless the user has closed it meanwhile.
     OnScanProgress(uint32_t(LoadDisplayRow(entry)), 0);
@@ -526,16 +450,16 @@ PopupMenu CVellumarkDlg::CreateFileListMenu()
     const QModelIndexList rows = list_->selectionModel()->selectedRows();
     if (rows.isEmpty())
         return {};
-    const ArchiveEntry& entry = archive_->EntryAtRow(model_->DisplayRowOf(rows.front().row()));
-    // The commands export what the preview holds, which is the selected
-    // entry: each is enabled only when there is something of it to write.
+    const ArchiveEntry& entry = archive().EntryAtRow(session_.rows().DisplayRowOf(rows.front().row()));
     const bool previewHoldsEntry = preview_ && preview_->entry() && preview_->entry()->index == entry.index;
+    const FileListItems items = FileListMenuItems(previewHoldsEntry, preview_ && preview_->CanExportImage(),
+        preview_ && preview_->CanExportRawData(), model_->rowCount());
     PopupMenu result;
     result.menu = LoadContextMenus(this);
     result.popup = GetSubMenu(result.menu.get(), kFileListPopup);
-    EnableMenuItem(result.popup, ID_FILELIST_EXPORTIMAGE, previewHoldsEntry && preview_->CanExportImage());
-    EnableMenuItem(result.popup, ID_FILELIST_EXPORTRAWDATA, previewHoldsEntry && preview_->CanExportRawData());
-    EnableMenuItem(result.popup, ID_FILELIST_EXPORTALLSHOWN, model_->rowCount() > 0);
+    EnableMenuItem(result.popup, ID_FILELIST_EXPORTIMAGE, items.exportImage);
+    EnableMenuItem(result.popup, ID_FILELIST_EXPORTRAWDATA, items.exportRawData);
+    EnableMenuItem(result.popup, ID_FILELIST_EXPORTALLSHOWN, items.exportAllShown);
     RouteMenuCommands(result.popup, this, [this](int id) {
         if (id == ID_FILELIST_EXPORTRAWDATA)
             OnExportRawData();
@@ -586,7 +510,7 @@ void CVellumarkDlg::AddAboutCommand()
 void CVellumarkDlg::closeEvent(QCloseEvent* event)
 {
     stopScan.store(true, std::memory_order_release);
-    stop_.store(true, std::memory_order_release);
+    session_.RequestStop();
     CAnchorDialog::closeEvent(event);
 }
 
@@ -622,36 +546,29 @@ void CVellumarkDlg::OnOpenArchive()
 
 bool CVellumarkDlg::OpenArchive(const QString& path)
 {
-    // Opened beside the one shown, which stays when this one cannot be used.
-    auto next = std::make_unique<DatArchive>(&archiveMessages_);
-    const uint32_t count = next->Open(path.toStdString());
-    if (!next->IsOpen())
+    const bool opened = session_.OpenArchive(path.toStdString(), path.toStdU16String(), [this] {
+        // Whatever reads the old archive lets go of it before it is destroyed.
+        StopScan();
+        loader_->CancelAndWait();
+        if (preview_) {
+            preview_->hide();
+            preview_->Clear();
+        }
+        keepingSelection_ = true;
+        list_->clearSelection();
+        keepingSelection_ = false;
+    });
+    if (!opened)
         return false;
-
-    StopScan();
-    // The loader lets go of the old archive before it is destroyed.
-    loader_->CancelAndWait();
-    if (preview_) {
-        preview_->hide();
-        preview_->Clear();
-    }
-    keepingSelection_ = true;
-    list_->clearSelection();
-    keepingSelection_ = false;
-    model_->SetArchive(*next);
-    archive_ = std::move(next); // nothing refers to the old archive any more
     if (preview_)
-        preview_->SetArchiveFile(archive_->Identity());
+        preview_->SetArchiveFile(archive().Identity());
 
-    archivePath_ = path;
-    setWindowTitle(QStringLiteral("Vellumark (") + archivePath_ + QStringLiteral(")"));
-    sort_ = SortState {};
+    setWindowTitle(QString::fromStdU16String(session_.WindowTitle()));
     list_->horizontalHeader()->setSortIndicatorShown(false);
     SetProgressPaused(false);
-    progress_->setRange(0, ToInt(count));
+    progress_->setRange(0, ToInt(archive().EntryCount()));
     progress_->setValue(0);
     statusLabel_->SetLabelText(QString());
-    model_->SetItemCount(count);
     if (findBar_->isVisible()) {
         UpdateFindKinds();
         ApplyFilter();
@@ -674,7 +591,7 @@ void CVellumarkDlg::ShowFindBar()
             TOP_LEFT, BOTTOM_RIGHT);
         UpdateFindKinds();
         findBar_->show();
-        findBar_->SetCount(uint32_t(model_->rowCount()), archive_->EntryCount());
+        findBar_->SetCount(uint32_t(model_->rowCount()), archive().EntryCount());
     }
     findBar_->numberField()->setFocus();
     findBar_->numberField()->selectAll();
@@ -695,54 +612,33 @@ void CVellumarkDlg::HideFindBar()
 
 void CVellumarkDlg::UpdateFindKinds()
 {
-    sinceKindsRefresh_.start();
-    uint32_t seen = 0;
-    for (const ArchiveEntry& e : archive_->entries()) {
-        const int32_t type = LoadContentType(e);
-        if (type >= 0 && type < kContentTypeCount)
-            seen |= uint32_t(1) << type;
-    }
-    std::vector<int32_t> kinds;
-    for (int32_t type = 0; type < kContentTypeCount; ++type)
-        if (type != NotRead && (seen >> type) & 1)
-            kinds.push_back(type);
-    // By display name, as a user looks them up.
-    std::sort(kinds.begin(), kinds.end(), [](int32_t a, int32_t b) { return ContentTypeName(a) < ContentTypeName(b); });
-    findBar_->SetKinds(kinds);
+    findRefresh_.KindsRefreshed(Now());
+    findBar_->SetKinds(KindsPresent(archive()));
 }
 
-CVellumarkDlg::ListPlace CVellumarkDlg::CurrentPlace() const
+ListPlace CVellumarkDlg::CurrentPlace() const { return session_.rows().PlaceOf(SelectedRow(), list_->rowAt(0)); }
+
+std::optional<FindBarState> CVellumarkDlg::ShownFindBar() const
 {
-    const int top = list_->rowAt(0);
-    return {SelectedEntry(), top >= 0 ? archive_->EntryAtRow(model_->DisplayRowOf(top)).index : -1};
+    if (!findBar_->isVisible())
+        return std::nullopt;
+    return findBar_->State();
 }
 
-void CVellumarkDlg::ApplyFilter(std::optional<ListPlace> place)
+void CVellumarkDlg::ApplyFilter()
 {
-    sinceFilterRefresh_.start();
-    const ListPlace keep = place ? *place : CurrentPlace();
-    if (!findBar_->isVisible() || findBar_->IsClear()) {
-        if (model_->Filtered())
-            SetFilterKeepingSelection(std::nullopt, keep);
-    } else {
-        std::vector<uint32_t> rows;
-        if (const std::optional<EntryQuery> query = findBar_->Query())
-            FilterDisplayRows(*archive_, *query, rows);
-        SetFilterKeepingSelection(std::move(rows), keep);
-    }
-    findBar_->SetCount(uint32_t(model_->rowCount()), archive_->EntryCount());
+    findRefresh_.FilterRefreshed(Now());
+    if (const std::optional<ListRestore> restore = session_.ApplyFilter(ShownFindBar(), CurrentPlace()))
+        RestorePlace(*restore);
+    findBar_->SetCount(uint32_t(model_->rowCount()), archive().EntryCount());
 }
 
-void CVellumarkDlg::SetFilterKeepingSelection(std::optional<std::vector<uint32_t>> rows, const ListPlace& place)
+void CVellumarkDlg::RestorePlace(const ListRestore& restore)
 {
-    model_->SetFilter(std::move(rows));
-    SelectEntryQuietly(place.selectedEntry);
+    SelectRowQuietly(restore.selectedRow);
     // The row at the top stays at the top when it is still shown.
-    if (place.topEntry >= 0) {
-        const int row = model_->ViewRowOf(uint32_t(LoadDisplayRow(archive_->entries()[size_t(place.topEntry)])));
-        if (row >= 0)
-            list_->scrollTo(model_->index(row, 0), QAbstractItemView::PositionAtTop);
-    }
+    if (restore.topRow >= 0)
+        list_->scrollTo(model_->index(restore.topRow, 0), QAbstractItemView::PositionAtTop);
 }
 
 void CVellumarkDlg::OnExportAllShown()
@@ -752,37 +648,23 @@ void CVellumarkDlg::OnExportAllShown()
         return;
     const std::optional<ExportAllChoice> choice = options_.chooseExportAll
         ? options_.chooseExportAll(this, uint32_t(shown))
-        : CExportAllDlg::Ask(this, uint32_t(shown), lastExportFolder_);
+        : CExportAllDlg::Ask(this, uint32_t(shown), Q(session_.lastExportFolder()));
     if (!choice || choice->folder.isEmpty())
         return;
-    lastExportFolder_ = choice->folder;
-    const QString caption = QStringLiteral("Export all shown");
-    std::error_code ec;
-    const std::string folder = choice->folder.toStdString();
-    std::filesystem::create_directories(PathFromUtf8(folder), ec);
-    if (ec) {
-        messageBoxes_.Show(this,
-            QStringLiteral("Cannot create %1: %2").arg(choice->folder, QString::fromStdString(ec.message())), caption,
-            MessageIcon::Error);
+    session_.SetLastExportFolder(choice->folder.toStdString());
+    const QString caption = QString::fromUtf8(kExportAllCaption);
+    const ExportAllPlan plan = PlanExportAll(session_.rows(), choice->folder.toStdString(),
+        QDir::homePath().toStdString(), choice->imageFormat);
+    if (const std::optional<std::string> error = MakeExportFolder(plan)) {
+        messageBoxes_.Show(this, Q(*error), caption, MessageIcon::Error);
         return;
     }
-    // The entries in list order, taken now: the list may be re-sorted or
-    // filtered again once the export runs.
-    std::vector<uint32_t> entries;
-    entries.reserve(size_t(shown));
-    for (int row = 0; row < shown; ++row)
-        entries.push_back(uint32_t(archive_->EntryAtRow(model_->DisplayRowOf(row)).index));
-    BatchExportOptions options;
-    options.folder = folder;
-    const int format = std::clamp(choice->imageFormat, 0, int(kImageExportFormats.size()) - 1);
-    options.imageFormat = &kImageExportFormats[size_t(format)];
-    options.rawForImages = false;
-    const BatchExportTotals totals = RunBatchExport(this, *archive_, std::move(entries), options, options_.exportUi);
+    const BatchExportTotals totals = RunBatchExport(this, archive(), plan.entries, plan.options, options_.exportUi);
     // Entries the export read first were classified and counted.
     OnScanProgress(0, 0);
     list_->viewport()->update();
-    messageBoxes_.Show(this, BatchExportSummary(totals, choice->folder), caption,
-        totals.failed > 0 ? MessageIcon::Error : MessageIcon::None);
+    const ExportAllSummary summary = SummarizeExportAll(totals, plan.folder);
+    messageBoxes_.Show(this, Q(summary.text), caption, summary.failed ? MessageIcon::Error : MessageIcon::None);
 }
 
 void CVellumarkDlg::dragEnterEvent(QDragEnterEvent* event)
@@ -805,12 +687,19 @@ void CVellumarkDlg::dropEvent(QDropEvent* event)
 
 void CVellumarkDlg::StopScan()
 {
-    stop_.store(true, std::memory_order_release);
     if (reports_)
         reports_->Close();
-    scan_.Join();
+    session_.StopScan();
 }
 
-bool CVellumarkDlg::ScanFinished() const { return scan_.Finished() && (!reports_ || reports_->AllHandled()); }
+bool CVellumarkDlg::ScanFinished() const
+{
+    return session_.ScanThreadFinished() && (!reports_ || reports_->AllHandled());
+}
+
+void CVellumarkDlg::ShowMessage(const UserMessage& message)
+{
+    messageBoxes_.Show(this, Q(message.text), Q(message.caption), message.icon);
+}
 
 } // namespace vm

@@ -1,15 +1,18 @@
 #pragma once
 // The main window: the entry list, the scan's progress bar and the status
-// label. It finds and opens the archive at start-up, runs the background scan
-// and shows its progress, and sorts the list by column.
+// label, with the find bar, the preview beside it and "Export all shown...".
+// What it decides (where the archive comes from, the scan, the list's rows,
+// sort and filter, the selection's read, the export's plan) is its session's
+// (browser/model/BrowserSession.h and the model beside it); the window draws
+// the session and routes the user's requests to it.
 
-#include "archive/DatArchive.h"
-#include "archive/ScanThread.h"
 #include "browser/BatchExportRunner.h"
 #include "browser/CExportAllDlg.h"
 #include "browser/EntryListView.h"
 #include "browser/SelectionLoader.h"
-#include "browser/model/EntrySort.h"
+#include "browser/model/BrowserSession.h"
+#include "browser/model/FindBarRefresh.h"
+#include "browser/model/ScanCost.h"
 #include "platform/CAnchorDialog.h"
 #include "platform/CProgressCtrl.h"
 #include "platform/MessageBoxService.h"
@@ -17,11 +20,9 @@
 #include "platform/registry/RegistryLookup.h"
 #include "res/ContextMenus.h"
 
-#include <QElapsedTimer>
 #include <QIcon>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -86,7 +87,8 @@ public:
     // A click on column `column`'s heading.
     void OnColumnClick(int column);
 
-    DatArchive& archive() { return *archive_; }
+    DatArchive& archive() { return session_.archive(); }
+    BrowserSession& session() { return session_; }
     // Opens another archive in place of the one shown: the scan is stopped
     // and joined, the preview emptied and hidden, the sort reset, the new
     // archive listed and scanned. When it cannot be opened its message is
@@ -101,12 +103,12 @@ public:
     // folder; textures as images.
     void OnExportAllShown();
     CFindBar* findBar() const { return findBar_; }
-    const QString& archivePath() const { return archivePath_; }
+    QString archivePath() const { return QString::fromStdU16String(session_.archivePath()); }
     QTableView* entryList() const { return list_; }
     EntryListModel* entryModel() const { return model_; }
     CProgressCtrl* progressBar() const { return progress_; }
     CStatusLabel* statusLabel() const { return statusLabel_; }
-    const SortState& sortState() const { return sort_; }
+    const SortState& sortState() const { return session_.sort(); }
     bool ProgressPaused() const;
     // The scan thread has ended and its last report reached the window.
     bool ScanFinished() const;
@@ -153,32 +155,28 @@ private:
     // Called once per frame while the scan runs, and once when it is over.
     void OnScanReport(uint32_t row);
     void OnScanOver();
-    // The selected entry and the entry in the top row (-1 for none), taken
-    // before the list changes, so that they can be found again after it.
-    struct ListPlace {
-        int32_t selectedEntry = -1;
-        int32_t topEntry = -1;
-    };
+    // The entries selected and on top now.
     ListPlace CurrentPlace() const;
+    // The find bar's query while it is shown.
+    std::optional<FindBarState> ShownFindBar() const;
     // Filters the list by the find bar (all rows when it is hidden or clear),
-    // keeping the selected entry selected and the top entry at the top: those
-    // of `place`, or of the list as it is now. A sort passes the place it
-    // took before reordering, since the filter's old rows no longer name the
-    // same entries afterwards.
-    void ApplyFilter(std::optional<ListPlace> place = std::nullopt);
-    void SetFilterKeepingSelection(std::optional<std::vector<uint32_t>> rows, const ListPlace& place);
+    // keeping the selected entry selected and the top entry at the top.
+    void ApplyFilter();
+    // Selects and scrolls to where the rows now show the entries kept.
+    void RestorePlace(const ListRestore& restore);
     // The kinds the find bar offers: those the archive's entries have now.
     void UpdateFindKinds();
-    // Selects the row that shows `entry` without reading it again.
-    void SelectEntryQuietly(int32_t entry);
+    // Selects view row `row` (none: -1) without reading its entry again.
+    void SelectRowQuietly(int row);
+    void ShowMessage(const UserMessage& message);
     void CreatePreviewWindow();
     void OnExportRawData();
     void OnExportImage();
     void AddAboutCommand();
     void SetProgressPaused(bool paused);
     void RequestEnd(int result);
-    // Ends the scan: the per-window flag set, no more reports handled, the
-    // thread joined. Safe to call again.
+    // Ends the scan: no more reports handled, the session's scan stopped and
+    // its thread joined. Safe to call again.
     void StopScan();
 
     Options options_;
@@ -186,22 +184,12 @@ private:
     MessageBoxService& messageBoxes_;
     MessageBoxSink archiveMessages_;
 
+    BrowserSession session_;
     QIcon icon_;
-    QString archivePath_;
     QtOpenFileDialog qtOpenDialog_;
-    std::unique_ptr<DatArchive> archive_;
     CFindBar* findBar_ = nullptr;
-    QString lastExportFolder_;
-    QElapsedTimer sinceStart_; // for quitAfterScan
-    // CPU times (ms) when the last scan started, for quitAfterScan's report of
-    // what the scan itself cost apart from start-up and the table read.
-    double scanStartInterfaceCpuMs_ = 0;
-    double scanStartProcessCpuMs_ = 0;
-    // Since the find bar's filter and its kinds were last brought up to date:
-    // while the scan runs, each at most every kFindRefreshMs.
-    static constexpr qint64 kFindRefreshMs = 250;
-    QElapsedTimer sinceFilterRefresh_;
-    QElapsedTimer sinceKindsRefresh_;
+    ScanCost scanCost_; // for quitAfterScan
+    FindBarRefresh findRefresh_;
     EntryListView* list_ = nullptr;
     EntryListModel* model_ = nullptr;
     CProgressCtrl* progress_ = nullptr;
@@ -209,7 +197,6 @@ private:
     CPreviewDlg* preview_ = nullptr;
     SelectionLoader* loader_ = nullptr;
 
-    SortState sort_;
     // Set while the selection is moved to its entry's new row after a sort,
     // so that the preview is not read again.
     bool keepingSelection_ = false;
@@ -217,11 +204,7 @@ private:
     bool endRequested_ = false;
     int endResult_ = 0;
     bool progressPaused_ = false;
-    // Ends this window's scan on every way out; the close box also sets the
-    // process-wide stopScan.
-    std::atomic<bool> stop_ {false};
     ScanReports* reports_ = nullptr;
-    BackgroundScan scan_;
 };
 
 } // namespace vm

@@ -1,48 +1,23 @@
 #pragma once
-// The entry list as a virtual table: it stores no row data; every cell is
-// formatted from the archive's entry table when the view asks for it. A
-// filter narrows it to some of the list's rows (display rows, kept in list
-// order); without one, view row r is display row r.
+// The entry list as a virtual table over the session's rows (EntryListRows):
+// it stores no row data; every cell is formatted from the archive's entry
+// table when the view asks for it, and every change of the rows reaches the
+// view as a reset or as changed cells.
+
+#include "browser/model/EntryListRows.h"
 
 #include <QAbstractTableModel>
 
-#include <cstdint>
-#include <optional>
-#include <vector>
-
 namespace vm {
 
-class DatArchive;
-
-class EntryListModel : public QAbstractTableModel {
+class EntryListModel : public QAbstractTableModel, private EntryListRows::Listener {
     Q_OBJECT
 public:
-    explicit EntryListModel(DatArchive& archive, QObject* parent = nullptr);
+    // Listens to `rows` until it goes, which must be before `rows` does.
+    explicit EntryListModel(EntryListRows& rows, QObject* parent = nullptr);
+    ~EntryListModel() override;
 
-    // Another archive (after the list was emptied); count 0 until set.
-    void SetArchive(DatArchive& archive);
-    // The list's item count; 0 until set.
-    void SetItemCount(uint32_t count);
-    uint32_t ItemCount() const { return count_; }
-
-    // Shows only these display rows (ascending), or every row.
-    void SetFilter(std::optional<std::vector<uint32_t>> displayRows);
-    bool Filtered() const { return filter_.has_value(); }
-    // The display row a view row shows; the view row of a display row, or
-    // -1 when the filter hides it.
-    uint32_t DisplayRowOf(int viewRow) const;
-    int ViewRowOf(uint32_t displayRow) const;
-
-    // Repaints the cells of the row that shows display row `row`, or of
-    // every row (after a sort).
-    void RedrawRow(uint32_t row);
-    void RedrawAll();
-    // For scan reports: of the view rows first..last (those on screen), only
-    // the Type cell can change while the scan runs; repaints the Type cells
-    // whose kind differs from the one seen at the last call, or every cell
-    // of the rows when the range is not the last call's (after a scroll,
-    // whose pixels may carry older types).
-    void RedrawChangedTypes(int first, int last);
+    const EntryListRows& rows() const { return rows_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -51,12 +26,11 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    DatArchive* archive_;
-    uint32_t count_ = 0;
-    std::optional<std::vector<uint32_t>> filter_;
-    // What RedrawChangedTypes saw: the first view row and each row's kind.
-    int typesFirst_ = -1;
-    std::vector<int32_t> types_;
+    void RowsAboutToReset() override;
+    void RowsReset() override;
+    void CellsChanged(int first, int last, int firstColumn, int lastColumn) override;
+
+    EntryListRows& rows_;
 };
 
 } // namespace vm

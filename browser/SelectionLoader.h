@@ -28,9 +28,6 @@ namespace vm {
 
 class DatArchive;
 
-// A selection that reads or decodes at least this much is done by the loader.
-constexpr uint64_t kBackgroundDecodeBytes = uint64_t(8) << 20;
-
 class SelectionLoader : public QObject {
     Q_OBJECT
 public:

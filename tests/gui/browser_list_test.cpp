@@ -223,8 +223,9 @@ private slots:
             e.stored = {'x'};
         DatArchive archive;
         QCOMPARE(archive.Open(dir.Write("RV.dat", BuildArchiveBytes(entries))), 6u);
-        EntryListModel model(archive);
-        model.SetItemCount(6);
+        EntryListRows rows(archive);
+        EntryListModel model(rows);
+        rows.SetItemCount(6);
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         // The cells each signal names, as "row,column-row,column".
         auto cells = [&](qsizetype i) {
@@ -233,30 +234,30 @@ private slots:
             return QString("%1,%2-%3,%4").arg(from.row()).arg(from.column()).arg(to.row()).arg(to.column());
         };
 
-        model.RedrawChangedTypes(1, 4);
+        rows.RedrawChangedTypes(1, 4);
         QCOMPARE(changed.size(), 1);
         QCOMPARE(cells(0), QString("1,0-4,6"));
-        model.RedrawChangedTypes(1, 4); // nothing classified since
+        rows.RedrawChangedTypes(1, 4); // nothing classified since
         QCOMPARE(changed.size(), 1);
 
         StoreContentType(archive.EntryAtRow(2), 5);
         StoreContentType(archive.EntryAtRow(5), 5); // not on screen
-        model.RedrawChangedTypes(1, 4);
+        rows.RedrawChangedTypes(1, 4);
         QCOMPARE(changed.size(), 2);
         QCOMPARE(cells(1), QString("2,6-2,6"));
 
-        model.RedrawChangedTypes(2, 5); // scrolled by a row
+        rows.RedrawChangedTypes(2, 5); // scrolled by a row
         QCOMPARE(changed.size(), 3);
         QCOMPARE(cells(2), QString("2,0-5,6"));
 
-        model.RedrawAll(); // a sort
-        model.RedrawChangedTypes(2, 5);
+        rows.RedrawAll(); // a sort
+        rows.RedrawChangedTypes(2, 5);
         QCOMPARE(changed.size(), 5);
         QCOMPARE(cells(4), QString("2,0-5,6"));
 
-        model.RedrawChangedTypes(3, 40); // past the last row: up to it
+        rows.RedrawChangedTypes(3, 40); // past the last row: up to it
         QCOMPARE(cells(5), QString("3,0-5,6"));
-        model.RedrawChangedTypes(-1, -1); // no row on screen
+        rows.RedrawChangedTypes(-1, -1); // no row on screen
         QCOMPARE(changed.size(), 6);
     }
 };

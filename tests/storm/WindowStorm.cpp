@@ -859,7 +859,7 @@ private:
                         + (dlg_->ScanFinished() ? "over" : "running");
                     std::vector<uint32_t> shown;
                     for (int row = 0; row < rows; ++row)
-                        shown.push_back(dlg_->entryModel()->DisplayRowOf(row));
+                        shown.push_back(dlg_->entryModel()->rows().DisplayRowOf(row));
                     std::sort(shown.begin(), shown.end());
                     std::vector<uint32_t> differ;
                     std::set_symmetric_difference(shown.begin(), shown.end(), matching.begin(), matching.end(),
@@ -892,7 +892,8 @@ private:
         CPreviewDlg* p = preview();
         const QModelIndexList selected = list()->selectionModel()->selectedRows();
         if (p->isVisible() && !selected.isEmpty()) {
-            const int32_t entry = archive.EntryAtRow(dlg_->entryModel()->DisplayRowOf(selected.front().row())).index;
+            const int32_t entry
+                = archive.EntryAtRow(dlg_->entryModel()->rows().DisplayRowOf(selected.front().row())).index;
             if (!p->entry() || p->entry()->index != entry)
                 return Fail("entry " + std::to_string(entry) + " is selected (view row "
                     + std::to_string(selected.front().row()) + ", current row "

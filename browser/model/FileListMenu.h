@@ -1,0 +1,19 @@
+#pragma once
+// Which items of the entry list's "FileList" popup are enabled. Its two
+// export commands export what the preview holds, which is the selected entry
+// when its selection produced a preview: each is enabled only when the
+// preview holds that entry and has something of it to write. "Export all
+// shown..." wants a row to export.
+
+namespace vm {
+
+struct FileListItems {
+    bool exportImage = false;
+    bool exportRawData = false;
+    bool exportAllShown = false;
+};
+
+FileListItems FileListMenuItems(bool previewHoldsSelected, bool previewCanExportImage, bool previewCanExportRawData,
+    int shownRows);
+
+} // namespace vm
