@@ -637,21 +637,30 @@ TEST(SafeFileWriter, SpecialFilesAreWrittenIntoNotReplaced)
 }
 
 #ifndef _WIN32
+enum class AsUser { Passed, Failed, CannotReachFolder };
+
 // Runs `check` as an ordinary user: in a child process that drops root's
 // rights when the tests run as root (root writes into read-only folders).
-bool RunsUnprivileged(const std::function<bool()>& check, uid_t owner)
+// That user may be unable to reach `folder` at all, where a folder above it
+// is closed to other users (a root file system or temporary folder of mode
+// 0700, as in some containers); then the check cannot run.
+AsUser RunAsOrdinaryUser(const std::function<bool()>& check, uid_t owner, const fs::path& folder)
 {
     if (::geteuid() != 0)
-        return check();
+        return check() ? AsUser::Passed : AsUser::Failed;
     const pid_t child = ::fork();
     if (child == 0) {
         if (::setgid(owner) != 0 || ::setuid(owner) != 0)
             ::_exit(2);
+        if (::access(folder.c_str(), X_OK) != 0)
+            ::_exit(3);
         ::_exit(check() ? 0 : 1);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
+        return AsUser::CannotReachFolder;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? AsUser::Passed : AsUser::Failed;
 }
 #endif
 
@@ -686,15 +695,19 @@ TEST(SafeFileWriter, AWritableFileInAReadOnlyFolderIsSavedInPlace)
     ASSERT_EQ(::chown(folder.c_str(), user, user), 0);
     ASSERT_EQ(::chown(file.c_str(), user, user), 0);
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
-    const bool behaved = RunsUnprivileged(
+    const AsUser ran = RunAsOrdinaryUser(
         [&] {
             const WriteOutcome saved = WriteFileSafely(file, Bytes("after"));
             const WriteOutcome created = WriteFileSafely((folder / "new.txt").string(), Bytes("x"));
             return saved.ok() && created.systemError == EACCES && IsFolderWideWriteError(created.systemError);
         },
-        user);
+        user, folder);
     ::chmod(folder.c_str(), 0755);
-    EXPECT_TRUE(behaved);
+    if (ran == AsUser::CannotReachFolder)
+        GTEST_SKIP() << "user " << user << " cannot reach " << folder
+                     << " (a folder above it is closed to other users), so a folder it may not write to cannot "
+                        "be made";
+    EXPECT_EQ(ran, AsUser::Passed);
     EXPECT_EQ(ReadFileBytes(file), Bytes("after"));
     EXPECT_EQ(Names(folder), std::vector<std::string> {"notes.txt"});
 #endif
