@@ -4,21 +4,11 @@
 
 #include <QtGlobal>
 
-#include <cstdio>
-#include <cstring>
-
 int main(int argc, char** argv)
 {
-    // Answered before the window system is started, so that they work
-    // without a display.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
-            std::printf("vellumark %s\n", VELLUMARK_VERSION);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        }
-        if (std::strcmp(argv[i], "--") == 0)
-            break;
-    }
+    // --version, --help and usage errors work without a display.
+    if (const std::optional<int> answered = vm::CVellumarkApp::AnswerWithoutWindow(argc, argv))
+        return *answered;
     // Sounds play through GStreamer unless the user chose a media backend:
     // Debian's Qt also offers FFmpeg, whose decoder in this Qt version never
     // finishes on bytes it cannot read.

@@ -3,14 +3,73 @@
 #include "browser/CVellumarkDlg.h"
 
 #include <QCommandLineParser>
+#include <QStringList>
 
 #include <cstdio>
+#include <cstring>
 
 namespace vm {
+namespace {
+
+const QString kQuitAfterScan = QStringLiteral("quit-after-scan");
+
+// The program's options, the same before and after the window system starts.
+void DescribeOptions(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(QStringLiteral(
+        "Browser for the Rhunevale data archive. Without ARCHIVE the game's RV.dat is found through its registry "
+        "entry."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("archive"), QStringLiteral("The archive to open."),
+        QStringLiteral("[ARCHIVE]"));
+    parser.addOption(QCommandLineOption(kQuitAfterScan,
+        QStringLiteral(
+            "For benchmarks: quit once the scan is over, printing its wall time and the CPU time of the "
+            "interface thread and of the whole process, from the program's start and from the scan's start.")));
+}
+
+} // namespace
 
 CVellumarkApp::CVellumarkApp(int& argc, char** argv)
     : app_(argc, argv)
 {
+}
+
+std::optional<int> CVellumarkApp::AnswerWithoutWindow(int argc, char** argv)
+{
+    if (argc < 1)
+        return std::nullopt;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
+            std::printf("vellumark %s\n", VELLUMARK_VERSION);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        if (std::strcmp(argv[i], "--") == 0)
+            break;
+    }
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QCommandLineParser parser;
+    // "-platformtheme" is one unknown option here, not -p -l -a ... -h.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    DescribeOptions(parser);
+    if (!parser.parse(arguments) || parser.isSet(QStringLiteral("help-all")))
+        return std::nullopt;
+    // Without an application object the usage line names no program; the
+    // window's parser names it as it was started.
+    QString help = parser.helpText();
+    help.replace(QStringLiteral("<executable_name>"), arguments.front());
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(qPrintable(help), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (parser.positionalArguments().size() > 1) {
+        std::fputs(qPrintable(help), stderr);
+        return 2;
+    }
+    return std::nullopt;
 }
 
 bool CVellumarkApp::InitInstance()
@@ -19,18 +78,7 @@ bool CVellumarkApp::InitInstance()
     QCoreApplication::setApplicationVersion(QStringLiteral(VELLUMARK_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Browser for the Rhunevale data archive. Without ARCHIVE the game's RV.dat is found through its registry "
-        "entry."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("archive"), QStringLiteral("The archive to open."),
-        QStringLiteral("[ARCHIVE]"));
-    const QCommandLineOption quitAfterScan(QStringLiteral("quit-after-scan"),
-        QStringLiteral(
-            "For benchmarks: quit once the scan is over, printing its wall time and the CPU time of the "
-            "interface thread and of the whole process, from the program's start and from the scan's start."));
-    parser.addOption(quitAfterScan);
+    DescribeOptions(parser);
     parser.process(app_);
     const QStringList args = parser.positionalArguments();
     if (args.size() > 1) {
@@ -43,7 +91,7 @@ bool CVellumarkApp::InitInstance()
 
     CVellumarkDlg::Options options;
     options.archiveArgument = archiveArgument_;
-    options.quitAfterScan = parser.isSet(quitAfterScan);
+    options.quitAfterScan = parser.isSet(kQuitAfterScan);
     exitCode_ = RunMainWindow(options);
     return false;
 }

@@ -395,3 +395,37 @@ TEST(CliVersion, BothProgramsTellTheirVersionWithoutADisplay)
     EXPECT_EQ(gui.out.rfind("vellumark ", 0), 0u) << gui.out;
 #endif
 }
+
+#if defined(VELLUMARK_GUI_PROGRAM) && !defined(_WIN32)
+// Without a display, and without a platform chosen for Qt, the window system
+// cannot start: what needs no window is answered before it would.
+TEST(WindowProgramCommandLine, HelpAndUsageErrorsAreAnsweredWithoutADisplay)
+{
+    ProcessOptions noDisplay;
+    noDisplay.unsetEnvironment = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    const std::string usage = std::string("Usage: ") + VELLUMARK_GUI_PROGRAM + " [options] [ARCHIVE]\n";
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        bool helpOnStdout;
+        bool helpOnStderr;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, true, false},
+        {{"-h", "RV.dat"}, 0, true, false},
+        {{"one.dat", "two.dat"}, 2, false, true},
+        {{"--", "-one.dat", "--help"}, 2, false, true},
+        {{"--version"}, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        const std::string label = ::testing::PrintToString(c.args);
+        auto r = RunProcess(VELLUMARK_GUI_PROGRAM, c.args, noDisplay);
+        EXPECT_EQ(r.exitCode, c.exitCode) << label << "\n" << r.err;
+        EXPECT_EQ(r.out.rfind(usage, 0) == 0, c.helpOnStdout) << label << "\n" << r.out;
+        EXPECT_EQ(r.err.rfind(usage, 0) == 0, c.helpOnStderr) << label << "\n" << r.err;
+        if (c.helpOnStdout || c.helpOnStderr) {
+            EXPECT_NE((r.out + r.err).find("--quit-after-scan"), std::string::npos) << label;
+        }
+    }
+}
+#endif

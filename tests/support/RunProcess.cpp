@@ -155,7 +155,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 {
     // Resource limits and other users are POSIX; tests that need them are
     // skipped on Windows.
-    if (!options.stdoutPath.empty() || options.fileSizeLimit >= 0 || options.unprivilegedUser >= 0)
+    if (!options.stdoutPath.empty() || options.fileSizeLimit >= 0 || options.unprivilegedUser >= 0
+        || !options.unsetEnvironment.empty())
         return {};
     return RunProcess(program, args);
 }
@@ -226,6 +227,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
             if (::setgid(gid_t(options.unprivilegedUser)) != 0 || ::setuid(uid_t(options.unprivilegedUser)) != 0)
                 ::_exit(125);
         }
+        for (const std::string& name : options.unsetEnvironment)
+            ::unsetenv(name.c_str());
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }

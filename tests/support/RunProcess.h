@@ -26,6 +26,9 @@ struct ProcessOptions {
     // Runs as this user (and group) when the tests run as root; negative:
     // as the tests.
     int unprivilegedUser = -1;
+    // Environment variables the program starts without (for example
+    // DISPLAY, to run a window program where there is no display).
+    std::vector<std::string> unsetEnvironment;
 };
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
