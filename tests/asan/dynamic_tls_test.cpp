@@ -4,9 +4,8 @@
 // end without a leak report and without the leak check failing
 // (cmake/AsanDefaultOptions.cpp says why it could).
 
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
