@@ -18,20 +18,26 @@
 
 #if defined(__unix__)
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace vm::bench {
 namespace fs = std::filesystem;
 
-namespace {
-
-fs::path CacheFolder()
+fs::path BenchFolder()
 {
-    fs::path dir = fs::temp_directory_path() / "vellumark-bench";
+#if defined(__unix__)
+    const fs::path dir = fs::temp_directory_path() / ("vellumark-bench-" + std::to_string(::getuid()));
+    ::mkdir(dir.c_str(), 0700);
+#else
+    const fs::path dir = fs::temp_directory_path() / "vellumark-bench";
     fs::create_directories(dir);
+#endif
     return dir;
 }
+
+namespace {
 
 // Leaves the file's pages in the page cache as reading it from disk does,
 // once per run: a user's archive was written long before it is opened, and
@@ -59,12 +65,12 @@ void CacheAsReadFromDisk(const fs::path& path)
 #endif
 }
 
-// The archive at CacheFolder()/name, written by `fill` on first use (through a
+// The archive at BenchFolder()/name, written by `fill` on first use (through a
 // temporary name, so an interrupted run never leaves a half archive behind).
 std::string CachedArchive(const std::string& name, const ArchiveWriterOptions& options,
     const std::function<void(ArchiveWriter&)>& fill)
 {
-    const fs::path path = CacheFolder() / name;
+    const fs::path path = BenchFolder() / name;
     if (fs::exists(path)) {
         CacheAsReadFromDisk(path);
         return path.string();

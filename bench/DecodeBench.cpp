@@ -44,12 +44,11 @@ struct Payload {
 
 std::vector<uint8_t> CachedStream(const std::string& name, const std::string& raw)
 {
-    const auto path = std::filesystem::temp_directory_path() / "vellumark-bench" / (name + ".stream");
+    const auto path = BenchFolder() / (name + ".stream");
     if (std::filesystem::exists(path)) {
         std::ifstream in(path, std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    std::filesystem::create_directories(path.parent_path());
     auto stream = EncodeStream(std::span(reinterpret_cast<const uint8_t*>(raw.data()), raw.size()), {});
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(stream.data()), std::streamsize(stream.size()));

@@ -51,8 +51,6 @@ constexpr uint32_t kTextures = 3000;
 constexpr uint32_t kSmallEntries = 300000;
 constexpr unsigned kJobs = 2;
 
-fs::path BenchFolder() { return fs::temp_directory_path() / "vellumark-bench"; }
-
 // An empty folder for the next run, the disk synced, outside the timing.
 std::string FreshFolder(benchmark::State& state, const std::string& name)
 {

@@ -49,7 +49,7 @@ struct Run {
 // from start to exit, and what its --quit-after-scan line says.
 Run RunProgram(const std::vector<std::string>& args, const std::string& platform)
 {
-    const std::string outPath = (std::filesystem::temp_directory_path() / "vellumark-bench-window.out").string();
+    const std::string outPath = (BenchFolder() / "window.out").string();
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0)
