@@ -1,6 +1,7 @@
 #include "bench/MatchedStreams.h"
 
 #include "archive/Decode.h"
+#include "bench/BenchArchives.h"
 #include "bench/DeflateParse.h"
 #include "writer/StreamEncoder.h"
 
@@ -87,7 +88,7 @@ MatchedStreams MakeMatchedStreams(std::span<const uint8_t> payload)
 
 MatchedStreams CachedMatchedStreams(const std::string& name, std::span<const uint8_t> payload)
 {
-    const fs::path dir = fs::temp_directory_path() / "vellumark-bench";
+    const fs::path dir = BenchFolder();
     const fs::path deflatePath = dir / (name + ".deflate");
     const fs::path oursPath = dir / (name + ".matched");
     const fs::path countPath = dir / (name + ".symbols");

@@ -1,5 +1,7 @@
 #include "bench/RealPayloads.h"
 
+#include "bench/BenchArchives.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -135,7 +137,7 @@ const std::string& RealPayload(const std::string& kind)
     auto it = payloads.find(kind);
     if (it != payloads.end())
         return it->second;
-    const fs::path path = fs::temp_directory_path() / "vellumark-bench" / ("real-" + kind + ".payload");
+    const fs::path path = BenchFolder() / ("real-" + kind + ".payload");
     std::string bytes;
     if (fs::exists(path)) {
         bytes = ReadWhole(path);

@@ -1,6 +1,7 @@
 #include "bench/SmallEntries.h"
 
 #include "archive/Decode.h"
+#include "bench/BenchArchives.h"
 #include "bench/MatchedStreams.h"
 #include "bench/RealPayloads.h"
 
@@ -74,7 +75,7 @@ const SmallEntries& GetSmallEntries()
 {
     static const SmallEntries entries = [] {
         const std::vector<Slice> slices = Slices();
-        const fs::path path = fs::temp_directory_path() / "vellumark-bench" / "small-entries.matched";
+        const fs::path path = BenchFolder() / "small-entries.matched";
         SmallEntries s;
         std::ifstream in(path, std::ios::binary);
         std::vector<uint64_t> symbols;
