@@ -398,6 +398,27 @@ EntryContent DatArchive::ReadEntryAtIndex(uint32_t index, ReadMemoryGate* gate)
     return ReadAndClassify(entries_[index], false, gate);
 }
 
+bool DatArchive::StoredBytesEqual(const ArchiveEntry& entry, std::span<const uint8_t> bytes)
+{
+    if (entry.size < 0 || uint64_t(entry.size) != bytes.size())
+        return false;
+    if (bytes.empty())
+        return true;
+    if (entry.offset < 0 || uint64_t(entry.offset) >= file_->Size())
+        return false;
+    std::array<uint8_t, 16384> piece;
+    std::string error;
+    for (size_t done = 0; done < bytes.size();) {
+        const size_t n = std::min(piece.size(), bytes.size() - done);
+        if (file_->ReadAt(entry.offset + int64_t(done), piece.data(), n, error) != n)
+            return false;
+        if (std::memcmp(piece.data(), bytes.data() + done, n) != 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 EntryContent DatArchive::ReadAndClassify(ArchiveEntry& e, bool skipClassified, ReadMemoryGate* gate)
 {
     const DiagnosticEntryScope namesEntry(e.index);

@@ -186,6 +186,12 @@ public:
     // no content when there is none.
     EntryContent ReadEntryAtIndex(uint32_t index, ReadMemoryGate* gate = nullptr);
 
+    // True when the entry's stored bytes can be read whole and are exactly
+    // `bytes`. Read piece by piece and compared as they come, without a
+    // buffer of the entry's size and without a report: a read that fails or
+    // comes short is simply not equal.
+    bool StoredBytesEqual(const ArchiveEntry& entry, std::span<const uint8_t> bytes);
+
     bool IsOpen() const { return file_ != nullptr; }
     const ArchiveHeader& header() const { return header_; }
     const std::array<uint8_t, kFileTableRecordSize>& tableHeaderRecord() const { return tableHeaderRecord_; }

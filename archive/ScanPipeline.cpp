@@ -47,11 +47,13 @@ unsigned ScanPipeline::DecoderCount(unsigned decoders)
 }
 
 ScanPipeline::ScanPipeline(DatArchive& archive, ScanReport report, std::atomic<bool>& stop, unsigned decoders,
-    ScanMemoryLimits limits)
+    ScanMemoryLimits limits, ScanExtras extras)
     : archive_(archive)
     , report_(std::move(report))
     , stop_(stop)
-    , count_(archive.EntryCount())
+    , consumer_(extras.consumer)
+    , only_(extras.entries)
+    , count_(only_ ? uint32_t(only_->size()) : archive.EntryCount())
     , decoders_(DecoderCount(decoders))
     , budget_(limits.budgetBytes, std::move(limits.heldBack))
     , decoding_(std::move(limits.decoding))
@@ -97,7 +99,8 @@ void ScanPipeline::Run()
             else
                 WaitForSlot(slot, i);
         }
-        archive_.ClassifyScanned(i, slot.head);
+        const uint32_t entry = EntryAt(i);
+        archive_.ClassifyScanned(entry, slot.head);
         next_.store(i + 1);
         // A worker that ran a whole window ahead waits until a part of the
         // window is free again, not for each entry: fewer wake-ups, and so
@@ -109,7 +112,7 @@ void ScanPipeline::Run()
         if (stop_.load(std::memory_order_acquire))
             break;
         if (report_)
-            report_(uint32_t(LoadDisplayRow(archive_.entries()[i])), i);
+            report_(uint32_t(LoadDisplayRow(archive_.entries()[entry])), entry);
     }
 
     quit_.store(true);
@@ -150,11 +153,11 @@ void ScanPipeline::Work()
     }
 }
 
-void ScanPipeline::Process(uint32_t index, ReaderScratch& scratch)
+void ScanPipeline::Process(uint32_t position, ReaderScratch& scratch)
 {
-    Slot& slot = slots_[index % kScanWindow];
-    slot.head = ReadHead(archive_.entries()[index], scratch);
-    slot.filled.store(index + 1);
+    Slot& slot = slots_[position % kScanWindow];
+    slot.head = ReadHead(archive_.entries()[EntryAt(position)], scratch);
+    slot.filled.store(position + 1);
     if (classifierWaiting_.load()) {
         std::lock_guard<std::mutex> lock(mutex_);
         changed_.notify_all();
@@ -164,18 +167,26 @@ void ScanPipeline::Process(uint32_t index, ReaderScratch& scratch)
 ContentHead ScanPipeline::ReadHead(const ArchiveEntry& e, ReaderScratch& scratch)
 {
     // An entry with no readable content, or one a selection has classified
-    // already: the ordered step needs nothing of its content.
-    if (e.contentFlag == 0 || LoadContentType(e) != NotRead)
+    // already: the ordered step needs nothing of its content (a consumer
+    // still sees every entry).
+    if (e.contentFlag == 0) {
+        if (consumer_)
+            consumer_->Consume(uint32_t(e.index), EntryRead {});
+        return {};
+    }
+    if (!consumer_ && LoadContentType(e) != NotRead)
         return {};
 
     const RecordKey key {e.offset, e.size, e.compression};
     Shared* mine = nullptr;
     if (uint64_t(std::max(e.size, 0)) >= kSharedContentBytes) {
-        if (Shared* earlier = FindShared(key, mine))
-            return WaitForShared(*earlier);
+        if (Shared* earlier = FindShared(key, e, mine))
+            return WaitForShared(*earlier, e);
     }
     ContentHead head;
-    if (e.compression == 0) {
+    if (e.compression == 0 && consumer_) {
+        head = ReadWholeStored(e, mine, scratch);
+    } else if (e.compression == 0) {
         // Only the first bytes count; the rest is read (and a short read
         // reported) without being kept.
         if (!scratch.piece)
@@ -196,28 +207,57 @@ ContentHead ScanPipeline::DecodeHead(const ArchiveEntry& e, const RecordKey& key
     // The stored bytes first, then the content beside them: both count
     // against the budget while they are held.
     ScanMemoryBudget::Reservation held = budget_.Reserve(uint64_t(std::max(e.size, 0)), &scratch.pocket);
-    std::optional<ByteBuffer> stored = archive_.ReadStored(e);
-    if (!stored)
+    bool complete = false;
+    std::optional<ByteBuffer> stored = archive_.ReadStored(e, consumer_ ? &complete : nullptr);
+    if (!stored) {
+        Consume(e, EntryRead {.status = ContentStatus::Unreadable}, mine);
         return {};
+    }
     if (!mine && DeclaredLength(stored->span()) >= kSharedContentBytes) {
-        if (Shared* earlier = FindShared(key, mine)) {
+        if (Shared* earlier = FindShared(key, e, mine)) {
             // Nothing is held while waiting, so that the thread decoding it
             // never waits for room that this one holds.
             stored.reset();
             held.Release();
-            return WaitForShared(*earlier);
+            return WaitForShared(*earlier, e);
         }
     }
     held.Resize(stored->size() + DecodedBytes(stored->span()));
     if (decoding_)
         decoding_(stored->size() + DecodedBytes(stored->span()));
     std::optional<ByteBuffer> content = Decode(stored->span()).content;
+    if (content)
+        Consume(e, {stored->span(), content->span(), ContentStatus::Read, complete}, mine);
+    else
+        Consume(e, {stored->span(), {}, ContentStatus::Undecodable, complete}, mine);
     stored.reset();
     held.Resize(content ? content->size() : 0);
     return content ? ContentHead::Of(content->span()) : ContentHead {};
 }
 
-ScanPipeline::Shared* ScanPipeline::FindShared(const RecordKey& key, Shared*& mine)
+ContentHead ScanPipeline::ReadWholeStored(const ArchiveEntry& e, Shared* mine, ReaderScratch& scratch)
+{
+    ScanMemoryBudget::Reservation held = budget_.Reserve(uint64_t(std::max(e.size, 0)), &scratch.pocket);
+    bool complete = false;
+    std::optional<ByteBuffer> stored = archive_.ReadStored(e, &complete);
+    if (!stored) {
+        Consume(e, EntryRead {.status = ContentStatus::Unreadable}, mine);
+        return {};
+    }
+    Consume(e, {stored->span(), stored->span(), ContentStatus::Read, complete}, mine);
+    return ContentHead::Of(stored->span());
+}
+
+void ScanPipeline::Consume(const ArchiveEntry& e, const EntryRead& read, const Shared* mine)
+{
+    if (!consumer_)
+        return;
+    EntryRead shown = read;
+    shown.shared = mine != nullptr;
+    consumer_->Consume(uint32_t(e.index), shown);
+}
+
+ScanPipeline::Shared* ScanPipeline::FindShared(const RecordKey& key, const ArchiveEntry& e, Shared*& mine)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = shared_.find(key);
@@ -226,6 +266,7 @@ ScanPipeline::Shared* ScanPipeline::FindShared(const RecordKey& key, Shared*& mi
     if (shared_.size() < kMaxSharedRecords) {
         try {
             mine = &shared_[key]; // nodes keep their address
+            mine->first = uint32_t(e.index);
         } catch (const std::bad_alloc&) {
             mine = nullptr;
         }
@@ -233,13 +274,18 @@ ScanPipeline::Shared* ScanPipeline::FindShared(const RecordKey& key, Shared*& mi
     return nullptr;
 }
 
-ContentHead ScanPipeline::WaitForShared(Shared& shared)
+ContentHead ScanPipeline::WaitForShared(Shared& shared, const ArchiveEntry& e)
 {
     // The thread decoding it publishes without waiting on anything that
     // this thread holds.
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return shared.done; });
-    return shared.head;
+    const ContentHead head = shared.head;
+    const uint32_t first = shared.first;
+    lock.unlock();
+    if (consumer_)
+        consumer_->ConsumeRepeat(uint32_t(e.index), first);
+    return head;
 }
 
 void ScanPipeline::Publish(Shared* mine, const ContentHead& head)

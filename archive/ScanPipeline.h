@@ -14,6 +14,11 @@
 // at a time. Records that repeat the same (offset, size, compression) and
 // hold a large content are decoded once: the others take the first one's
 // result.
+//
+// A scan may also hand each entry's whole content to a consumer on the thread
+// that read it (a comparison hashes it there), and may be limited to some
+// of the entries. With a consumer, stored bytes that are the content are read
+// whole, within the budget like those of compressed entries.
 
 #include "archive/DatArchive.h"
 #include "archive/ScanMemoryBudget.h"
@@ -25,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -56,18 +62,55 @@ struct ScanMemoryLimits {
     std::function<void(uint64_t entryBytes)> decoding;
 };
 
+// What a scan read of one entry, for a consumer: the whole of it, held only
+// while the consumer looks at it.
+struct EntryRead {
+    // The stored bytes as read (compressed or not); empty unless they could be
+    // read (status Read or Undecodable).
+    std::span<const uint8_t> stored;
+    // The content; empty unless status is Read.
+    std::span<const uint8_t> content;
+    ContentStatus status = ContentStatus::NoContent;
+    // Every stored byte was read (none is a zero standing in for a short read).
+    bool storedComplete = false;
+    // Later records with the same position, size and compression will be
+    // given to ConsumeRepeat with this one as the first instead of being read.
+    bool shared = false;
+};
+
+// Sees the content of every entry the scan reads, on the thread that read
+// it; called from several threads at once.
+class EntryConsumer {
+public:
+    virtual ~EntryConsumer() = default;
+    // Entry `index` as read (NoContent, without a read, for an entry whose
+    // content flag is 0). Called whether or not the entry is classified yet.
+    virtual void Consume(uint32_t index, const EntryRead& read) = 0;
+    // Entry `index` has the record of entry `first`, whose content was read
+    // once for both; Consume(first) has returned.
+    virtual void ConsumeRepeat(uint32_t index, uint32_t first) = 0;
+};
+
+// What a scan does beyond classifying every entry.
+struct ScanExtras {
+    EntryConsumer* consumer = nullptr;
+    // Only these entries (ascending indexes), classified and reported in
+    // this order; all entries when not given.
+    std::optional<std::span<const uint32_t>> entries;
+};
+
 class ScanPipeline {
 public:
     // `decoders`: threads that read and decode, the running one included; 0
     // for the default (every hardware thread, and at least two).
     ScanPipeline(DatArchive& archive, ScanReport report, std::atomic<bool>& stop, unsigned decoders,
-        ScanMemoryLimits limits = {});
+        ScanMemoryLimits limits = {}, ScanExtras extras = {});
     ~ScanPipeline();
     ScanPipeline(const ScanPipeline&) = delete;
     ScanPipeline& operator=(const ScanPipeline&) = delete;
 
-    // Scans every entry, or until `stop` is seen after an entry (that entry is
-    // not reported). Returns once the workers have ended.
+    // Scans every entry (or the chosen ones), or until `stop` is seen after an
+    // entry (that entry is not reported). Returns once the workers have ended.
     void Run();
 
     // The decoding threads a scan with `decoders` requested uses.
@@ -91,6 +134,7 @@ private:
     struct Shared {
         bool done = false;
         ContentHead head;
+        uint32_t first = 0; // the entry that read it
     };
 
     // What one reading thread keeps between entries.
@@ -106,13 +150,21 @@ private:
     void Work();
     // Takes the next entry if it lies within `limit`; false when there is none.
     bool TryTake(uint32_t limit, uint32_t& index);
-    void Process(uint32_t index, ReaderScratch& scratch);
+    // The entry at this position of the scan's order.
+    uint32_t EntryAt(uint32_t position) const { return only_ ? (*only_)[position] : position; }
+    void Process(uint32_t position, ReaderScratch& scratch);
     ContentHead ReadHead(const ArchiveEntry& e, ReaderScratch& scratch);
+    // For a consumer: stored bytes that are the content, read whole.
+    ContentHead ReadWholeStored(const ArchiveEntry& e, Shared* mine, ReaderScratch& scratch);
     ContentHead DecodeHead(const ArchiveEntry& e, const RecordKey& key, Shared*& mine, ReaderScratch& scratch);
     // An earlier record with the same key, or null and `mine` set (when
     // there is room to remember it): this one decodes it.
-    Shared* FindShared(const RecordKey& key, Shared*& mine);
-    ContentHead WaitForShared(Shared& shared);
+    Shared* FindShared(const RecordKey& key, const ArchiveEntry& e, Shared*& mine);
+    // The head `shared` holds once published, handed to the consumer as a
+    // repeat for entry `e`.
+    ContentHead WaitForShared(Shared& shared, const ArchiveEntry& e);
+    // The consumer's view of an entry read.
+    void Consume(const ArchiveEntry& e, const EntryRead& read, const Shared* mine);
     void Publish(Shared* mine, const ContentHead& head);
     void WaitForSlot(const Slot& slot, uint32_t index);
     void WaitForWindow(uint32_t index);
@@ -120,7 +172,9 @@ private:
     DatArchive& archive_;
     ScanReport report_;
     std::atomic<bool>& stop_;
-    const uint32_t count_;
+    EntryConsumer* const consumer_;
+    const std::optional<std::span<const uint32_t>> only_;
+    const uint32_t count_; // entries to scan
     const unsigned decoders_;
     ScanMemoryBudget budget_;
     const std::function<void(uint64_t)> decoding_;
