@@ -75,11 +75,17 @@ void JsonWriter::Separate()
     Level& level = open_.back();
     if (!level.empty)
         out_ += ',';
-    if (open_.size() == 1)
-        out_ += "\n  ";
+    if (level.onePerLine)
+        NewLine(open_.size());
     else if (!level.empty)
         out_ += ' ';
     level.empty = false;
+}
+
+void JsonWriter::NewLine(size_t depth)
+{
+    out_ += '\n';
+    out_.append(2 * depth, ' ');
 }
 
 void JsonWriter::BeforeValue()
@@ -94,21 +100,21 @@ void JsonWriter::BeforeValue()
         Separate();
 }
 
-void JsonWriter::BeginContainer(bool isObject, char opening)
+void JsonWriter::BeginContainer(bool isObject, bool onePerLine, char opening)
 {
     BeforeValue();
     out_ += opening;
-    open_.push_back({isObject});
+    open_.push_back({isObject, onePerLine || open_.empty()});
 }
 
 void JsonWriter::EndContainer(bool isObject, char closing)
 {
     assert(!open_.empty() && open_.back().isObject == isObject && !afterKey_);
     const bool outermost = open_.size() == 1;
-    const bool empty = open_.back().empty;
+    const bool lineEnds = open_.back().onePerLine && !open_.back().empty;
     open_.pop_back();
-    if (outermost && !empty)
-        out_ += '\n';
+    if (lineEnds)
+        NewLine(open_.size());
     out_ += closing;
     if (outermost)
         out_ += '\n';
@@ -116,7 +122,7 @@ void JsonWriter::EndContainer(bool isObject, char closing)
 
 JsonWriter& JsonWriter::BeginObject()
 {
-    BeginContainer(true, '{');
+    BeginContainer(true, false, '{');
     return *this;
 }
 
@@ -126,9 +132,9 @@ JsonWriter& JsonWriter::EndObject()
     return *this;
 }
 
-JsonWriter& JsonWriter::BeginArray()
+JsonWriter& JsonWriter::BeginArray(JsonLayout layout)
 {
-    BeginContainer(false, '[');
+    BeginContainer(false, layout == JsonLayout::OnePerLine, '[');
     return *this;
 }
 

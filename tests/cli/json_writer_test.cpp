@@ -144,4 +144,21 @@ TEST(JsonWriter, NestsAndSeparatesValuesWithTheOuterLevelOnePerLine)
     std::string empty;
     JsonWriter(empty).BeginArray().EndArray();
     EXPECT_EQ(empty, "[]\n");
+
+    // An inner array with one element per line, indented by its depth.
+    std::string lines;
+    JsonWriter list(lines);
+    list.BeginObject().Key("n").Int(2).Key("items").BeginArray(vm::cli::JsonLayout::OnePerLine);
+    list.BeginObject().Key("x").Int(1).EndObject().BeginArray().Int(2).Int(3).EndArray();
+    list.EndArray().Key("none").BeginArray(vm::cli::JsonLayout::OnePerLine).EndArray().EndObject();
+    EXPECT_EQ(lines,
+        "{\n"
+        "  \"n\": 2,\n"
+        "  \"items\": [\n"
+        "    {\"x\": 1},\n"
+        "    [2, 3]\n"
+        "  ],\n"
+        "  \"none\": []\n"
+        "}\n");
+    EXPECT_TRUE(ParseJsonStrict(lines));
 }
