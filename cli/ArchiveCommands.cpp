@@ -96,17 +96,13 @@ int RunScan(const std::vector<std::string>& raw)
     auto args = ParseArchiveCommandArgs("scan", raw, {{"--jobs", ""}, {"--json", "", false}}, exitCode);
     if (!args)
         return exitCode;
-    unsigned decoders = 0;
-    if (auto text = args->Value("--jobs")) {
-        auto jobs = CliArgs::ParseUnsigned(*text);
-        if (!jobs || *jobs == 0 || *jobs > 256)
-            return UsageError("scan", "--jobs takes a number from 1 to 256, not '" + *text + "'");
-        decoders = unsigned(*jobs);
-    }
+    const std::optional<unsigned> decoders = JobsOption("scan", *args, exitCode);
+    if (!decoders)
+        return exitCode;
     auto archive = OpenArchiveArgument(*args, exitCode);
     if (!archive)
         return exitCode;
-    RunFullScan(*archive, decoders);
+    RunFullScan(*archive, *decoders);
     if (args->Has("--json")) {
         PrintScanJson(args->positional()[0], *archive);
         return kExitOk;

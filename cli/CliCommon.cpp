@@ -98,15 +98,34 @@ std::optional<CliArgs> ParseArchiveCommandArgs(const char* command, const std::v
 
 std::unique_ptr<DatArchive> OpenArchiveArgument(const CliArgs& args, int& exitCode)
 {
-    const std::string& path = args.positional().at(0);
+    auto archive = OpenArchivePath(args.positional().at(0), false);
+    if (!archive)
+        exitCode = kExitFailure;
+    return archive;
+}
+
+std::unique_ptr<DatArchive> OpenArchivePath(const std::string& path, bool emptyAllowed)
+{
     auto archive = std::make_unique<DatArchive>(&gStderrMessages);
-    if (archive->Open(path) == 0) {
+    if (archive->Open(path) == 0 && !(emptyAllowed && archive->IsOpen())) {
         if (archive->IsOpen())
             std::cerr << "vellumark-cli: \"" << path << "\" holds no entries\n";
-        exitCode = kExitFailure;
         return nullptr;
     }
     return archive;
+}
+
+std::optional<unsigned> JobsOption(const char* command, const CliArgs& args, int& exitCode)
+{
+    auto text = args.Value("--jobs");
+    if (!text)
+        return 0u;
+    auto jobs = CliArgs::ParseUnsigned(*text);
+    if (!jobs || *jobs == 0 || *jobs > 256) {
+        exitCode = UsageError(command, "--jobs takes a number from 1 to 256, not '" + *text + "'");
+        return std::nullopt;
+    }
+    return unsigned(*jobs);
 }
 
 std::optional<EntryArgument> ReadEntryArgument(const char* command, const CliArgs& args, int& exitCode)
@@ -175,14 +194,14 @@ bool WriteOutputFile(const char* command, const std::string& path, std::span<con
     return true;
 }
 
-int FinishStandardOutput(int exitCode)
+int FinishStandardOutput(int exitCode, int failureCode)
 {
     errno = 0;
     const bool flushed = std::fflush(stdout) == 0;
     if (flushed && !std::ferror(stdout))
         return exitCode;
     std::cerr << "vellumark-cli: cannot write to standard output: " << std::strerror(errno != 0 ? errno : EIO) << "\n";
-    return kExitFailure;
+    return failureCode;
 }
 
 void RunFullScan(DatArchive& archive, unsigned decoders)

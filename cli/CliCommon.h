@@ -42,6 +42,15 @@ std::optional<CliArgs> ParseArchiveCommandArgs(const char* command, const std::v
 // exitCode set) when the archive cannot be used.
 std::unique_ptr<DatArchive> OpenArchiveArgument(const CliArgs& args, int& exitCode);
 
+// Opens the archive at `path` with its messages on standard error; nullptr
+// (after the message) when it cannot be opened or, unless `emptyAllowed`,
+// holds no entries.
+std::unique_ptr<DatArchive> OpenArchivePath(const std::string& path, bool emptyAllowed);
+
+// The --jobs N option (1 to 256): the threads that read and decode, 0 when
+// not given; nullopt after a usage error (exitCode set).
+std::optional<unsigned> JobsOption(const char* command, const CliArgs& args, int& exitCode);
+
 // The start of every command that acts on one entry: the ARCHIVE argument
 // opened and its --index entry's content read, decompressed and classified on
 // the way, whatever its type. nullopt after a message that says why (no
@@ -66,8 +75,8 @@ bool WriteOutputFile(const char* command, const std::string& path, std::span<con
 bool WriteStandardOutput(const char* command, std::span<const uint8_t> bytes);
 
 // The last check of every command: whatever was printed reached standard
-// output. Returns exitCode, or 1 after a message when it did not.
-int FinishStandardOutput(int exitCode);
+// output. Returns exitCode, or `failureCode` after a message when it did not.
+int FinishStandardOutput(int exitCode, int failureCode = kExitFailure);
 
 // Runs the scan to its end on its own thread, as the main window does,
 // drawing the progress bar from its reports; `decoders` 0: every core.

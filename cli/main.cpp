@@ -104,6 +104,29 @@ const std::vector<Command>& AllCommands()
             "Writes the sample archive (a few hundred entries of every kind) to OUT\n"
             "(\"-\": standard output).\n",
             RunMakeSample},
+        {"diff", "what changed between two archives, entry by entry",
+            "Usage: vellumark-cli diff OLD NEW [--jobs N] [--json]\n"
+            "Compares two archives entry by entry. Entries are matched by ID; entries\n"
+            "that share an ID (ID 0 among them) are matched by their order among those\n"
+            "with that ID. Contents are compared after decompression. Prints a line for\n"
+            "each entry that is not the same, in ID order, and a line of counts:\n"
+            "  added id ID new @N: KIND, SIZE bytes\n"
+            "  removed id ID old @N: KIND, SIZE bytes\n"
+            "  changed id ID old @N new @M: content, size A -> B, kind A -> B,\n"
+            "                               compression A -> B (what changed)\n"
+            "  unreadable id ID old @N new @M: new cannot be decoded (or read)\n"
+            "  Summary: A added, R removed, C changed, U unreadable, S same\n"
+            "@N is the 0-based entry index, SIZE the content's length. An entry whose\n"
+            "content is the same but stored with another compression has changed in its\n"
+            "compression alone. Exit status 0 when the archives are the same, 1 when\n"
+            "they differ, 2 on trouble: an archive cannot be opened, an entry's content\n"
+            "cannot be read or decoded on either side (the report is still printed), or\n"
+            "a usage error.\n"
+            "  --jobs N       threads that read and decode entries (default: every\n"
+            "                 core the program may run on)\n"
+            "  --json         print one JSON object instead: the paths, the counts and\n"
+            "                 an object for each entry that is not the same\n",
+            RunDiff, 2},
     };
     return commands;
 }
@@ -165,7 +188,7 @@ int main(int argc, char** argv)
     const std::vector<std::string> commandArgs(args.begin() + 1, args.end());
     for (const auto& c : vm::cli::AllCommands())
         if (std::strcmp(c.name, name) == 0)
-            return vm::cli::FinishStandardOutput(c.run(commandArgs));
+            return vm::cli::FinishStandardOutput(c.run(commandArgs), c.troubleStatus);
     std::cerr << "vellumark-cli: unknown command '" << name << "'\n";
     PrintOverview();
     return 2;
