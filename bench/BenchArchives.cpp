@@ -153,18 +153,73 @@ std::string IndexArchive(uint32_t entries)
     });
 }
 
-std::string SmallEntryArchive(uint32_t entries)
+namespace {
+
+// Whether entry i is one that a patch of one entry in `patchEvery` changes.
+bool Patched(uint32_t i, uint32_t patchEvery) { return patchEvery != 0 && i % patchEvery == patchEvery / 2; }
+
+std::string SmallEntries(uint32_t entries, uint32_t patchEvery)
 {
-    return CachedArchive("small-" + std::to_string(entries) + ".dat", {}, [&](ArchiveWriter& writer) {
+    const std::string name = "small-" + std::to_string(entries)
+        + (patchEvery ? "-patched-" + std::to_string(patchEvery) : std::string()) + ".dat";
+    return CachedArchive(name, {}, [&](ArchiveWriter& writer) {
         std::string error;
         const std::string text = TextPayload(1 << 20);
         std::mt19937 rng(5);
         for (uint32_t i = 0; i < entries; ++i) {
             const size_t size = 64 + rng() % 960;
-            if (!writer.Add(CompressedSlice(text, rng() % (text.size() - size), size, i), error))
+            size_t start = rng() % (text.size() - size);
+            if (Patched(i, patchEvery))
+                start = (start + 4099) % (text.size() - size);
+            if (!writer.Add(CompressedSlice(text, start, size, i), error))
                 break;
         }
     });
+}
+
+} // namespace
+
+std::string SmallEntryArchive(uint32_t entries) { return SmallEntries(entries, 0); }
+
+std::string PatchedSmallEntryArchive(uint32_t entries, uint32_t patchEvery)
+{
+    return SmallEntries(entries, patchEvery);
+}
+
+namespace {
+
+std::string ContentEntries(uint64_t totalBytes, uint32_t patchEvery)
+{
+    const std::string name = "content-" + std::to_string(totalBytes >> 20) + "M"
+        + (patchEvery ? "-patched-" + std::to_string(patchEvery) : std::string()) + ".dat";
+    return CachedArchive(name, {}, [&](ArchiveWriter& writer) {
+        std::string error;
+        // A pool of payloads that entries are cut from, so generation stays fast.
+        const std::string text = TextPayload(8 << 20);
+        const std::string binary = BinaryPayload(8 << 20);
+        std::mt19937 rng(3);
+        uint64_t written = 0;
+        for (uint32_t i = 0; written < totalBytes; ++i) {
+            // Sizes from 4 to 200 KB, skewed towards the small end (mean ~50 KB).
+            const size_t size = 4096 + size_t(double(196 * 1024) * std::pow(double(rng() % 1000) / 1000.0, 2.5));
+            const std::string& pool = (i % 3 == 0) ? binary : text;
+            size_t start = rng() % (pool.size() - size);
+            if (Patched(i, patchEvery))
+                start = (start + 4099) % (pool.size() - size);
+            if (!writer.Add(CompressedSlice(pool, start, size, i), error))
+                break;
+            written += size;
+        }
+    });
+}
+
+} // namespace
+
+std::string ContentArchive(uint64_t totalBytes) { return ContentEntries(totalBytes, 0); }
+
+std::string PatchedContentArchive(uint64_t totalBytes, uint32_t patchEvery)
+{
+    return ContentEntries(totalBytes, patchEvery);
 }
 
 std::string RepeatedStreamArchive(uint32_t records)
@@ -222,27 +277,6 @@ std::string TextureArchive(uint32_t textures)
             e.id = int32_t(t);
             if (!writer.Add(e, error))
                 break;
-        }
-    });
-}
-
-std::string ContentArchive(uint64_t totalBytes)
-{
-    const std::string name = "content-" + std::to_string(totalBytes >> 20) + "M.dat";
-    return CachedArchive(name, {}, [&](ArchiveWriter& writer) {
-        std::string error;
-        // A pool of payloads that entries are cut from, so generation stays fast.
-        const std::string text = TextPayload(8 << 20);
-        const std::string binary = BinaryPayload(8 << 20);
-        std::mt19937 rng(3);
-        uint64_t written = 0;
-        for (uint32_t i = 0; written < totalBytes; ++i) {
-            // Sizes from 4 to 200 KB, skewed towards the small end (mean ~50 KB).
-            const size_t size = 4096 + size_t(double(196 * 1024) * std::pow(double(rng() % 1000) / 1000.0, 2.5));
-            const std::string& pool = (i % 3 == 0) ? binary : text;
-            if (!writer.Add(CompressedSlice(pool, rng() % (pool.size() - size), size, i), error))
-                break;
-            written += size;
         }
     });
 }

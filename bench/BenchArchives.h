@@ -30,6 +30,12 @@ std::string ContentArchive(uint64_t totalBytes);
 // 128 to 512 pixels square (about 100,000 pixels on average).
 std::string TextureArchive(uint32_t textures);
 
+// The same archives with one entry in `patchEvery` (the middle one of each
+// run of that many) holding other content of the same size: the old and new
+// archive of a patch.
+std::string PatchedSmallEntryArchive(uint32_t entries, uint32_t patchEvery);
+std::string PatchedContentArchive(uint64_t totalBytes, uint32_t patchEvery);
+
 // An archive of `records` records that all point at one compressed stream
 // declaring 1 GiB of content (zeros).
 std::string RepeatedStreamArchive(uint32_t records);
