@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # vellumark-cli.exe under Wine beside the Linux build, on the sample archive:
-# the sample itself, list, scan, extract, extract-all and dump give the same
-# bytes, and exported images (PNG, BMP, JPEG, TIFF) decode to the same pixels
+# the sample itself, list, scan, extract, extract-all, dump and diff give the
+# same bytes, and exported images (PNG, BMP, JPEG, TIFF) decode to the same pixels
 # (JPEG within its loss). Needs WINEPREFIX set and ImageMagick.
 #   tests/windows/compare_cli_outputs.sh LINUX_CLI WINDOWS_CLI_EXE
 set -euo pipefail
@@ -42,6 +42,8 @@ same_output list list sample.dat
 same_output list-scan list sample.dat --scan
 same_output list-sorted list sample.dat --scan --sort Type --sort Size --desc
 same_output scan scan sample.dat
+same_output diff diff sample.dat sample.dat
+same_output diff-json diff sample.dat sample.dat --json --jobs 2
 
 # One entry of every kind (the first in the list), by 0-based index.
 mapfile -t kinds < <(tail -n +2 linux/list-scan.out | awk -F'\t' '!seen[$7]++ { print $1 - 1 "\t" $7 }')
