@@ -56,10 +56,14 @@ void NewSideReader::ConsumeRepeat(uint32_t index, uint32_t first)
 {
     seen_[index] = 1;
     std::lock_guard<std::mutex> lock(mutex_);
+    SideRecord record;
     auto it = repeated_.find(first);
-    if (it == repeated_.end())
-        return; // cannot be: the first was kept as repeated
-    SideRecord record = it->second;
+    if (it != repeated_.end()) {
+        record = it->second;
+    } else {
+        // The first kept nothing: its stored bytes are its old partner's.
+        record.provenSame = true;
+    }
     record.index = index;
     if (record.provenSame) {
         // The first one's content is its old partner's.
@@ -71,11 +75,12 @@ void NewSideReader::ConsumeRepeat(uint32_t index, uint32_t first)
 
 void NewSideReader::Keep(const SideRecord& record, bool repeated, bool needed)
 {
-    if (!repeated && !needed)
+    // Every large record might be repeated, so only those with something
+    // to keep are remembered for their repeats.
+    if (!needed)
         return;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (needed)
-        records_.push_back(record);
+    records_.push_back(record);
     if (repeated)
         repeated_.emplace(record.index, record);
 }

@@ -40,7 +40,7 @@ private:
     std::vector<uint8_t> seen_; // each written by the one thread that read its entry
     std::mutex mutex_;
     std::vector<SideRecord> records_;
-    // The records of entries whose record later entries repeat.
+    // The records kept of entries whose record later entries may repeat.
     std::unordered_map<uint32_t, SideRecord> repeated_;
 };
 
