@@ -406,7 +406,7 @@ bool DatArchive::StoredBytesEqual(const ArchiveEntry& entry, std::span<const uin
         return true;
     if (entry.offset < 0 || uint64_t(entry.offset) >= file_->Size())
         return false;
-    std::array<uint8_t, 16384> piece;
+    std::array<uint8_t, 4096> piece;
     std::string error;
     for (size_t done = 0; done < bytes.size();) {
         const size_t n = std::min(piece.size(), bytes.size() - done);
