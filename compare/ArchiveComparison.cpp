@@ -17,7 +17,7 @@ struct OldEntriesToRead {
     std::vector<uint8_t> needsHash;
 };
 
-OldEntriesToRead OldEntriesLeft(const EntryMatching& matching, const std::vector<SideRecord>& newRecords)
+OldEntriesToRead OldEntriesLeft(const EntryMatching& matching, const SideRecords& newRecords)
 {
     // Each as index * 2 + needs-hash, sorted, so one entry's wishes meet.
     std::vector<uint64_t> wishes;
@@ -83,7 +83,7 @@ bool ArchiveComparison::Run()
     NewSideReader newReader(old_, new_, matching.oldOfNew);
     if (!Pass(new_, newReader, ComparisonPhase::NewArchive, std::nullopt))
         return false;
-    const std::vector<SideRecord> newRecords = newReader.TakeRecords();
+    const SideRecords newRecords = newReader.TakeRecords();
     const std::vector<uint8_t> newSeen = newReader.TakeSeen();
 
     const OldEntriesToRead left = OldEntriesLeft(matching, newRecords);

@@ -85,9 +85,9 @@ void NewSideReader::Keep(const SideRecord& record, bool repeated, bool needed)
         repeated_.emplace(record.index, record);
 }
 
-std::vector<SideRecord> NewSideReader::TakeRecords()
+SideRecords NewSideReader::TakeRecords()
 {
-    std::vector<SideRecord> records = std::move(records_);
+    SideRecords records = std::move(records_);
     records_.clear();
     repeated_.clear();
     std::sort(records.begin(), records.end(),

@@ -24,7 +24,7 @@ public:
     void ConsumeRepeat(uint32_t index, uint32_t first) override;
 
     // The records kept, by index; once the pass has ended.
-    std::vector<SideRecord> TakeRecords();
+    SideRecords TakeRecords();
     // For each new entry, whether the pass saw it (an entry without a record
     // is the same as its partner only if it was seen).
     std::vector<uint8_t> TakeSeen() { return std::move(seen_); }
@@ -39,7 +39,7 @@ private:
     const std::vector<uint32_t>& oldOfNew_;
     std::vector<uint8_t> seen_; // each written by the one thread that read its entry
     std::mutex mutex_;
-    std::vector<SideRecord> records_;
+    SideRecords records_;
     // The records kept of entries whose record later entries may repeat.
     std::unordered_map<uint32_t, SideRecord> repeated_;
 };

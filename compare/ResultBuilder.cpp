@@ -52,7 +52,7 @@ EntryDifference ResultBuilder::Compare(const SideRecord& n, const SideRecord& o,
 }
 
 ComparisonResult ResultBuilder::Build(const DatArchive& oldArchive, const DatArchive& newArchive,
-    EntryMatching matching, const std::vector<SideRecord>& newRecords, const std::vector<uint8_t>& newSeen,
+    EntryMatching matching, const SideRecords& newRecords, const std::vector<uint8_t>& newSeen,
     std::span<const uint32_t> oldEntries, const std::vector<SideRecord>& oldRecords)
 {
     const EntryTable& oldTable = oldArchive.entries();
@@ -70,6 +70,8 @@ ComparisonResult ResultBuilder::Build(const DatArchive& oldArchive, const DatArc
     ComparisonResult result;
     ComparisonSummary& summary = result.summary_;
     result.newState_.assign(newTable.size(), uint8_t(EntryChange::Same));
+    // Every difference has a record of its new side or is a removed entry.
+    result.differences_.reserve(newRecords.size() + matching.removed.size());
     size_t next = 0;
     for (uint32_t i = 0; i < newTable.size(); ++i) {
         const uint32_t partner = matching.oldOfNew[i];

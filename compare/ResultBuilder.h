@@ -20,8 +20,8 @@ public:
     // value); `newSeen`: whether that pass saw each new entry; `oldRecords`:
     // one per entry of `oldEntries`, the old entries read.
     static ComparisonResult Build(const DatArchive& oldArchive, const DatArchive& newArchive, EntryMatching matching,
-        const std::vector<SideRecord>& newRecords, const std::vector<uint8_t>& newSeen,
-        std::span<const uint32_t> oldEntries, const std::vector<SideRecord>& oldRecords);
+        const SideRecords& newRecords, const std::vector<uint8_t>& newSeen, std::span<const uint32_t> oldEntries,
+        const std::vector<SideRecord>& oldRecords);
 
 private:
     // The change and aspects of an entry both archives hold.

@@ -11,6 +11,7 @@
 #include "compare/Sha256.h"
 
 #include <cstdint>
+#include <deque>
 
 namespace vm {
 
@@ -27,6 +28,10 @@ struct SideRecord {
     bool provenSame = false;
     Sha256Digest hash {};
 };
+
+// Records kept as they come: in blocks, so that a growing number of them
+// never needs room for twice as many.
+using SideRecords = std::deque<SideRecord>;
 
 // What a scan's read of an entry says of its content. A read that came short
 // is CutShort even when the bytes it got decode: zeros stand in for the rest.
