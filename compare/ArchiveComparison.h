@@ -12,8 +12,10 @@
 //  2. The old entries that pass 1 could not settle, and the removed ones, are
 //     read, decoded, classified and hashed likewise.
 // So a patch that changes a few entries costs about one scan of the new
-// archive. Besides the two entry tables a comparison keeps a few bytes per
-// entry, and about 50 for each entry pass 1 could not settle.
+// archive. Besides the two entry tables a comparison keeps 9 bytes per new
+// entry (its partner, what became of it, whether it was seen), and for each
+// entry that pass 1 could not settle the state, length and hash of both
+// sides until the end (about 100 bytes), then its difference.
 //
 // Both archives are classified along the way (all of the new one, the old
 // entries of pass 2), exactly as their scans would classify them.
