@@ -18,7 +18,9 @@
 // sides until the end (about 100 bytes), then its difference.
 //
 // Both archives are classified along the way (all of the new one, the old
-// entries of pass 2), exactly as their scans would classify them.
+// entries of pass 2), exactly as their scans would classify them; an archive
+// whose own scan is running meanwhile (the window's) is classified once
+// between the two, as with a selection in the list.
 
 #include "archive/DatArchive.h"
 #include "compare/ComparisonResult.h"
