@@ -160,7 +160,8 @@ TEST_F(CliDiffTest, JsonHoldsTheFactsOfTheText)
     ASSERT_NE(summary, nullptr);
     std::string counts = "Summary:";
     for (const char* key : {"added", "removed", "changed", "unreadable", "same"})
-        counts += " " + std::to_string(summary->Find(key)->Integer().value_or(-1)) + " " + key + ",";
+        counts.append(" ").append(std::to_string(summary->Find(key)->Integer().value_or(-1))).append(" ").append(key)
+            += ",";
     counts.pop_back();
     EXPECT_EQ(counts, Lines(text.out).back());
 
@@ -175,7 +176,8 @@ TEST_F(CliDiffTest, JsonHoldsTheFactsOfTheText)
         std::string head = e.Find("status")->text + " id " + std::to_string(*e.Find("id")->Integer());
         for (const char* side : {"old", "new"})
             if (!e.Find(side)->IsNull())
-                head += std::string(" ") + side + " @" + std::to_string(*e.Find(side)->Find("index")->Integer());
+                head.append(" ").append(side).append(" @").append(
+                    std::to_string(*e.Find(side)->Find("index")->Integer()));
         EXPECT_EQ(lines[i].substr(0, lines[i].find(':')), head);
     }
     // Typed facts of one changed entry: id 4, Text to FFNA.

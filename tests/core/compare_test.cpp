@@ -72,7 +72,10 @@ std::string KindName(int32_t kind) { return kind == NotRead ? "NotRead" : std::s
 
 std::string Describe(const EntrySide& side)
 {
-    std::string text = "@" + std::to_string(side.index) + " " + KindName(side.kind) + " ";
+    // Appended piece by piece: MinGW's GCC 12 takes "literal" + string for
+    // an overlapping copy (-Wrestrict).
+    std::string text = "@";
+    text.append(std::to_string(side.index)).append(" ").append(KindName(side.kind)).append(" ");
     if (side.content == ContentState::Present)
         text += std::to_string(side.size);
     else
