@@ -20,7 +20,7 @@ QString AbsoluteExportFolder(const QString& typed, const QString& home)
     return QString::fromStdString(AbsoluteExportFolder(typed.toStdString(), home.toStdString()));
 }
 
-CExportAllDlg::CExportAllDlg(QWidget* parent, uint32_t entries, const QString& folder)
+CExportAllDlg::CExportAllDlg(QWidget* parent, uint32_t entries, const QString& folder, int imageFormat)
     : QDialog(parent)
     , home_(QDir::homePath())
 {
@@ -60,6 +60,8 @@ CExportAllDlg::CExportAllDlg(QWidget* parent, uint32_t entries, const QString& f
     format_->setObjectName(QStringLiteral("exportFormat"));
     for (const ImageExportFormat& f : kImageExportFormats)
         format_->addItem(QString::fromUtf8(f.filterText));
+    if (imageFormat >= 0 && imageFormat < format_->count())
+        format_->setCurrentIndex(imageFormat);
     form->addRow(QStringLiteral("Images as:"), format_);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -82,9 +84,10 @@ ExportAllChoice CExportAllDlg::Choice() const
     return {AbsoluteExportFolder(folder_->text(), home_), format_->currentIndex()};
 }
 
-std::optional<ExportAllChoice> CExportAllDlg::Ask(QWidget* parent, uint32_t entries, const QString& folder)
+std::optional<ExportAllChoice> CExportAllDlg::Ask(QWidget* parent, uint32_t entries, const QString& folder,
+    int imageFormat)
 {
-    CExportAllDlg dialog(parent, entries, folder);
+    CExportAllDlg dialog(parent, entries, folder, imageFormat);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.Choice();

@@ -29,13 +29,16 @@ struct ExportAllChoice {
 class CExportAllDlg : public QDialog {
     Q_OBJECT
 public:
-    CExportAllDlg(QWidget* parent, uint32_t entries, const QString& folder);
+    // `folder` and the image format `imageFormat` (a position as in
+    // ExportAllChoice) are offered first.
+    CExportAllDlg(QWidget* parent, uint32_t entries, const QString& folder, int imageFormat = 0);
 
     // The folder (absolute, see AbsoluteExportFolder) and the format.
     ExportAllChoice Choice() const;
 
     // Shows the dialog; nothing when the user cancelled.
-    static std::optional<ExportAllChoice> Ask(QWidget* parent, uint32_t entries, const QString& folder);
+    static std::optional<ExportAllChoice> Ask(QWidget* parent, uint32_t entries, const QString& folder,
+        int imageFormat = 0);
 
 private:
     QString home_;

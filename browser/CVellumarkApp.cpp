@@ -1,8 +1,11 @@
 #include "browser/CVellumarkApp.h"
 
 #include "browser/CVellumarkDlg.h"
+#include "browser/SettingsStore.h"
+#include "browser/model/EntryColumns.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <cstdio>
@@ -12,6 +15,7 @@ namespace vm {
 namespace {
 
 const QString kQuitAfterScan = QStringLiteral("quit-after-scan");
+const QString kResetSettings = QStringLiteral("reset-settings");
 
 // The program's options, the same before and after the window system starts.
 void DescribeOptions(QCommandLineParser& parser)
@@ -27,6 +31,9 @@ void DescribeOptions(QCommandLineParser& parser)
         QStringLiteral(
             "For benchmarks: quit once the scan is over, printing its wall time and the CPU time of the "
             "interface thread and of the whole process, from the program's start and from the scan's start.")));
+    parser.addOption(QCommandLineOption(kResetSettings,
+        QStringLiteral("Forget the window places, column widths, folders, image format and recent archives "
+                       "remembered from earlier runs, and start as on the first run.")));
 }
 
 } // namespace
@@ -92,6 +99,12 @@ bool CVellumarkApp::InitInstance()
     CVellumarkDlg::Options options;
     options.archiveArgument = archiveArgument_;
     options.quitAfterScan = parser.isSet(kQuitAfterScan);
+    // A benchmark run neither reads nor leaves anything behind.
+    SettingsStore settings;
+    if (parser.isSet(kResetSettings))
+        settings.Forget(false);
+    if (!options.quitAfterScan)
+        options.settings = &settings;
     exitCode_ = RunMainWindow(options);
     return false;
 }
@@ -107,11 +120,20 @@ int CVellumarkApp::RunMainWindow(CVellumarkDlg::Options options)
             if (!dlg.EndRequested())
                 return 0;
         }
-        // No archive: after the messages, the user may pick one.
-        const std::optional<QString> path
-            = dialog.GetOpenFileName(nullptr, QStringLiteral("Open archive"), QString::fromUtf8(kArchiveFileFilters));
+        // No archive: after the messages, the user may pick one, starting in
+        // the folder an archive was last picked from.
+        RememberedSettings remembered;
+        if (options.settings)
+            remembered = options.settings->Load(size_t(kEntryColumnCount));
+        const std::optional<QString> path = dialog.GetOpenFileName(nullptr, QStringLiteral("Open archive"),
+            QString::fromUtf8(kArchiveFileFilters), QString::fromStdU16String(remembered.openFolder));
         if (!path)
             return 1;
+        if (options.settings) {
+            remembered.openFolder = QFileInfo(*path).absolutePath().toStdU16String();
+            options.settings->Save(remembered);
+            options.settings->Sync();
+        }
         options.archiveArgument = *path;
     }
 }

@@ -7,6 +7,7 @@
 #include "browser/EntryListView.h"
 #include "browser/ProgramIcon.h"
 #include "browser/ScanReports.h"
+#include "browser/SettingsStore.h"
 #include "browser/model/EntryColumns.h"
 #include "browser/model/ExportAllPlan.h"
 #include "browser/model/FileListMenu.h"
@@ -214,6 +215,7 @@ bool CVellumarkDlg::OnInitDialog()
     });
 
     CreatePreviewWindow();
+    LoadSettings();
 
     const StartupArchive found = FindStartupArchive(
         options_.archiveArgument ? std::optional(options_.archiveArgument->toStdString()) : std::nullopt,
@@ -231,9 +233,95 @@ bool CVellumarkDlg::OnInitDialog()
         RequestEnd(0);
     preview_->SetArchiveFile(archive().Identity());
     progress_->setRange(0, ToInt(count));
+    if (count > 0)
+        RememberArchive(QString::fromStdU16String(session_.archivePath()));
 
     StartScan();
     return true;
+}
+
+void CVellumarkDlg::LoadSettings()
+{
+    // The folders and the recent archives live in this window for the run,
+    // remembered or not; the store only keeps them between runs.
+    preview_->SetExportMemory(&remembered_.exports, [this] { SaveSettings(); });
+    if (!options_.settings)
+        return;
+    remembered_ = options_.settings->Load(size_t(kEntryColumnCount));
+    if (remembered_.columnWidths)
+        for (int c = 0; c < kEntryColumnCount; ++c)
+            list_->setColumnWidth(c, (*remembered_.columnWidths)[size_t(c)]);
+    session_.SetLastExportFolder(QString::fromStdU16String(remembered_.exportAllFolder).toStdString());
+    // restoreGeometry keeps the window on a screen that is there now.
+    const QByteArray geometry = options_.settings->MainWindowGeometry();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    preview_->SetRememberedGeometry(options_.settings->PreviewGeometry());
+}
+
+void CVellumarkDlg::SaveSettings(bool windows)
+{
+    if (!options_.settings)
+        return;
+    if (windows) {
+        std::vector<int> widths;
+        for (int c = 0; c < kEntryColumnCount; ++c)
+            widths.push_back(list_->columnWidth(c));
+        remembered_.columnWidths = CheckedColumnWidths(widths, size_t(kEntryColumnCount));
+        options_.settings->SaveMainWindowGeometry(saveGeometry());
+        // A preview never shown has no place of its own to keep.
+        if (preview_ && preview_->placed())
+            options_.settings->SavePreviewGeometry(preview_->saveGeometry());
+    }
+    options_.settings->Save(remembered_);
+    options_.settings->Sync();
+}
+
+void CVellumarkDlg::RememberArchive(const QString& path)
+{
+    remembered_.recent.Add(QFileInfo(path).absoluteFilePath().toStdU16String());
+    SaveSettings();
+}
+
+void CVellumarkDlg::FillRecentArchives(QMenu* popup)
+{
+    QMenu* recent = FindMenuHolding(popup, ID_FILELIST_RECENT_NONE);
+    QAction* placeholder = FindMenuItem(popup, ID_FILELIST_RECENT_NONE);
+    const std::vector<std::u16string>& paths = remembered_.recent.paths();
+    if (!recent || !placeholder || paths.empty())
+        return;
+    for (size_t i = 0; i < paths.size() && ID_FILELIST_RECENT_FIRST + int(i) <= ID_FILELIST_RECENT_LAST; ++i) {
+        auto* action = new QAction(QString::fromStdU16String(RecentArchiveMenuText(i, paths[i])), recent);
+        action->setData(ID_FILELIST_RECENT_FIRST + int(i));
+        recent->insertAction(placeholder, action);
+    }
+    recent->removeAction(placeholder);
+    delete placeholder;
+}
+
+void CVellumarkDlg::OnRecentArchive(size_t position)
+{
+    const std::vector<std::u16string>& paths = remembered_.recent.paths();
+    if (position >= paths.size())
+        return;
+    const std::u16string path = paths[position];
+    if (OpenArchive(QString::fromStdU16String(path)))
+        return;
+    // Its message was shown; the list no longer offers it.
+    remembered_.recent.Remove(path);
+    SaveSettings();
+}
+
+void CVellumarkDlg::ForgetSettings()
+{
+    remembered_.recent.Clear();
+    remembered_.openFolder.clear();
+    remembered_.exportAllFolder.clear();
+    remembered_.exports = ExportMemory {};
+    remembered_.columnWidths.reset();
+    session_.SetLastExportFolder({});
+    if (options_.settings)
+        options_.settings->Forget(true);
 }
 
 void CVellumarkDlg::StartScan()
@@ -460,6 +548,7 @@ PopupMenu CVellumarkDlg::CreateFileListMenu()
     EnableMenuItem(result.popup, ID_FILELIST_EXPORTIMAGE, items.exportImage);
     EnableMenuItem(result.popup, ID_FILELIST_EXPORTRAWDATA, items.exportRawData);
     EnableMenuItem(result.popup, ID_FILELIST_EXPORTALLSHOWN, items.exportAllShown);
+    FillRecentArchives(result.popup);
     RouteMenuCommands(result.popup, this, [this](int id) {
         if (id == ID_FILELIST_EXPORTRAWDATA)
             OnExportRawData();
@@ -467,6 +556,11 @@ PopupMenu CVellumarkDlg::CreateFileListMenu()
             OnExportImage();
         else if (id == ID_FILELIST_EXPORTALLSHOWN)
             OnExportAllShown();
+        else if (id >= ID_FILELIST_RECENT_FIRST && id <= ID_FILELIST_RECENT_LAST)
+            // After the menu has closed: opening replaces the list it was for.
+            QTimer::singleShot(0, this, [this, id] { OnRecentArchive(size_t(id - ID_FILELIST_RECENT_FIRST)); });
+        else if (id == ID_FILELIST_FORGETSETTINGS)
+            ForgetSettings();
     });
     return result;
 }
@@ -530,6 +624,8 @@ void CVellumarkDlg::keyPressEvent(QKeyEvent* event)
 
 void CVellumarkDlg::done(int result)
 {
+    if (isVisible())
+        SaveSettings(true);
     StopScan();
     loader_->CancelAndWait();
     CAnchorDialog::done(result);
@@ -538,10 +634,14 @@ void CVellumarkDlg::done(int result)
 void CVellumarkDlg::OnOpenArchive()
 {
     OpenFileDialog& dialog = options_.openDialog ? *options_.openDialog : qtOpenDialog_;
-    const std::optional<QString> path
-        = dialog.GetOpenFileName(this, QStringLiteral("Open archive"), QString::fromUtf8(kArchiveFileFilters));
-    if (path)
-        OpenArchive(*path);
+    const std::optional<QString> path = dialog.GetOpenFileName(this, QStringLiteral("Open archive"),
+        QString::fromUtf8(kArchiveFileFilters), QString::fromStdU16String(remembered_.openFolder));
+    if (!path)
+        return;
+    // The folder the user went to, whether the file there opens or not.
+    remembered_.openFolder = QFileInfo(*path).absolutePath().toStdU16String();
+    SaveSettings();
+    OpenArchive(*path);
 }
 
 bool CVellumarkDlg::OpenArchive(const QString& path)
@@ -562,6 +662,7 @@ bool CVellumarkDlg::OpenArchive(const QString& path)
         return false;
     if (preview_)
         preview_->SetArchiveFile(archive().Identity());
+    RememberArchive(path);
 
     setWindowTitle(QString::fromStdU16String(session_.WindowTitle()));
     list_->horizontalHeader()->setSortIndicatorShown(false);
@@ -648,10 +749,15 @@ void CVellumarkDlg::OnExportAllShown()
         return;
     const std::optional<ExportAllChoice> choice = options_.chooseExportAll
         ? options_.chooseExportAll(this, uint32_t(shown))
-        : CExportAllDlg::Ask(this, uint32_t(shown), Q(session_.lastExportFolder()));
+        : CExportAllDlg::Ask(this, uint32_t(shown), Q(session_.lastExportFolder()),
+            remembered_.exports.imageFilter - 1);
     if (!choice || choice->folder.isEmpty())
         return;
     session_.SetLastExportFolder(choice->folder.toStdString());
+    remembered_.exportAllFolder = choice->folder.toStdU16String();
+    if (const std::optional<int> filter = CheckedImageFilter(choice->imageFormat + 1))
+        remembered_.exports.imageFilter = *filter;
+    SaveSettings();
     const QString caption = QString::fromUtf8(kExportAllCaption);
     const ExportAllPlan plan = PlanExportAll(session_.rows(), choice->folder.toStdString(),
         QDir::homePath().toStdString(), choice->imageFormat);

@@ -12,6 +12,7 @@
 #include "browser/SelectionLoader.h"
 #include "browser/model/BrowserSession.h"
 #include "browser/model/FindBarRefresh.h"
+#include "browser/model/RememberedSettings.h"
 #include "browser/model/ScanCost.h"
 #include "platform/CAnchorDialog.h"
 #include "platform/CProgressCtrl.h"
@@ -39,6 +40,7 @@ class CPreviewDlg;
 class CStatusLabel;
 class EntryListModel;
 class ScanReports;
+class SettingsStore;
 
 // Static styles the status label has in the dialog template: child, visible,
 // group, word ellipsis, type 0xC.
@@ -64,6 +66,10 @@ public:
         // the real dialog. And the questions and progress of the export.
         std::function<std::optional<ExportAllChoice>(QWidget*, uint32_t entries)> chooseExportAll;
         BatchExportUi exportUi;
+        // Where what the user chose is remembered between runs (window
+        // places, column widths, folders, image format, recent archives);
+        // null: nothing is read or kept beyond this window.
+        SettingsStore* settings = nullptr;
         // For benchmarks: once the scan is over and shown, print its wall
         // time and the CPU time of the interface thread and of the process,
         // and end the dialog.
@@ -119,6 +125,14 @@ public:
     CPreviewDlg* previewWindow() const { return preview_; }
     // Reads and decodes large selected entries off the interface thread.
     SelectionLoader* selectionLoader() const { return loader_; }
+    // What is remembered, as this window holds it now.
+    const RememberedSettings& remembered() const { return remembered_; }
+    // "Recent archives": opens the archive at `position` of the list; one
+    // that cannot be opened any more leaves the list.
+    void OnRecentArchive(size_t position);
+    // "Forget Remembered Settings": everything remembered is forgotten, and
+    // nothing more is kept in this run.
+    void ForgetSettings();
 
 public slots:
     void ShowAboutBox();
@@ -175,6 +189,16 @@ private:
     void AddAboutCommand();
     void SetProgressPaused(bool paused);
     void RequestEnd(int result);
+    // The remembered settings read at initialisation and applied: column
+    // widths, the window's place, the folders and the preview's.
+    void LoadSettings();
+    // Keeps what is remembered now (the window's place and the column
+    // widths too with `windows`).
+    void SaveSettings(bool windows = false);
+    // An archive that opened joins the recent ones.
+    void RememberArchive(const QString& path);
+    // The archives of "Recent archives" in place of its placeholder.
+    void FillRecentArchives(QMenu* popup);
     // Ends the scan: no more reports handled, the session's scan stopped and
     // its thread joined. Safe to call again.
     void StopScan();
@@ -196,6 +220,7 @@ private:
     CStatusLabel* statusLabel_ = nullptr;
     CPreviewDlg* preview_ = nullptr;
     SelectionLoader* loader_ = nullptr;
+    RememberedSettings remembered_;
 
     // Set while the selection is moved to its entry's new row after a sort,
     // so that the preview is not read again.

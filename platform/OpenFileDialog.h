@@ -17,13 +17,17 @@ inline const char* const kArchiveFileFilters = "Rhunevale archives (*.dat);;All 
 class OpenFileDialog {
 public:
     virtual ~OpenFileDialog() = default;
-    // Asks for an existing file to open; nothing when the user cancelled.
-    virtual std::optional<QString> GetOpenFileName(QWidget* owner, const QString& title, const QString& filters) = 0;
+    // Asks for an existing file to open, starting in `folder` (empty: the
+    // dialog's own choice); nothing when the user cancelled.
+    virtual std::optional<QString> GetOpenFileName(QWidget* owner, const QString& title, const QString& filters,
+        const QString& folder = QString())
+        = 0;
 };
 
 class QtOpenFileDialog : public OpenFileDialog {
 public:
-    std::optional<QString> GetOpenFileName(QWidget* owner, const QString& title, const QString& filters) override;
+    std::optional<QString> GetOpenFileName(QWidget* owner, const QString& title, const QString& filters,
+        const QString& folder = QString()) override;
 };
 
 } // namespace vm

@@ -35,6 +35,8 @@ std::optional<SaveFileChoice> QtSaveFileDialog::GetSaveFileName(QWidget* owner, 
     dialog.setNameFilters(filters);
     if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
         dialog.selectNameFilter(filters[request.filterIndex - 1]);
+    if (!request.folder.isEmpty())
+        dialog.setDirectory(request.folder);
     dialog.selectFile(request.fileName);
     for (;;) {
         if (dialog.exec() != QDialog::Accepted)

@@ -18,6 +18,8 @@ namespace vm {
 struct SaveFileRequest {
     // The file name field's initial text.
     QString fileName;
+    // The folder the dialog opens in; empty: the dialog's own choice.
+    QString folder;
     // The filters offered, as (text, pattern) pairs in order.
     std::vector<std::pair<QString, QString>> filters;
     // The filter selected when the dialog opens, 1-based.

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -391,17 +392,45 @@ void CPreviewDlg::OnExportImage()
     // A format without alpha shows the texture over the background chosen
     // for the view, as the view shows it.
     const ExportMatte matte = MatteForBackground(background_, imageCtrl_->palette().color(QPalette::Button).rgb());
-    ReportExport(ExportImage(this, texture_.bitmap.get(), DefaultFileName(), saveDialog(), matte, archiveFile_),
-        QStringLiteral("Export Image"));
+    const ExportResult result = ExportImage(this, texture_.bitmap.get(), DefaultFileName(), saveDialog(), matte,
+        archiveFile_, StartOfExport(true));
+    RememberExport(result, true);
+    ReportExport(result, QStringLiteral("Export Image"));
 }
 
 void CPreviewDlg::OnExportRawData()
 {
     if (!CanExportRawData())
         return;
-    ReportExport(
-        ExportRawData(*entry_, this, content_.data(), HeldBytes(), DefaultFileName(), saveDialog(), archiveFile_),
-        QStringLiteral("Export Raw Data"));
+    const ExportResult result = ExportRawData(*entry_, this, content_.data(), HeldBytes(), DefaultFileName(),
+        saveDialog(), archiveFile_, StartOfExport(false));
+    RememberExport(result, false);
+    ReportExport(result, QStringLiteral("Export Raw Data"));
+}
+
+ExportStart CPreviewDlg::StartOfExport(bool image) const
+{
+    if (!exportMemory_)
+        return {};
+    return {QString::fromStdU16String(image ? exportMemory_->imageFolder : exportMemory_->rawFolder),
+        image ? exportMemory_->imageFilter : 1};
+}
+
+void CPreviewDlg::RememberExport(const ExportResult& result, bool image)
+{
+    // A file was chosen (written or not): its folder and format are what the
+    // user will want next time. A cancel leaves them.
+    if (!exportMemory_ || result.status == ExportResult::Status::NotAsked || result.path.isEmpty())
+        return;
+    const std::u16string folder = QFileInfo(result.path).absolutePath().toStdU16String();
+    if (image) {
+        exportMemory_->imageFolder = folder;
+        exportMemory_->imageFilter = result.filterIndex;
+    } else {
+        exportMemory_->rawFolder = folder;
+    }
+    if (exportMemoryChanged_)
+        exportMemoryChanged_();
 }
 
 void CPreviewDlg::ReportExport(const ExportResult& result, const QString& caption)
@@ -435,7 +464,8 @@ void CPreviewDlg::showEvent(QShowEvent* event)
     CAnchorDialog::showEvent(event);
     if (!placed_) {
         placed_ = true;
-        PlaceBesideOwner();
+        if (rememberedGeometry_.isEmpty() || !restoreGeometry(rememberedGeometry_))
+            PlaceBesideOwner();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/MessageBoxService.h"
 #include "platform/SaveFileDialog.h"
 #include "platform/TextureBitmap.h"
+#include "preview/model/ExportMemory.h"
 #include "preview/model/PreviewMenuTable.h"
 #include "res/ContextMenus.h"
 
@@ -19,6 +20,7 @@
 class QLabel;
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,6 +30,7 @@ class CDumpCtrl;
 class GrowingContent;
 class CImagePreviewStatic;
 struct ExportResult;
+struct ExportStart;
 class PreviewDumpTools;
 class SoundPlayer;
 
@@ -92,6 +95,19 @@ public:
     void SetMessageBoxService(MessageBoxService* messageBoxes) { messageBoxes_ = messageBoxes; }
     // The archive the entries come from, which no export may replace.
     void SetArchiveFile(std::optional<FileIdentity> archiveFile) { archiveFile_ = archiveFile; }
+    // Where the save dialogs open and the image format they offer first,
+    // updated by every export the user did not cancel; null: the dialogs'
+    // own start, nothing remembered. `changed` runs after each update.
+    void SetExportMemory(ExportMemory* memory, std::function<void()> changed = {})
+    {
+        exportMemory_ = memory;
+        exportMemoryChanged_ = std::move(changed);
+    }
+    // The geometry (QWidget::saveGeometry) the window takes when it is first
+    // shown, instead of a place beside the main window; empty: beside it.
+    void SetRememberedGeometry(const QByteArray& geometry) { rememberedGeometry_ = geometry; }
+    // Whether the window has been shown (and so has a place of its own).
+    bool placed() const { return placed_; }
 
     CImagePreviewStatic* imageCtrl() const { return imageCtrl_; }
     // Find, copy, go-to, row width and the text view around the dump.
@@ -123,6 +139,9 @@ private:
     SaveFileDialog& saveDialog() { return saveDialog_ ? *saveDialog_ : qtSaveDialog_; }
     // Tells the user about an export that failed.
     void ReportExport(const ExportResult& result, const QString& caption);
+    // Where a save dialog opens, and what it leaves to remember.
+    ExportStart StartOfExport(bool image) const;
+    void RememberExport(const ExportResult& result, bool image);
     // Puts the window beside its owner the first time it is shown, so that
     // it does not cover the list.
     void PlaceBesideOwner();
@@ -162,6 +181,9 @@ private:
     QtMessageBoxService qtMessageBoxes_;
     MessageBoxService* messageBoxes_ = nullptr;
     std::optional<FileIdentity> archiveFile_;
+    ExportMemory* exportMemory_ = nullptr;
+    std::function<void()> exportMemoryChanged_;
+    QByteArray rememberedGeometry_;
     bool created_ = false;
     bool placed_ = false;
 };

@@ -14,10 +14,11 @@
 namespace vm {
 namespace {
 
-SaveFileRequest RequestFor(const QString& defaultName)
+SaveFileRequest RequestFor(const QString& defaultName, const ExportStart& start)
 {
     SaveFileRequest request;
     request.fileName = QString::fromStdU16String(InitialFileName(defaultName.toStdU16String()));
+    request.folder = start.folder;
     request.filterIndex = 1;
     // Both exports ask before a file is replaced, and about the name that
     // is really written.
@@ -45,19 +46,20 @@ QImage ComposedOver(const QImage& image, const ExportMatte& matte)
     return out;
 }
 
-ExportResult Failure(const QString& path, const QString& reason)
+ExportResult Failure(const QString& path, const QString& reason, int filterIndex)
 {
-    return {ExportResult::Status::Failed, path, reason};
+    return {ExportResult::Status::Failed, path, reason, filterIndex};
 }
 
-ExportResult WriteExport(const QString& path, std::span<const uint8_t> bytes, std::optional<FileIdentity> archiveFile)
+ExportResult WriteExport(const QString& path, std::span<const uint8_t> bytes, std::optional<FileIdentity> archiveFile,
+    int filterIndex)
 {
     WriteOptions options;
     options.protectedFile = archiveFile;
     const WriteOutcome outcome = WriteFileSafely(QFile::encodeName(path).toStdString(), bytes, options);
     if (!outcome.ok())
-        return Failure(path, QString::fromStdString(outcome.message));
-    return {ExportResult::Status::Written, path, {}};
+        return Failure(path, QString::fromStdString(outcome.message), filterIndex);
+    return {ExportResult::Status::Written, path, {}, filterIndex};
 }
 
 } // namespace
@@ -68,13 +70,15 @@ QString ExportFailureText(const ExportResult& result)
 }
 
 ExportResult ExportImage(QWidget* owner, const QImage* image, const QString& defaultName, SaveFileDialog& dialog,
-    const ExportMatte& matte, std::optional<FileIdentity> archiveFile)
+    const ExportMatte& matte, std::optional<FileIdentity> archiveFile, const ExportStart& start)
 {
     if (image == nullptr || image->isNull())
         return {};
-    SaveFileRequest request = RequestFor(defaultName);
+    SaveFileRequest request = RequestFor(defaultName, start);
     for (const ImageExportFormat& f : kImageExportFormats)
         request.filters.emplace_back(QString::fromUtf8(f.filterText), QString::fromUtf8(f.pattern));
+    if (start.filterIndex >= 1 && size_t(start.filterIndex) <= kImageExportFormats.size())
+        request.filterIndex = start.filterIndex;
     request.finalPath = [](const QString& path, int filterIndex) {
         return WithExtension(path, ImageExportFormatFor(filterIndex).extension);
     };
@@ -90,18 +94,20 @@ ExportResult ExportImage(QWidget* owner, const QImage* image, const QString& def
     std::string error;
     const bool opaqueFormat = QByteArray(format.mimeType) == "image/jpeg";
     const QImage composed = opaqueFormat ? ComposedOver(*image, matte) : QImage();
+    const int filter = choice->filterIndex;
     if (opaqueFormat && composed.isNull())
-        return Failure(path, QStringLiteral("not enough memory to compose the image over its background"));
+        return Failure(path, QStringLiteral("not enough memory to compose the image over its background"), filter);
     if (!EncodeQImage(opaqueFormat ? composed : *image, QByteArray(format.mimeType), encoded, error))
-        return Failure(path, QString::fromStdString(error));
-    return WriteExport(path, encoded, archiveFile);
+        return Failure(path, QString::fromStdString(error), filter);
+    return WriteExport(path, encoded, archiveFile, filter);
 }
 
 ExportResult ExportRawData(const ArchiveEntry& entry, QWidget* owner, const uint8_t* bytes, uint32_t count,
-    const QString& defaultName, SaveFileDialog& dialog, std::optional<FileIdentity> archiveFile)
+    const QString& defaultName, SaveFileDialog& dialog, std::optional<FileIdentity> archiveFile,
+    const ExportStart& start)
 {
     const RawExportFilter& filter = RawExportFilterFor(LoadContentType(entry));
-    SaveFileRequest request = RequestFor(defaultName);
+    SaveFileRequest request = RequestFor(defaultName, start);
     request.filters.emplace_back(QString::fromUtf8(filter.filterText), QString::fromUtf8(filter.pattern));
     request.finalPath
         = [extension = filter.extension](const QString& path, int) { return WithExtension(path, extension); };
@@ -110,7 +116,7 @@ ExportResult ExportRawData(const ArchiveEntry& entry, QWidget* owner, const uint
         return {};
     const std::span<const uint8_t> content
         = bytes ? std::span<const uint8_t>(bytes, count) : std::span<const uint8_t>();
-    return WriteExport(request.FinalPath(choice->path, choice->filterIndex), content, archiveFile);
+    return WriteExport(request.FinalPath(choice->path, choice->filterIndex), content, archiveFile, choice->filterIndex);
 }
 
 } // namespace vm

@@ -34,9 +34,18 @@ struct ExportResult {
     // not written: the system's reason, or the encoder's.
     QString path;
     QString reason;
+    // The save dialog's filter the user ended with (1-based), once asked.
+    int filterIndex = 0;
 
     bool failed() const { return status == Status::Failed; }
     explicit operator bool() const { return status == Status::Written; }
+};
+
+// Where the save dialog opens: in `folder` (empty: the dialog's own
+// choice), with the filter `filterIndex` (1-based) selected.
+struct ExportStart {
+    QString folder;
+    int filterIndex = 1;
 };
 
 // The message that tells the user about a failed export.
@@ -47,12 +56,14 @@ QString ExportFailureText(const ExportResult& result);
 // has no alpha, gets the image composed over `matte`. `archiveFile`: the
 // file being read, which is refused as a target.
 ExportResult ExportImage(QWidget* owner, const QImage* image, const QString& defaultName, SaveFileDialog& dialog,
-    const ExportMatte& matte = {}, std::optional<FileIdentity> archiveFile = std::nullopt);
+    const ExportMatte& matte = {}, std::optional<FileIdentity> archiveFile = std::nullopt,
+    const ExportStart& start = {});
 
 // Asks for a file with the one filter of the entry's content type (asking
 // before an existing file is replaced) and writes the `count` bytes at
 // `bytes` unchanged. Zero bytes make an empty file.
 ExportResult ExportRawData(const ArchiveEntry& entry, QWidget* owner, const uint8_t* bytes, uint32_t count,
-    const QString& defaultName, SaveFileDialog& dialog, std::optional<FileIdentity> archiveFile = std::nullopt);
+    const QString& defaultName, SaveFileDialog& dialog, std::optional<FileIdentity> archiveFile = std::nullopt,
+    const ExportStart& start = {});
 
 } // namespace vm

@@ -90,6 +90,21 @@ QAction* FindMenuItem(QMenu* menu, int id)
     return nullptr;
 }
 
+QMenu* FindMenuHolding(QMenu* menu, int id)
+{
+    if (menu == nullptr)
+        return nullptr;
+    for (QAction* action : menu->actions()) {
+        if (QMenu* sub = action->menu()) {
+            if (QMenu* found = FindMenuHolding(sub, id))
+                return found;
+        } else if (!action->isSeparator() && action->data().toInt() == id) {
+            return menu;
+        }
+    }
+    return nullptr;
+}
+
 void CheckMenuItem(QMenu* menu, int id, bool checked)
 {
     if (QAction* action = FindMenuItem(menu, id)) {

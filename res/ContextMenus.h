@@ -39,6 +39,8 @@ QMenu* GetSubMenu(QMenu* menu, int position);
 
 // The item with command `id` anywhere in `menu` and its submenus, or null.
 QAction* FindMenuItem(QMenu* menu, int id);
+// The menu or submenu of `menu` that holds the item with command `id`, or null.
+QMenu* FindMenuHolding(QMenu* menu, int id);
 // Gives the item with command `id` the check-mark state (or takes it away).
 void CheckMenuItem(QMenu* menu, int id, bool checked);
 // Sets the item with command `id` to plain enabled, or grayed.

@@ -18,6 +18,13 @@ constexpr int ID_FILELIST_EXPORTIMAGE = 32797;
 constexpr int ID_FILELIST_EXPORTRAWDATA = 32798;
 // Added after the list's two specified items: every entry the list shows.
 constexpr int ID_FILELIST_EXPORTALLSHOWN = 32950;
+// The "Recent archives" submenu: its placeholder while the list is empty,
+// the archives in its place (ID_FILELIST_RECENT_FIRST and on, one for each,
+// newest first), and the item that forgets every remembered setting.
+constexpr int ID_FILELIST_RECENT_NONE = 32960;
+constexpr int ID_FILELIST_RECENT_FIRST = 32961;
+constexpr int ID_FILELIST_RECENT_LAST = 32968;
+constexpr int ID_FILELIST_FORGETSETTINGS = 32970;
 
 // The system menu's About command.
 constexpr int IDM_ABOUTBOX = 0x0010;

@@ -108,6 +108,14 @@ constexpr MenuItem kHexItems[] = {
 };
 constexpr MenuPopup kHex {"Hex", kHexItems};
 
+// The archives opened last take the placeholder's place.
+constexpr MenuItem kRecentArchiveItems[] = {
+    Grayed("(none)", ID_FILELIST_RECENT_NONE),
+    Separator(),
+    Command("Forget Remembered Settings", ID_FILELIST_FORGETSETTINGS),
+};
+constexpr MenuPopup kRecentArchives {"Recent archives", kRecentArchiveItems};
+
 // "FileList": both specified items start grayed; the window enables them
 // for the selected entry.
 constexpr MenuItem kFileListItems[] = {
@@ -115,6 +123,8 @@ constexpr MenuItem kFileListItems[] = {
     Grayed("Export Image...", ID_FILELIST_EXPORTIMAGE),
     Separator(),
     Command("Export all shown...\tCtrl+E", ID_FILELIST_EXPORTALLSHOWN),
+    Separator(),
+    Submenu(kRecentArchives),
 };
 constexpr MenuPopup kFileList {"FileList", kFileListItems};
 

@@ -16,6 +16,7 @@
 #include "browser/CStatusLabel.h"
 #include "browser/CVellumarkDlg.h"
 #include "browser/EntryListModel.h"
+#include "browser/SettingsStore.h"
 #include "browser/model/EntryFilter.h"
 #include "dumpctrl/widget/CDumpCtrl.h"
 #include "preview/CDumpFindBar.h"
@@ -255,6 +256,7 @@ public:
         : options_(options)
         , archives_(std::move(archives))
         , scratch_(std::move(scratch))
+        , settings_(QString::fromStdString((scratch_ / "settings.ini").string()))
     {
         SetTrackPopupMenuFunction([this](QMenu& popup, const QPoint&) { ChooseFromMenu(popup); });
         // The About box and any other modal the storm opens are answered
@@ -331,6 +333,10 @@ private:
         o.archiveArgument = QString::fromStdString(archive.path);
         o.messageBoxes = &boxes_;
         o.openDialog = &openDialog_;
+        // Remembered in a file of the storm's own, written as archives open
+        // and windows close, while scans run; the list's menu offers the
+        // recent archives (and forgetting them) among its items.
+        o.settings = &settings_;
         o.chooseExportAll = [this](QWidget*, uint32_t) -> std::optional<ExportAllChoice> {
             if (exportChoice_.folder.isEmpty())
                 return std::nullopt;
@@ -915,6 +921,7 @@ private:
     StormOptions options_;
     std::vector<StormArchive> archives_;
     fs::path scratch_;
+    SettingsStore settings_;
     QuietMessageBoxes boxes_;
     test::ScriptedOpenFileDialog openDialog_;
     test::ScriptedSaveFileDialog saveDialog_;

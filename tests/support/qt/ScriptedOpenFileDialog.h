@@ -10,9 +10,12 @@ namespace vm::test {
 
 class ScriptedOpenFileDialog : public OpenFileDialog {
 public:
-    std::optional<QString> GetOpenFileName(QWidget* owner, const QString& title, const QString& filters) override;
+    std::optional<QString> GetOpenFileName(QWidget* owner, const QString& title, const QString& filters,
+        const QString& folder = QString()) override;
 
     std::vector<QString> answers;
+    // The folder each question started in.
+    std::vector<QString> folders;
     int asked = 0;
 };
 
