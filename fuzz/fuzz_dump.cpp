@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     const int cw = in.ConsumeIntegralInRange<int>(1, 64);
     const int rh = in.ConsumeIntegralInRange<int>(1, 64);
     const int scrollBar = in.ConsumeIntegralInRange<int>(0, 64);
-    const vm::DumpRect client {in.ConsumeIntegralInRange<int>(-1000, 1000), in.ConsumeIntegralInRange<int>(-1000, 1000),
+    const vm::ViewRect client {in.ConsumeIntegralInRange<int>(-1000, 1000), in.ConsumeIntegralInRange<int>(-1000, 1000),
         in.ConsumeIntegralInRange<int>(-1000, 40000), in.ConsumeIntegralInRange<int>(-1000, 40000)};
     const int64_t index = in.ConsumeIntegral<int64_t>();
     const int count = in.ConsumeIntegralInRange<int>(0, 4);
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     // Layout pieces with an item count that need not match the data.
     {
         const vm::DumpDigits digits = vm::ComputeDigits(anyCount, (style & vm::DUMP_WORDS) != 0);
-        std::array<vm::DumpRect, vm::kFormatCount> columns {};
+        std::array<vm::ViewRect, vm::kFormatCount> columns {};
         const int perRow = vm::LayoutColumns(client, cw, scrollBar, style, digits, columns);
         const vm::HeaderLayout header = vm::LayoutHeader(client, cw, rh, style, digits);
         const vm::StackLayout stack = vm::LayoutStack(client, rh, style, header.band);

@@ -1,5 +1,7 @@
 #include "preview/CImagePreviewStatic.h"
 
+#include "platform/QtGeometry.h"
+#include "platform/ScrollBarActions.h"
 #include "preview/model/ImageCommands.h"
 #include "preview/model/ImageMenuTable.h"
 #include "preview/model/ImageRegion.h"
@@ -22,33 +24,6 @@
 #include <cmath>
 
 namespace vm {
-namespace {
-
-std::optional<ScrollRequest> RequestFor(int action)
-{
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepSub:
-        return ScrollRequest::LineBack;
-    case QAbstractSlider::SliderSingleStepAdd:
-        return ScrollRequest::LineForward;
-    case QAbstractSlider::SliderPageStepSub:
-        return ScrollRequest::PageBack;
-    case QAbstractSlider::SliderPageStepAdd:
-        return ScrollRequest::PageForward;
-    case QAbstractSlider::SliderToMinimum:
-        return ScrollRequest::ToStart;
-    case QAbstractSlider::SliderToMaximum:
-        return ScrollRequest::ToEnd;
-    case QAbstractSlider::SliderMove:
-        return ScrollRequest::ThumbTrack;
-    default:
-        return std::nullopt;
-    }
-}
-
-QRect ToQRect(const ViewRect& r) { return QRect(r.x, r.y, r.width, r.height); }
-
-} // namespace
 
 QImage CImagePreviewStatic::CheckerTile()
 {
@@ -458,13 +433,11 @@ void CImagePreviewStatic::paintEvent(QPaintEvent*)
 
 void CImagePreviewStatic::OnScrollAction(QScrollBar* bar, int action)
 {
-    const std::optional<ScrollRequest> request = RequestFor(action);
-    if (!request)
-        return;
+    const ScrollRequest request = ScrollRequestForAction(action);
     const bool vertical = bar == vBar_;
     const int viewSize = vertical ? viewHeight_ : viewWidth_;
     const std::optional<int> position
-        = ScrolledPosition(*request, bar->value(), bar->minimum(), bar->maximum(), viewSize, bar->sliderPosition());
+        = ScrolledPosition(request, bar->value(), bar->minimum(), bar->maximum(), viewSize, bar->sliderPosition());
     if (!position) {
         bar->setSliderPosition(bar->value());
         return;

@@ -5,6 +5,7 @@
 #include "dumpctrl/model/PreviewDumpSettings.h"
 #include "dumpctrl/widget/CDumpCtrl.h"
 #include "platform/DialogUnits.h"
+#include "platform/QtGeometry.h"
 #include "platform/TextureBitmap.h"
 #include "preview/CImagePreviewStatic.h"
 #include "preview/Exports.h"
@@ -487,8 +488,7 @@ void CPreviewDlg::PlaceBesideOwner()
     // one like the owner's.
     const int w = width() + std::max(0, o.width() - owner->width());
     const int h = height() + std::max(0, o.height() - owner->height());
-    const std::optional<ViewPoint> at = PlaceBeside({o.x(), o.y(), o.width(), o.height()}, w, h,
-        {avail.x(), avail.y(), avail.width(), avail.height()}, kOwnerGap);
+    const std::optional<ViewPoint> at = PlaceBeside(ToViewRect(o), w, h, ToViewRect(avail), kOwnerGap);
     if (at)
         move(at->x, at->y);
 }

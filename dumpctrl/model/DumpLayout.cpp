@@ -21,8 +21,8 @@ DumpDigits ComputeDigits(int32_t itemCount, bool words)
     return {static_cast<uint8_t>(address), 2, 3, 8, 3, 1};
 }
 
-int LayoutColumns(const DumpRect& client, int cw, int scrollBarWidth, uint32_t style, const DumpDigits& digits,
-    std::array<DumpRect, kFormatCount>& columns, int maxItemsPerRow)
+int LayoutColumns(const ViewRect& client, int cw, int scrollBarWidth, uint32_t style, const DumpDigits& digits,
+    std::array<ViewRect, kFormatCount>& columns, int maxItemsPerRow)
 {
     int x = client.left;
     if (style & DUMP_COL_ADDR) {
@@ -87,7 +87,7 @@ int ClientWidthFor(int itemsPerRow, int cw, int scrollBarWidth, uint32_t style, 
         upper += int64_t(itemsPerRow + 2) * (cw + 1);
     if (upper > INT32_MAX)
         return 0;
-    std::array<DumpRect, kFormatCount> columns {};
+    std::array<ViewRect, kFormatCount> columns {};
     auto fits = [&](int width) {
         return LayoutColumns({0, 0, width, 1}, cw, scrollBarWidth, style, digits, columns) >= itemsPerRow;
     };
@@ -105,7 +105,7 @@ int ClientWidthFor(int itemsPerRow, int cw, int scrollBarWidth, uint32_t style, 
     return hi;
 }
 
-HeaderLayout LayoutHeader(const DumpRect& client, int cw, int rh, uint32_t style, const DumpDigits& digits)
+HeaderLayout LayoutHeader(const ViewRect& client, int cw, int rh, uint32_t style, const DumpDigits& digits)
 {
     HeaderLayout out;
     const int a = client.left + cw;
@@ -133,7 +133,7 @@ HeaderLayout LayoutHeader(const DumpRect& client, int cw, int rh, uint32_t style
     return out;
 }
 
-StackLayout LayoutStack(const DumpRect& client, int rh, uint32_t style, const DumpRect& headerBand)
+StackLayout LayoutStack(const ViewRect& client, int rh, uint32_t style, const ViewRect& headerBand)
 {
     StackLayout out;
     out.contentTop = (style & DUMP_HDR_MASK) ? headerBand.bottom : client.top;

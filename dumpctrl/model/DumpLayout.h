@@ -21,8 +21,8 @@ DumpDigits ComputeDigits(int32_t itemCount, bool words);
 // row: as many as fit, or at most `maxItemsPerRow` when that is above 0.
 // When not even one item fits (or no column is shown) the result is 0 and
 // the value column rectangles keep what they held before.
-int LayoutColumns(const DumpRect& client, int cw, int scrollBarWidth, uint32_t style, const DumpDigits& digits,
-    std::array<DumpRect, kFormatCount>& columns, int maxItemsPerRow = 0);
+int LayoutColumns(const ViewRect& client, int cw, int scrollBarWidth, uint32_t style, const DumpDigits& digits,
+    std::array<ViewRect, kFormatCount>& columns, int maxItemsPerRow = 0);
 
 // The narrowest client width at which LayoutColumns places `itemsPerRow`
 // items per row (0 when no column is shown or cw is not positive).
@@ -31,22 +31,22 @@ int ClientWidthFor(int itemsPerRow, int cw, int scrollBarWidth, uint32_t style, 
 struct HeaderLayout {
     // Value cell of each format; empty when the group is hidden or does not
     // fit the band's width.
-    std::array<DumpRect, kFormatCount> cells {};
-    DumpRect band {};
+    std::array<ViewRect, kFormatCount> cells {};
+    ViewRect band {};
 };
 
 // Flows the shown header groups ("Name:" and the value cell) left to right,
 // wrapping to further lines. A group at least as wide as the usable band
 // width is never placed.
-HeaderLayout LayoutHeader(const DumpRect& client, int cw, int rh, uint32_t style, const DumpDigits& digits);
+HeaderLayout LayoutHeader(const ViewRect& client, int cw, int rh, uint32_t style, const DumpDigits& digits);
 
 // Top of the column title row and of the rows under the header band and the
 // title row (whichever are present).
 struct StackLayout {
-    DumpRect titleRow {}; // empty without DUMP_COL_TITLES
+    ViewRect titleRow {}; // empty without DUMP_COL_TITLES
     int contentTop = 0;
 };
-StackLayout LayoutStack(const DumpRect& client, int rh, uint32_t style, const DumpRect& headerBand);
+StackLayout LayoutStack(const ViewRect& client, int rh, uint32_t style, const ViewRect& headerBand);
 
 // Whole rows that fit between the content top (plus the quarter-row margin)
 // and `bottom`, times the items per row; never negative.

@@ -131,7 +131,7 @@ void DumpModel::SetDisabledColors(const DumpSystemColors& system)
     SetColor(DumpColor::DisabledBackground, system.buttonFace);
 }
 
-void DumpModel::Layout(const DumpRect& client, int cw, int rh, int scrollBarWidth)
+void DumpModel::Layout(const ViewRect& client, int cw, int rh, int scrollBarWidth)
 {
     charWidth = cw;
     rowHeight = rh;
@@ -149,7 +149,7 @@ void DumpModel::Layout(const DumpRect& client, int cw, int rh, int scrollBarWidt
     const StackLayout stack = LayoutStack(client, rh, style_, headerBand);
     titleRow = stack.titleRow;
     contentTop = stack.contentTop;
-    for (DumpRect& column : columns) {
+    for (ViewRect& column : columns) {
         column.top = contentTop;
         column.bottom = client.bottom;
     }
@@ -184,7 +184,7 @@ DumpHit DumpModel::HitTest(int x, int y) const
         return {AREA_NONE, GetCurrentItem()};
 
     for (int f = 0; f < kFormatCount; ++f) {
-        const DumpRect& column = columns[f];
+        const ViewRect& column = columns[f];
         if (!(style_ & ColumnBit(f)) || !column.Contains(x, y))
             continue;
         const int cw = charWidth;
@@ -193,7 +193,7 @@ DumpHit DumpModel::HitTest(int x, int y) const
             return {};
         const int rowTop = column.top + rh / 4;
         const int cutBottom = rowTop + rh * ((column.bottom - rowTop) / rh);
-        DumpRect narrowed {0, rowTop, 0, cutBottom};
+        ViewRect narrowed {0, rowTop, 0, cutBottom};
         int position = 0;
         if (f == FMT_ASCII) {
             narrowed.left = column.left + cw - 1;
@@ -215,7 +215,7 @@ DumpHit DumpModel::HitTest(int x, int y) const
     return {};
 }
 
-DumpRect DumpModel::GetCellRect(int64_t item, int area) const
+ViewRect DumpModel::GetCellRect(int64_t item, int area) const
 {
     if (IsHeaderArea(area))
         return headerCells[area - AREA_HDR_ADDR];
@@ -227,7 +227,7 @@ DumpRect DumpModel::GetCellRect(int64_t item, int area) const
     const int64_t relative = item - topItem;
     const int64_t row = relative / itemsPerRow;
     const int64_t position = relative % itemsPerRow;
-    const DumpRect& column = columns[f];
+    const ViewRect& column = columns[f];
     const int64_t top = column.top + rh * row + rh / 4;
     int64_t left = 0;
     int64_t right = 0;
@@ -571,38 +571,13 @@ DumpDoubleClick DumpModel::DoubleClickHovered(bool editorClosed)
     return out;
 }
 
-DumpScroll DumpModel::ScrollBy(int code, const DumpScrollBar& bar)
+DumpScroll DumpModel::ScrollBy(ScrollRequest request, const ScrollBarState& bar)
 {
     const int perRow = std::max(itemsPerRow, 1);
     const int pageRows = itemsPerPage / perRow;
-    int64_t pos = bar.position;
-    switch (code) {
-    case SB_LINEUP:
-        pos -= 1;
-        break;
-    case SB_LINEDOWN:
-        pos += 1;
-        break;
-    case SB_PAGEUP:
-        pos -= pageRows;
-        break;
-    case SB_PAGEDOWN:
-        pos += pageRows;
-        break;
-    case SB_THUMBTRACK:
-        pos = bar.trackPosition;
-        break;
-    case SB_TOP:
-        pos = bar.minimum;
-        break;
-    case SB_BOTTOM:
-        pos = std::max(bar.maximum, bar.minimum);
-        break;
-    default:
-        break;
-    }
     DumpScroll out;
-    out.position = static_cast<int>(std::clamp<int64_t>(pos, bar.minimum, std::max(bar.minimum, bar.maximum)));
+    // The bar's track position is always known.
+    out.position = *ScrolledPosition(request, bar.position, bar.minimum, bar.maximum, pageRows, bar.trackPosition);
     const int64_t newTop = static_cast<int64_t>(out.position) * perRow;
     if (newTop != topItem) {
         topItem = ClampToInt(newTop);

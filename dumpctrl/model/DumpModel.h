@@ -6,6 +6,7 @@
 // scrolling a row into view, caret movement). The widget owns one and calls
 // into it; tests drive it directly.
 
+#include "common/ScrollRequest.h"
 #include "dumpctrl/model/DumpFind.h"
 #include "dumpctrl/model/DumpFormat.h"
 #include "dumpctrl/model/DumpLayout.h"
@@ -113,7 +114,7 @@ struct DumpMove {
 
 // What a mouse move changed, for the widget to draw.
 struct DumpHover {
-    DumpRect previousHot;          // the hot cell before the move: its frame is erased
+    ViewRect previousHot;          // the hot cell before the move: its frame is erased
     bool selectionChanged = false; // a drag moved the selection: the rows repaint
     bool bandFollows = false;      // the header band shows GetCurrentItem again
 };
@@ -134,16 +135,8 @@ struct DumpDoubleClick {
 
 // Where an editor goes: the cell it covers and what it starts with.
 struct DumpEditorPlace {
-    DumpRect cell;
+    ViewRect cell;
     DumpEditorSetup setup;
-};
-
-// The scroll bar as the widget last set it up.
-struct DumpScrollBar {
-    int position = 0;
-    int minimum = 0;
-    int maximum = 0;
-    int trackPosition = 0; // where the thumb is while it is dragged
 };
 
 // A scroll request's outcome: the bar's new position, and whether the rows moved.
@@ -172,7 +165,10 @@ struct DumpFindRequest {
 };
 
 // One wheel event scrolls one row, whatever its delta.
-inline constexpr int WheelScrollCode(int delta) { return delta < 0 ? SB_LINEDOWN : SB_LINEUP; }
+inline constexpr ScrollRequest WheelScrollRequest(int delta)
+{
+    return delta < 0 ? ScrollRequest::LineForward : ScrollRequest::LineBack;
+}
 
 // What the tooltip must do after a change of the hover state.
 enum class TooltipAction {
@@ -233,7 +229,7 @@ public:
     // Computes the whole geometry for the client rectangle and the font's
     // character width and row height: columns, items per row, header band,
     // title row, content top and items per page.
-    void Layout(const DumpRect& client, int cw, int rh, int scrollBarWidth);
+    void Layout(const ViewRect& client, int cw, int rh, int scrollBarWidth);
     // Scroll range after a layout; items per row of 0 becomes 1 here.
     ScrollRange UpdateScrollRange();
     // A caret at or beyond the item count (after shorter data) goes back to 0.
@@ -241,7 +237,7 @@ public:
 
     // --- Hit testing, scrolling and caret movement ---
     DumpHit HitTest(int x, int y) const;
-    DumpRect GetCellRect(int64_t item, int area) const;
+    ViewRect GetCellRect(int64_t item, int area) const;
     // Scrolls so that the row of `item` is visible; returns whether the top
     // item changed.
     bool EnsureVisible(int64_t item);
@@ -317,8 +313,9 @@ public:
 
     // --- Scrolling ---
     // Applies a scroll request to the bar's position (in rows, clamped to the
-    // bar's range) and shows the rows from there on.
-    DumpScroll ScrollBy(int code, const DumpScrollBar& bar);
+    // bar's range; a page is the rows per page) and shows the rows from there
+    // on.
+    DumpScroll ScrollBy(ScrollRequest request, const ScrollBarState& bar);
 
     // --- Caret ---
     // Moves the caret (and the whole selection) to `item` and scrolls it
@@ -364,17 +361,17 @@ public:
     int editorItem = -1;
     bool editorOpen = false;
     int tipItem = -1;
-    DumpRect hotCell {};
+    ViewRect hotCell {};
     bool hasFocus = false;
 
     // Geometry of the last paint.
     int charWidth = 0;
     int rowHeight = 0;
-    DumpRect dataArea {};
-    std::array<DumpRect, kFormatCount> columns {};
-    DumpRect headerBand {};
-    std::array<DumpRect, kFormatCount> headerCells {};
-    DumpRect titleRow {};
+    ViewRect dataArea {};
+    std::array<ViewRect, kFormatCount> columns {};
+    ViewRect headerBand {};
+    std::array<ViewRect, kFormatCount> headerCells {};
+    ViewRect titleRow {};
     int contentTop = 0;
 
 private:

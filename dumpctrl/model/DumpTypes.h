@@ -1,6 +1,8 @@
 #pragma once
 // Names shared by the dump control's model and widget: the style word, the
-// area codes of its cells, the value formats and a plain rectangle.
+// area codes of its cells and the value formats.
+
+#include "common/ViewRect.h"
 
 #include <array>
 #include <cstdint>
@@ -96,32 +98,5 @@ inline constexpr bool IsAreaShown(uint32_t style, int area)
         return (style & (DUMP_COL_ADDR << (area - AREA_COL_ADDR))) != 0;
     return false;
 }
-
-// Scroll requests, from the scroll bar's actions and the wheel.
-enum ScrollCode : int {
-    SB_LINEUP = 0,
-    SB_LINEDOWN = 1,
-    SB_PAGEUP = 2,
-    SB_PAGEDOWN = 3,
-    SB_THUMBPOSITION = 4,
-    SB_THUMBTRACK = 5,
-    SB_TOP = 6,
-    SB_BOTTOM = 7,
-    SB_ENDSCROLL = 8,
-};
-
-// A rectangle in client pixels; right and bottom are exclusive.
-struct DumpRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-
-    constexpr bool IsEmpty() const { return right <= left || bottom <= top; }
-    constexpr bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-    constexpr int Width() const { return right - left; }
-    constexpr int Height() const { return bottom - top; }
-    constexpr bool operator==(const DumpRect&) const = default;
-};
 
 } // namespace vm

@@ -4,6 +4,8 @@
 #include "dumpctrl/widget/CNumEdit.h"
 #include "dumpctrl/widget/DumpTextBatch.h"
 #include "platform/COffscreenDC.h"
+#include "platform/QtGeometry.h"
+#include "platform/ScrollBarActions.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -28,8 +30,6 @@ namespace vm {
 
 namespace {
 
-QRect ToQRect(const DumpRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
-
 // Fills [left, top, right, bottom) when it is not empty.
 void FillRect(QPainter& p, int left, int top, int right, int bottom, const QColor& color)
 {
@@ -39,7 +39,7 @@ void FillRect(QPainter& p, int left, int top, int right, int bottom, const QColo
 
 // A one-pixel frame inside `r`: the top and left edges in `topLeft`, the
 // right and bottom edges in `bottomRight`.
-void Draw3dRect(QPainter& p, const DumpRect& r, const QColor& topLeft, const QColor& bottomRight)
+void Draw3dRect(QPainter& p, const ViewRect& r, const QColor& topLeft, const QColor& bottomRight)
 {
     const int x = r.left;
     const int y = r.top;
@@ -62,7 +62,7 @@ void LineTo(QPainter& p, int x1, int y1, int x2, int y2, const QColor& color)
 }
 
 // Dotted frame around `r`, every other pixel set.
-void DrawFocusRect(QPainter& p, const DumpRect& r, const QColor& color)
+void DrawFocusRect(QPainter& p, const ViewRect& r, const QColor& color)
 {
     if (r.IsEmpty())
         return;
@@ -255,7 +255,7 @@ void CDumpCtrl::PaintAll(QPaintEvent* event)
     const QFontMetrics fm = p.fontMetrics();
     const int cw = fm.averageCharWidth();
     const int rh = static_cast<int>(fm.height() * 1.2);
-    const DumpRect client {0, 0, ClientRect().width(), ClientRect().height()};
+    const ViewRect client {0, 0, ClientRect().width(), ClientRect().height()};
     const int scrollBarWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     model_.Layout(client, cw, rh, scrollBarWidth);
 
@@ -286,14 +286,14 @@ void CDumpCtrl::PaintAll(QPaintEvent* event)
 void CDumpCtrl::PaintHeaderBand(QPainter& p, bool disabled)
 {
     const QPalette& pal = palette();
-    const DumpRect& band = model_.headerBand;
+    const ViewRect& band = model_.headerBand;
     FillRect(p, band.left, band.top, band.right, band.bottom, pal.color(QPalette::Active, QPalette::Button));
     Draw3dRect(p, band, pal.color(QPalette::Active, QPalette::Midlight), pal.color(QPalette::Active, QPalette::Dark));
 
     const int cw = model_.charWidth;
     const uint32_t style = model_.GetDumpStyle();
     for (int f = 0; f < kFormatCount; ++f) {
-        const DumpRect& cell = model_.headerCells[f];
+        const ViewRect& cell = model_.headerCells[f];
         if (!(style & HeaderBit(f)) || cell.IsEmpty())
             continue;
         const int nameLength = static_cast<int>(kFormatNames[f].size());
@@ -308,7 +308,7 @@ void CDumpCtrl::DrawHeaderValues(QPainter& p, int item, bool disabled)
     DumpTextBatch batch(p, GlyphCache(p));
     const uint32_t style = model_.GetDumpStyle();
     for (int f = 0; f < kFormatCount; ++f) {
-        const DumpRect& cell = model_.headerCells[f];
+        const ViewRect& cell = model_.headerCells[f];
         if (!(style & HeaderBit(f)) || cell.IsEmpty())
             continue;
         DrawCell(batch, p, model_.CellText(static_cast<ValueFormat>(f), item), true, false, disabled, cell.left,
@@ -318,7 +318,7 @@ void CDumpCtrl::DrawHeaderValues(QPainter& p, int item, bool disabled)
 
 void CDumpCtrl::PaintTitles(QPainter& p, bool disabled)
 {
-    const DumpRect& row = model_.titleRow;
+    const ViewRect& row = model_.titleRow;
     FillRect(p, row.left, row.top, row.right, row.bottom,
         Color(disabled ? DumpColor::DisabledBackground : DumpColor::Background));
     const QColor line = Color(disabled ? DumpColor::DisabledText : DumpColor::Separator);
@@ -330,7 +330,7 @@ void CDumpCtrl::PaintTitles(QPainter& p, bool disabled)
     for (int f = 0; f < kFormatCount; ++f) {
         if (!(style & ColumnBit(f)))
             continue;
-        const DumpRect& column = model_.columns[f];
+        const ViewRect& column = model_.columns[f];
         p.drawText(ToQRect({column.left, row.top, column.right, row.bottom}), Qt::AlignCenter | Qt::TextSingleLine,
             QString::fromStdU16String(std::u16string(kFormatNames[f])));
         LineTo(p, column.right, row.top, column.right, row.bottom, line);
@@ -345,7 +345,7 @@ void CDumpCtrl::PaintColumn(QPainter& p, int format, bool disabled)
         p.setPen(Color(DumpColor::DisabledText));
     else
         p.setPen(Color(format == FMT_ADDRESS ? DumpColor::AddressText : DumpColor::Text));
-    const DumpRect& column = model_.columns[format];
+    const ViewRect& column = model_.columns[format];
     if (model_.GetDumpStyle() & DUMP_SEPARATORS) {
         LineTo(p, column.right, column.top, column.right, column.bottom,
             Color(disabled ? DumpColor::DisabledText : DumpColor::Separator));
@@ -499,7 +499,7 @@ void CDumpCtrl::DrawHotFrame()
         QueuePartial({PartialOp::Frame, 0, ToQRect(model_.hotCell), Color(DumpColor::HotFrame)});
 }
 
-void CDumpCtrl::EraseFrame(const DumpRect& cell)
+void CDumpCtrl::EraseFrame(const ViewRect& cell)
 {
     if ((model_.GetDumpStyle() & DUMP_HOT_TRACK) && !cell.IsEmpty())
         QueuePartial({PartialOp::Frame, 0, ToQRect(cell), Color(DumpColor::Background)});
@@ -679,51 +679,23 @@ void CDumpCtrl::OnLButtonDown(bool extend)
 
 void CDumpCtrl::OnLButtonUp() { model_.LeftButtonUp(); }
 
-void CDumpCtrl::OnMouseWheel(int delta) { OnVScroll(WheelScrollCode(delta)); }
+void CDumpCtrl::OnMouseWheel(int delta) { OnVScroll(WheelScrollRequest(delta)); }
 
-void CDumpCtrl::OnScrollAction(int action)
-{
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepSub:
-        OnVScroll(SB_LINEUP, true);
-        break;
-    case QAbstractSlider::SliderSingleStepAdd:
-        OnVScroll(SB_LINEDOWN, true);
-        break;
-    case QAbstractSlider::SliderPageStepSub:
-        OnVScroll(SB_PAGEUP, true);
-        break;
-    case QAbstractSlider::SliderPageStepAdd:
-        OnVScroll(SB_PAGEDOWN, true);
-        break;
-    case QAbstractSlider::SliderMove:
-        OnVScroll(SB_THUMBTRACK, true);
-        break;
-    case QAbstractSlider::SliderToMinimum:
-        OnVScroll(SB_TOP, true);
-        break;
-    case QAbstractSlider::SliderToMaximum:
-        OnVScroll(SB_BOTTOM, true);
-        break;
-    default:
-        OnVScroll(SB_ENDSCROLL, true);
-        break;
-    }
-}
+void CDumpCtrl::OnScrollAction(int action) { OnVScroll(ScrollRequestForAction(action), true); }
 
-void CDumpCtrl::OnVScroll(int code, bool fromBar)
+void CDumpCtrl::OnVScroll(ScrollRequest request, bool fromBar)
 {
     if (model_.IsEditorInColumns())
         CloseEditor();
 
-    DumpScrollBar bar;
+    ScrollBarState bar;
     bar.position = scrollBar_->value();
     bar.minimum = scrollBar_->minimum();
     bar.maximum = scrollBar_->maximum();
     // While the thumb is dragged the bar's value still holds the old
     // position; the slider position is where the thumb is now.
     bar.trackPosition = scrollBar_->sliderPosition();
-    const DumpScroll scroll = model_.ScrollBy(code, bar);
+    const DumpScroll scroll = model_.ScrollBy(request, bar);
     if (fromBar) {
         // Inside the bar's action: the bar takes this position when the
         // action completes.

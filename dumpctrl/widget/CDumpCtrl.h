@@ -174,7 +174,7 @@ public:
     void OnMouseWheel(int delta);
     // Scrolls by a scroll request. From the scroll bar's own action
     // (`fromBar`) the bar takes the position when the action completes.
-    void OnVScroll(int code, bool fromBar = false);
+    void OnVScroll(ScrollRequest request, bool fromBar = false);
     // Navigation key: closes the editor and moves the caret; with `extend`
     // (Shift held) and DUMP_DRAG_SELECT it extends the selection instead.
     void OnKeyDown(DumpKey key, bool extend = false);
@@ -215,7 +215,7 @@ private:
     static bool IsPreTranslatedKey(const QKeyEvent* key);
     void PreTranslateKey(const QKeyEvent* key);
     void OnScrollAction(int action);
-    void EraseFrame(const DumpRect& cell);
+    void EraseFrame(const ViewRect& cell);
     void DestroyEditor(bool keepFocus);
 
     void PaintAll(QPaintEvent* event);

@@ -1,20 +1,15 @@
 #pragma once
 // The image view's arithmetic: which scroll bars a client area needs for an
-// image, where they go, how far the view may scroll, and where a scroll
-// request leads.
+// image, where they go and how far the view may scroll (where a scroll
+// request leads is ScrolledPosition, shared with the hex dump).
+
+#include "common/ScrollRequest.h"
+#include "common/ViewRect.h"
 
 #include <cstdint>
 #include <optional>
 
 namespace vm {
-
-struct ViewRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    bool operator==(const ViewRect&) const = default;
-};
 
 struct ScrollBarLayout {
     bool vertical = false;
@@ -41,25 +36,6 @@ int ClampScrollOffset(int offset, int imageSize, int viewSize);
 
 // The largest offset: the image's far edge at the view's far edge.
 inline int MaxScrollOffset(int imageSize, int viewSize) { return imageSize > viewSize ? imageSize - viewSize : 0; }
-
-enum class ScrollRequest {
-    LineBack,    // line up / left
-    LineForward, // line down / right
-    PageBack,
-    PageForward,
-    ThumbTrack,    // the thumb is being dragged
-    ToStart,       // top / left end
-    ToEnd,         // bottom / right end
-    ThumbPosition, // the thumb was released
-    EndScroll,
-};
-
-// The position a request leads to, clamped into rangeMin..rangeMax: a line
-// is one pixel, a page the view size, the thumb its track position. Thumb
-// release and end of scrolling keep the position. nullopt when a thumb
-// track position is needed but could not be read (the request is dropped).
-std::optional<int> ScrolledPosition(ScrollRequest request, int position, int rangeMin, int rangeMax, int viewSize,
-    std::optional<int> trackPosition = std::nullopt);
 
 // Where a window of frame size w x h goes beside its owner's frame `owner`
 // within the screen's free area `screen`: to the right with a gap, else to

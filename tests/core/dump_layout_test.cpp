@@ -63,7 +63,7 @@ TEST(DumpLayout, ItemsPerRowForWidths)
         {"exactly one binary item", DUMP_COL_BIN, false, 70, 7, 0, 1},
     };
     for (const Case& c : cases) {
-        std::array<DumpRect, kFormatCount> columns {};
+        std::array<ViewRect, kFormatCount> columns {};
         const int ipr
             = LayoutColumns({0, 0, c.width, 300}, c.cw, c.scrollBar, c.style, ComputeDigits(256, c.words), columns);
         EXPECT_EQ(ipr, c.itemsPerRow) << c.what;
@@ -72,27 +72,27 @@ TEST(DumpLayout, ItemsPerRowForWidths)
 
 TEST(DumpLayout, ColumnRectanglesFollowEachOther)
 {
-    std::array<DumpRect, kFormatCount> columns {};
+    std::array<ViewRect, kFormatCount> columns {};
     const int ipr = LayoutColumns({10, 5, 510, 263}, 7, 17, 0x3F, ComputeDigits(256, false), columns);
     ASSERT_EQ(ipr, 2);
-    EXPECT_EQ(columns[FMT_ADDRESS], DumpRect({10, 5, 52, 263}));
+    EXPECT_EQ(columns[FMT_ADDRESS], ViewRect({10, 5, 52, 263}));
     // Value columns are ((d + 1) * ipr + 1) characters wide.
-    EXPECT_EQ(columns[FMT_HEX], DumpRect({52, 5, 52 + 7 * 7, 263}));
-    EXPECT_EQ(columns[FMT_DEC], DumpRect({101, 5, 101 + 9 * 7, 263}));
-    EXPECT_EQ(columns[FMT_BIN], DumpRect({164, 5, 164 + 19 * 7, 263}));
-    EXPECT_EQ(columns[FMT_OCT], DumpRect({297, 5, 297 + 9 * 7, 263}));
+    EXPECT_EQ(columns[FMT_HEX], ViewRect({52, 5, 52 + 7 * 7, 263}));
+    EXPECT_EQ(columns[FMT_DEC], ViewRect({101, 5, 101 + 9 * 7, 263}));
+    EXPECT_EQ(columns[FMT_BIN], ViewRect({164, 5, 164 + 19 * 7, 263}));
+    EXPECT_EQ(columns[FMT_OCT], ViewRect({297, 5, 297 + 9 * 7, 263}));
     // The character column is (ipr + 2) characters and ipr pixels wide.
-    EXPECT_EQ(columns[FMT_ASCII], DumpRect({360, 5, 360 + 4 * 7 + 2, 263}));
+    EXPECT_EQ(columns[FMT_ASCII], ViewRect({360, 5, 360 + 4 * 7 + 2, 263}));
 }
 
 TEST(DumpLayout, TooNarrowKeepsPreviousValueColumns)
 {
-    std::array<DumpRect, kFormatCount> columns {};
-    const DumpRect previous {50, 0, 99, 10};
+    std::array<ViewRect, kFormatCount> columns {};
+    const ViewRect previous {50, 0, 99, 10};
     columns[FMT_HEX] = previous;
     EXPECT_EQ(LayoutColumns({0, 0, 60, 300}, 7, 17, 0x23, ComputeDigits(16, false), columns), 0);
     EXPECT_EQ(columns[FMT_HEX], previous);
-    EXPECT_EQ(columns[FMT_ADDRESS], DumpRect({0, 0, 42, 300})); // placed before the check
+    EXPECT_EQ(columns[FMT_ADDRESS], ViewRect({0, 0, 42, 300})); // placed before the check
 }
 
 TEST(DumpLayout, HeaderGroupsFlowAndWrap)
@@ -100,13 +100,13 @@ TEST(DumpLayout, HeaderGroupsFlowAndWrap)
     // cw 7, rh 13: groups "Addr:" 77, "Hex:" 56, "Dec:" 63, "Bin:" 98,
     // "Ascii:" 63 px; the usable band runs from 7 to 251.
     const HeaderLayout h = LayoutHeader({0, 0, 258, 258}, 7, 13, 0x2F00, ComputeDigits(16, false));
-    EXPECT_EQ(h.cells[FMT_ADDRESS], DumpRect({42, 2, 84, 13}));
-    EXPECT_EQ(h.cells[FMT_HEX], DumpRect({119, 2, 147, 13}));
-    EXPECT_EQ(h.cells[FMT_DEC], DumpRect({182, 2, 217, 13}));
-    EXPECT_EQ(h.cells[FMT_BIN], DumpRect({35, 15, 105, 26})); // wrapped to line 2
-    EXPECT_EQ(h.cells[FMT_ASCII], DumpRect({154, 15, 175, 26}));
+    EXPECT_EQ(h.cells[FMT_ADDRESS], ViewRect({42, 2, 84, 13}));
+    EXPECT_EQ(h.cells[FMT_HEX], ViewRect({119, 2, 147, 13}));
+    EXPECT_EQ(h.cells[FMT_DEC], ViewRect({182, 2, 217, 13}));
+    EXPECT_EQ(h.cells[FMT_BIN], ViewRect({35, 15, 105, 26})); // wrapped to line 2
+    EXPECT_EQ(h.cells[FMT_ASCII], ViewRect({154, 15, 175, 26}));
     EXPECT_TRUE(h.cells[FMT_OCT].IsEmpty()); // bit not set
-    EXPECT_EQ(h.band, DumpRect({0, 0, 258, 28}));
+    EXPECT_EQ(h.band, ViewRect({0, 0, 258, 28}));
 }
 
 TEST(DumpLayout, HeaderGroupAsWideAsTheBandIsNeverPlaced)
@@ -116,10 +116,10 @@ TEST(DumpLayout, HeaderGroupAsWideAsTheBandIsNeverPlaced)
     const HeaderLayout tight = LayoutHeader({0, 0, 112, 200}, 7, 13, 0x2F00, digits);
     EXPECT_TRUE(tight.cells[FMT_BIN].IsEmpty());
     // The others still flow, one per line here, and the band grows with them.
-    EXPECT_EQ(tight.cells[FMT_ADDRESS], DumpRect({42, 2, 84, 13}));
-    EXPECT_EQ(tight.cells[FMT_HEX], DumpRect({35, 15, 63, 26}));
-    EXPECT_EQ(tight.cells[FMT_DEC], DumpRect({35, 28, 70, 39}));
-    EXPECT_EQ(tight.cells[FMT_ASCII], DumpRect({49, 41, 70, 52}));
+    EXPECT_EQ(tight.cells[FMT_ADDRESS], ViewRect({42, 2, 84, 13}));
+    EXPECT_EQ(tight.cells[FMT_HEX], ViewRect({35, 15, 63, 26}));
+    EXPECT_EQ(tight.cells[FMT_DEC], ViewRect({35, 28, 70, 39}));
+    EXPECT_EQ(tight.cells[FMT_ASCII], ViewRect({49, 41, 70, 52}));
     EXPECT_EQ(tight.band.bottom, 54);
 
     const HeaderLayout wider = LayoutHeader({0, 0, 113, 200}, 7, 13, 0x2F00, digits);
@@ -128,15 +128,15 @@ TEST(DumpLayout, HeaderGroupAsWideAsTheBandIsNeverPlaced)
 
 TEST(DumpLayout, StackAndItemsPerPage)
 {
-    const DumpRect client {0, 0, 258, 258};
-    const DumpRect band {0, 0, 258, 28};
+    const ViewRect client {0, 0, 258, 258};
+    const ViewRect band {0, 0, 258, 28};
     StackLayout s = LayoutStack(client, 13, 0x23, band);
     EXPECT_EQ(s.contentTop, 0);
     EXPECT_TRUE(s.titleRow.IsEmpty());
     EXPECT_EQ(ItemsPerPage(6, s.contentTop, 258, 13), 6 * 19); // (258 - 3) / 13 rows
 
     s = LayoutStack(client, 13, 0x2F23 | DUMP_COL_TITLES, band);
-    EXPECT_EQ(s.titleRow, DumpRect({0, 28, 258, 41}));
+    EXPECT_EQ(s.titleRow, ViewRect({0, 28, 258, 41}));
     EXPECT_EQ(s.contentTop, 41);
     EXPECT_EQ(ItemsPerPage(6, s.contentTop, 258, 13), 6 * 16);
 

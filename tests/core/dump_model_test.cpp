@@ -141,7 +141,7 @@ TEST(DumpModel, CurrentItemFollowsHoverEditorAndCaret)
         m.selStart = 3;
         m.hoverItem = 9;
         m.editorItem = 5;
-        m.hotCell = c.hot ? DumpRect {1, 1, 5, 5} : DumpRect {};
+        m.hotCell = c.hot ? ViewRect {1, 1, 5, 5} : ViewRect {};
         m.hoverArea = c.hoverArea;
         m.editorOpen = c.editorOpen;
         m.editorArea = c.editorArea;
@@ -166,7 +166,7 @@ protected:
         m.selStart = m.selEnd = m.selAnchor = 2;
     }
 
-    static DumpRect Center(const DumpRect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2, 0, 0}; }
+    static ViewRect Center(const ViewRect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2, 0, 0}; }
 
     std::vector<uint8_t> bytes;
     DumpModel m;
@@ -178,29 +178,29 @@ TEST_F(DumpLaidOut, GeometryOfThePaint)
     EXPECT_EQ(m.headerBand.bottom, 28);
     EXPECT_EQ(m.contentTop, 28);
     EXPECT_EQ(m.itemsPerPage, 3 * 17);
-    EXPECT_EQ(m.columns[FMT_DEC], DumpRect({112, 28, 203, 258}));
+    EXPECT_EQ(m.columns[FMT_DEC], ViewRect({112, 28, 203, 258}));
     EXPECT_EQ(m.columns[FMT_HEX].top, 28);
-    EXPECT_EQ(m.dataArea, DumpRect({0, 28, 258, 258}));
+    EXPECT_EQ(m.dataArea, ViewRect({0, 28, 258, 258}));
 }
 
 TEST_F(DumpLaidOut, EveryCellHitsBack)
 {
     for (int item = 0; item < m.ItemCount(); ++item) {
         for (int area : {AREA_COL_HEX, AREA_COL_DEC, AREA_COL_ASCII}) {
-            const DumpRect cell = m.GetCellRect(item, area);
+            const ViewRect cell = m.GetCellRect(item, area);
             ASSERT_FALSE(cell.IsEmpty());
             EXPECT_EQ(cell.Height(), 13);
             // Character cell frames overlap their neighbour by one pixel.
-            for (const DumpRect p :
-                {Center(cell), DumpRect {cell.left, cell.top}, DumpRect {cell.right - 2, cell.bottom - 1}}) {
+            for (const ViewRect p :
+                {Center(cell), ViewRect {cell.left, cell.top}, ViewRect {cell.right - 2, cell.bottom - 1}}) {
                 const DumpHit hit = m.HitTest(p.left, p.top);
                 EXPECT_EQ(hit.area, area) << item << " at " << p.left << "," << p.top;
                 EXPECT_EQ(hit.item, item) << area << " at " << p.left << "," << p.top;
             }
         }
         // The address column gives the first item of the row.
-        const DumpRect address = m.GetCellRect(item - item % 3, AREA_COL_ADDR);
-        const DumpRect c = Center(address);
+        const ViewRect address = m.GetCellRect(item - item % 3, AREA_COL_ADDR);
+        const ViewRect c = Center(address);
         EXPECT_EQ(m.HitTest(c.left, c.top).item, item - item % 3);
         EXPECT_EQ(m.HitTest(c.left, c.top).area, AREA_COL_ADDR);
     }
@@ -210,8 +210,8 @@ TEST_F(DumpLaidOut, MissesAndTheHeaderBand)
 {
     // Cells are d + 1 characters apart; the first starts half a character in.
     // Item 5: second row, third cell.
-    EXPECT_EQ(m.GetCellRect(5, AREA_COL_HEX), DumpRect({42 + 3 + 2 * 21, 44, 42 + 3 + 3 * 21, 57}));
-    EXPECT_EQ(m.GetCellRect(5, AREA_COL_ASCII), DumpRect({203 + 6 + 2 * 8, 44, 203 + 6 + 2 * 8 + 9, 57}));
+    EXPECT_EQ(m.GetCellRect(5, AREA_COL_HEX), ViewRect({42 + 3 + 2 * 21, 44, 42 + 3 + 3 * 21, 57}));
+    EXPECT_EQ(m.GetCellRect(5, AREA_COL_ASCII), ViewRect({203 + 6 + 2 * 8, 44, 203 + 6 + 2 * 8 + 9, 57}));
 
     struct Miss {
         int x, y;
@@ -235,7 +235,7 @@ TEST_F(DumpLaidOut, MissesAndTheHeaderBand)
     EXPECT_EQ(m.HitTest(42 + 3 + 21 + 10, 28 + 3 + 13 * 6 + 5).item, 19);
 
     // A header cell answers with its area and the current item.
-    const DumpRect hex = Center(m.headerCells[FMT_HEX]);
+    const ViewRect hex = Center(m.headerCells[FMT_HEX]);
     EXPECT_EQ(m.HitTest(hex.left, hex.top).area, AREA_HDR_HEX);
     EXPECT_EQ(m.HitTest(hex.left, hex.top).item, 2);
     EXPECT_EQ(m.GetCellRect(2, AREA_HDR_HEX), m.headerCells[FMT_HEX]);
@@ -263,7 +263,7 @@ TEST_F(DumpLaidOut, HoverSetsTheHotCellAndDragsTheSelection)
 {
     auto at = [&](int item, int area) { return Center(m.GetCellRect(item, area)); };
 
-    DumpRect p = at(7, AREA_COL_DEC);
+    ViewRect p = at(7, AREA_COL_DEC);
     DumpHover hover = m.HoverAt(p.left, p.top);
     EXPECT_EQ(m.hoverArea, AREA_COL_DEC);
     EXPECT_EQ(m.hoverItem, 7);
@@ -317,7 +317,7 @@ TEST_F(DumpLaidOut, ClicksMoveTheCaretOnlyOnValueCells)
 {
     struct Case {
         const char* what;
-        DumpRect at;
+        ViewRect at;
         bool onValueCell;
     };
     const Case cases[] = {
@@ -342,14 +342,14 @@ TEST_F(DumpLaidOut, DoubleClickOpensByArea)
     struct Case {
         const char* what;
         uint32_t extraStyle;
-        DumpRect at;
+        ViewRect at;
         bool editorClosed;
         bool open;
         int area, item, caret;
     };
-    const DumpRect hex13 = Center(m.GetCellRect(13, AREA_COL_HEX));
-    const DumpRect addr12 = Center(m.GetCellRect(12, AREA_COL_ADDR));
-    const DumpRect bandHex = Center(m.headerCells[FMT_HEX]);
+    const ViewRect hex13 = Center(m.GetCellRect(13, AREA_COL_HEX));
+    const ViewRect addr12 = Center(m.GetCellRect(12, AREA_COL_ADDR));
+    const ViewRect bandHex = Center(m.headerCells[FMT_HEX]);
     // The caret starts on item 2.
     const Case cases[] = {
         {"value cell", 0, hex13, false, true, AREA_COL_HEX, 13, 13},
@@ -379,25 +379,25 @@ TEST(DumpModel, ScrollRequestsMoveTheBarAndTheRows)
     // 1000 items, 16 per row, 10 rows per page; the bar's range is 0..53.
     const std::vector<uint8_t> bytes(1000);
     struct Case {
-        int code;
+        ScrollRequest request;
         int position, track;
         int positionAfter;
     };
     const Case cases[] = {
-        {SB_LINEUP, 5, 0, 4},
-        {SB_LINEUP, 0, 0, 0},
-        {SB_LINEDOWN, 5, 0, 6},
-        {SB_LINEDOWN, 53, 0, 53},
-        {SB_PAGEUP, 25, 0, 15},
-        {SB_PAGEUP, 4, 0, 0},
-        {SB_PAGEDOWN, 25, 0, 35},
-        {SB_PAGEDOWN, 50, 0, 53},
-        {SB_THUMBTRACK, 5, 40, 40},
-        {SB_THUMBTRACK, 5, 99, 53},
-        {SB_TOP, 30, 0, 0},
-        {SB_BOTTOM, 3, 0, 53},
-        {SB_THUMBPOSITION, 7, 40, 7},
-        {SB_ENDSCROLL, 7, 40, 7},
+        {ScrollRequest::LineBack, 5, 0, 4},
+        {ScrollRequest::LineBack, 0, 0, 0},
+        {ScrollRequest::LineForward, 5, 0, 6},
+        {ScrollRequest::LineForward, 53, 0, 53},
+        {ScrollRequest::PageBack, 25, 0, 15},
+        {ScrollRequest::PageBack, 4, 0, 0},
+        {ScrollRequest::PageForward, 25, 0, 35},
+        {ScrollRequest::PageForward, 50, 0, 53},
+        {ScrollRequest::ThumbTrack, 5, 40, 40},
+        {ScrollRequest::ThumbTrack, 5, 99, 53},
+        {ScrollRequest::ToStart, 30, 0, 0},
+        {ScrollRequest::ToEnd, 3, 0, 53},
+        {ScrollRequest::ThumbPosition, 7, 40, 7},
+        {ScrollRequest::EndScroll, 7, 40, 7},
     };
     for (const Case& c : cases) {
         DumpModel m;
@@ -406,15 +406,16 @@ TEST(DumpModel, ScrollRequestsMoveTheBarAndTheRows)
         m.itemsPerPage = 160;
         m.topItem = c.position * 16;
         m.selStart = m.selEnd = m.selAnchor = 21;
-        const DumpScroll scroll = m.ScrollBy(c.code, {c.position, 0, 53, c.track});
-        EXPECT_EQ(scroll.position, c.positionAfter) << c.code << " from " << c.position;
-        EXPECT_EQ(m.topItem, 16 * c.positionAfter) << c.code;
-        EXPECT_EQ(scroll.topChanged, c.positionAfter != c.position) << c.code;
+        const DumpScroll scroll = m.ScrollBy(c.request, {c.position, 0, 53, c.track});
+        const int code = static_cast<int>(c.request);
+        EXPECT_EQ(scroll.position, c.positionAfter) << code << " from " << c.position;
+        EXPECT_EQ(m.topItem, 16 * c.positionAfter) << code;
+        EXPECT_EQ(scroll.topChanged, c.positionAfter != c.position) << code;
         EXPECT_EQ(m.selStart, 21); // scrolling leaves the caret alone
     }
-    EXPECT_EQ(WheelScrollCode(-1), SB_LINEDOWN);
-    EXPECT_EQ(WheelScrollCode(-960), SB_LINEDOWN);
-    EXPECT_EQ(WheelScrollCode(120), SB_LINEUP);
+    EXPECT_EQ(WheelScrollRequest(-1), ScrollRequest::LineForward);
+    EXPECT_EQ(WheelScrollRequest(-960), ScrollRequest::LineForward);
+    EXPECT_EQ(WheelScrollRequest(120), ScrollRequest::LineBack);
 }
 
 TEST(DumpModel, AreaGroups)

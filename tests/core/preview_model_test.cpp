@@ -51,12 +51,12 @@ TEST(ImageViewLayout, ScrollBarChoiceFollowsTheFirstMatchingCase)
 TEST(ImageViewLayout, BarsShareTheEdgesAndLeaveTheCornerFree)
 {
     const ScrollBarLayout both = ChooseScrollBars(300, 200, 512, 512, kSv, kSh);
-    EXPECT_EQ(both.verticalBar, (ViewRect {300 - kSv, 0, kSv, 200 - kSh}));
-    EXPECT_EQ(both.horizontalBar, (ViewRect {0, 200 - kSh, 300 - kSv, kSh}));
-    EXPECT_EQ(both.corner, (ViewRect {300 - kSv, 200 - kSh, kSv, kSh}));
+    EXPECT_EQ(both.verticalBar, ViewRect::FromSize(300 - kSv, 0, kSv, 200 - kSh));
+    EXPECT_EQ(both.horizontalBar, ViewRect::FromSize(0, 200 - kSh, 300 - kSv, kSh));
+    EXPECT_EQ(both.corner, ViewRect::FromSize(300 - kSv, 200 - kSh, kSv, kSh));
 
     const ScrollBarLayout one = ChooseScrollBars(300, 200, 100, 512, kSv, kSh);
-    EXPECT_EQ(one.verticalBar, (ViewRect {300 - kSv, 0, kSv, 200}));
+    EXPECT_EQ(one.verticalBar, ViewRect::FromSize(300 - kSv, 0, kSv, 200));
     EXPECT_EQ(one.corner, ViewRect {});
 }
 
@@ -105,15 +105,15 @@ TEST(ImageViewLayout, ScrollRequests)
 
 TEST(ImageViewLayout, PreviewGoesBesideItsOwner)
 {
-    const ViewRect screen {0, 0, 1280, 800};
+    const ViewRect screen = ViewRect::FromSize(0, 0, 1280, 800);
     // Room on the right.
-    EXPECT_EQ(PlaceBeside({100, 50, 700, 450}, 270, 290, screen, 8), (ViewPoint {808, 50}));
+    EXPECT_EQ(PlaceBeside(ViewRect::FromSize(100, 50, 700, 450), 270, 290, screen, 8), (ViewPoint {808, 50}));
     // Not on the right, but on the left.
-    EXPECT_EQ(PlaceBeside({400, 50, 700, 450}, 270, 290, screen, 8), (ViewPoint {122, 50}));
+    EXPECT_EQ(PlaceBeside(ViewRect::FromSize(400, 50, 700, 450), 270, 290, screen, 8), (ViewPoint {122, 50}));
     // Level with the owner, but never below the screen's bottom edge.
-    EXPECT_EQ(PlaceBeside({100, 700, 700, 450}, 270, 290, screen, 8), (ViewPoint {808, 510}));
+    EXPECT_EQ(PlaceBeside(ViewRect::FromSize(100, 700, 700, 450), 270, 290, screen, 8), (ViewPoint {808, 510}));
     // Neither side: the default placement.
-    EXPECT_EQ(PlaceBeside({200, 50, 900, 450}, 270, 290, screen, 8), std::nullopt);
+    EXPECT_EQ(PlaceBeside(ViewRect::FromSize(200, 50, 900, 450), 270, 290, screen, 8), std::nullopt);
 }
 
 TEST(ExportRules, ExtensionCheck)

@@ -31,7 +31,7 @@ namespace {
 // read-only, hot tracking.
 constexpr uint32_t kPreviewStyle = 0x490323;
 
-QRect ToQRect(const DumpRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
+QRect ToQRect(const ViewRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
 
 QPoint CellCenter(const CDumpCtrl& dump, int item, int area)
 {
@@ -96,7 +96,7 @@ private:
         const int sb = dump.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &dump);
         int width = -1;
         for (int w = 60; w < 4000 && width < 0; ++w) {
-            std::array<DumpRect, kFormatCount> columns {};
+            std::array<ViewRect, kFormatCount> columns {};
             if (LayoutColumns({0, 0, w, 100}, m.charWidth, sb, style, m.Digits(), columns) == perRow)
                 width = w;
         }
@@ -284,7 +284,7 @@ private slots:
         // Clicks on the address column, the header band, a gap between
         // cells or with the right button leave the caret where it is.
         SetCaret(dump, 9);
-        const DumpRect hex = m.GetCellRect(9, AREA_COL_HEX);
+        const ViewRect hex = m.GetCellRect(9, AREA_COL_HEX);
         const QPoint misses[] = {
             CellCenter(dump, 32, AREA_COL_ADDR),
             ToQRect(m.headerCells[FMT_HEX]).center(),

@@ -31,7 +31,7 @@ const char kText[] = ";*** Rhunevale dialogue ***\r\n"
                      "greet=Welcome, traveller.\r\n"
                      "room=A bed costs 12 silver.\r\n";
 
-QRect ToQRect(const DumpRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
+QRect ToQRect(const ViewRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
 
 QImage Paint(CDumpCtrl& dump) { return dump.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
@@ -208,14 +208,14 @@ private slots:
         const DumpModel& m = dump.model();
         const QColor line = Col(dump, DumpColor::Separator);
         const QColor bg = Col(dump, DumpColor::Background);
-        const DumpRect title = m.titleRow;
+        const ViewRect title = m.titleRow;
         QCOMPARE(title.top, 0);
         QCOMPARE(m.contentTop, m.rowHeight);
         // The line under the titles runs across the whole width.
         for (int x : {0, image.width() / 2, image.width() - 1})
             QCOMPARE(Rgb(image, x, title.bottom), Rgb(line));
         for (int f : {FMT_ADDRESS, FMT_HEX, FMT_ASCII}) {
-            const DumpRect& c = m.columns[f];
+            const ViewRect& c = m.columns[f];
             // Title text centred in the column; a line at its right edge,
             // through the title row and (separators) down the column.
             QVERIFY(Ink(image, QRect(c.left + 1, title.top, c.right - c.left - 2, m.rowHeight), bg) > 0);
@@ -226,7 +226,7 @@ private slots:
         // Without separators the columns have no lines; the title row keeps them.
         dump.SetDumpStyle(dump.GetDumpStyle() & ~DUMP_SEPARATORS, true);
         image = Paint(dump);
-        const DumpRect& hex = m.columns[FMT_HEX];
+        const ViewRect& hex = m.columns[FMT_HEX];
         QCOMPARE(Rgb(image, hex.right, title.top + 2), Rgb(line));
         QCOMPARE(CountColor(image, QRect(hex.right, m.contentTop + 1, 1, image.height() - m.contentTop - 1), line), 0);
 

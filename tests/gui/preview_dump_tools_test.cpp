@@ -57,7 +57,7 @@ ByteBuffer Bytes(const void* data, size_t size)
     return *ByteBuffer::CopyOf(std::vector<uint8_t>(p, p + size));
 }
 
-QRect ToQRect(const DumpRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
+QRect ToQRect(const ViewRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
 
 void Key(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
