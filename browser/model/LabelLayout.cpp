@@ -7,16 +7,16 @@ namespace vm {
 LabelTextFlags LabelTextFlagsFor(uint32_t style, std::u16string_view text)
 {
     LabelTextFlags f;
-    if (style & SS_RIGHT)
+    if (style & kStaticRight)
         f.align = LabelAlign::Right;
-    else if (style & SS_CENTER)
+    else if (style & kStaticCenter)
         f.align = LabelAlign::Center;
-    f.noPrefix = (style & SS_NOPREFIX) != 0;
-    f.wordEllipsis = (style & SS_WORDELLIPSIS) != 0;
-    f.endEllipsis = (style & SS_ENDELLIPSIS) != 0;
-    f.pathEllipsis = (style & SS_PATHELLIPSIS) != 0;
+    f.noPrefix = (style & kStaticNoPrefix) != 0;
+    f.wordEllipsis = (style & kStaticWordEllipsis) != 0;
+    f.endEllipsis = (style & kStaticEndEllipsis) != 0;
+    f.pathEllipsis = (style & kStaticPathEllipsis) != 0;
     f.expandTabs = text.find(u'\t') != std::u16string_view::npos;
-    f.centerVertically = (style & SS_CENTERIMAGE) != 0;
+    f.centerVertically = (style & kStaticCenterImage) != 0;
     return f;
 }
 

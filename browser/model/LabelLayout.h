@@ -11,15 +11,15 @@
 namespace vm {
 
 // Static-control style bits of the label's template style.
-constexpr uint32_t SS_CENTER = 0x0001;
-constexpr uint32_t SS_RIGHT = 0x0002;
-constexpr uint32_t SS_TYPEMASK = 0x001F;
-constexpr uint32_t SS_OWNERDRAW = 0x000D;
-constexpr uint32_t SS_NOPREFIX = 0x0080;
-constexpr uint32_t SS_CENTERIMAGE = 0x0200;
-constexpr uint32_t SS_ENDELLIPSIS = 0x4000;
-constexpr uint32_t SS_PATHELLIPSIS = 0x8000;
-constexpr uint32_t SS_WORDELLIPSIS = 0xC000;
+constexpr uint32_t kStaticCenter = 0x0001;
+constexpr uint32_t kStaticRight = 0x0002;
+constexpr uint32_t kStaticTypeMask = 0x001F;
+constexpr uint32_t kStaticOwnerDraw = 0x000D;
+constexpr uint32_t kStaticNoPrefix = 0x0080;
+constexpr uint32_t kStaticCenterImage = 0x0200;
+constexpr uint32_t kStaticEndEllipsis = 0x4000;
+constexpr uint32_t kStaticPathEllipsis = 0x8000;
+constexpr uint32_t kStaticWordEllipsis = 0xC000;
 
 enum class LabelAlign { Left, Center, Right };
 

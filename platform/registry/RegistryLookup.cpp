@@ -45,7 +45,7 @@ void SetFoundPath(ArchiveLocation& location, std::u16string_view value)
 
 std::optional<std::u16string> ReadInstallPathValue(uint32_t type, std::span<const uint8_t> data)
 {
-    if (type != 1 && type != 2) // REG_SZ, REG_EXPAND_SZ
+    if (type != kRegSz && type != kRegExpandSz)
         return std::nullopt;
     if (data.size() % 2 != 0 || data.size() < 2 || data.size() > kMaxInstallPathUnits * 2)
         return std::nullopt;

@@ -151,7 +151,7 @@ std::optional<RegistryValue> ParseData(std::string_view line, size_t pos, LineRe
         return value;
     };
     if (rest.starts_with("\""))
-        return quoted(REG_SZ, pos + 1);
+        return quoted(kRegSz, pos + 1);
     if (rest.starts_with("str(")) {
         size_t p = pos + 4;
         auto type = ParseTypeNumber(line, p);
@@ -169,14 +169,14 @@ std::optional<RegistryValue> ParseData(std::string_view line, size_t pos, LineRe
         }
         if (digits == 0 || !OnlyBlanksFrom(line, p))
             return std::nullopt;
-        value.type = REG_DWORD;
+        value.type = kRegDword;
         for (int k = 0; k < 4; ++k)
             value.data.push_back(uint8_t(v >> (8 * k)));
         return value;
     }
     if (rest.starts_with("hex:") || rest.starts_with("hex(")) {
         size_t p = pos + 3;
-        value.type = REG_BINARY;
+        value.type = kRegBinary;
         if (line[p] == '(') {
             ++p;
             auto type = ParseTypeNumber(line, p);

@@ -11,17 +11,18 @@
 
 namespace vm {
 
-constexpr uint32_t REG_NONE = 0;
-constexpr uint32_t REG_SZ = 1;
-constexpr uint32_t REG_EXPAND_SZ = 2;
-constexpr uint32_t REG_BINARY = 3;
-constexpr uint32_t REG_DWORD = 4;
-constexpr uint32_t REG_MULTI_SZ = 7;
+// Value types, numbered as the Win32 registry numbers them.
+constexpr uint32_t kRegNone = 0;
+constexpr uint32_t kRegSz = 1;
+constexpr uint32_t kRegExpandSz = 2;
+constexpr uint32_t kRegBinary = 3;
+constexpr uint32_t kRegDword = 4;
+constexpr uint32_t kRegMultiSz = 7;
 
 // A value as the registry hands it out: for the quoted string forms the data
 // is UTF-16LE with its terminator (the file leaves the terminator out).
 struct RegistryValue {
-    uint32_t type = REG_NONE;
+    uint32_t type = kRegNone;
     std::vector<uint8_t> data;
 };
 

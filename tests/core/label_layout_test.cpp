@@ -67,17 +67,17 @@ TEST(LabelLayout, StatusLineInANarrowLabelShowsItsFirstWordsFirst)
 TEST(LabelLayout, FlagsFollowTheTemplateStyle)
 {
     // The main window's status label: word ellipsis style, static type 0xC.
-    auto f = LabelTextFlagsFor(SS_WORDELLIPSIS | 0xC, u"text");
+    auto f = LabelTextFlagsFor(kStaticWordEllipsis | 0xC, u"text");
     EXPECT_EQ(f.align, LabelAlign::Left);
     EXPECT_TRUE(f.wordEllipsis && f.endEllipsis && f.pathEllipsis);
     EXPECT_FALSE(f.noPrefix || f.expandTabs || f.centerVertically);
 
-    f = LabelTextFlagsFor(SS_RIGHT | SS_CENTER | SS_NOPREFIX | SS_CENTERIMAGE, u"a\tb");
+    f = LabelTextFlagsFor(kStaticRight | kStaticCenter | kStaticNoPrefix | kStaticCenterImage, u"a\tb");
     EXPECT_EQ(f.align, LabelAlign::Right); // right wins over centre
     EXPECT_TRUE(f.noPrefix && f.expandTabs && f.centerVertically);
     EXPECT_FALSE(f.wordEllipsis || f.endEllipsis || f.pathEllipsis);
 
-    f = LabelTextFlagsFor(SS_CENTER | SS_ENDELLIPSIS, u"");
+    f = LabelTextFlagsFor(kStaticCenter | kStaticEndEllipsis, u"");
     EXPECT_EQ(f.align, LabelAlign::Center);
     EXPECT_TRUE(f.wordEllipsis && f.endEllipsis);
     EXPECT_FALSE(f.pathEllipsis);

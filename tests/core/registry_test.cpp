@@ -104,7 +104,7 @@ TEST(WineRegistry, DecodesEveryStringEscape)
     for (const auto& [name, text] : cases) {
         auto v = Find(u"Software\\Vendor\\Game", name);
         ASSERT_TRUE(v) << unicode::Utf16ToUtf8(name);
-        EXPECT_EQ(v->type, REG_SZ);
+        EXPECT_EQ(v->type, kRegSz);
         EXPECT_EQ(v->data, Utf16Data(text)) << unicode::Utf16ToUtf8(name);
     }
     const std::pair<std::u16string, std::u16string> esc[] = {
@@ -135,22 +135,22 @@ TEST(WineRegistry, ReadsTheOtherDataForms)
 {
     auto expand = Find(u"Software\\Vendor\\Game", u"Expand");
     ASSERT_TRUE(expand);
-    EXPECT_EQ(expand->type, REG_EXPAND_SZ);
+    EXPECT_EQ(expand->type, kRegExpandSz);
     EXPECT_EQ(expand->data, Utf16Data(u"%ProgramFiles%\\X"));
 
     auto multi = Find(u"Software\\Vendor\\Game", u"Multi");
     ASSERT_TRUE(multi);
-    EXPECT_EQ(multi->type, REG_MULTI_SZ);
+    EXPECT_EQ(multi->type, kRegMultiSz);
     EXPECT_EQ(multi->data, Utf16Data(std::u16string(u"a\0b\0", 4)));
 
     auto dword = Find(u"Software\\Vendor\\Game", u"Version");
     ASSERT_TRUE(dword);
-    EXPECT_EQ(dword->type, REG_DWORD);
+    EXPECT_EQ(dword->type, kRegDword);
     EXPECT_EQ(dword->data, (std::vector<uint8_t> {0x10, 0, 0, 0}));
 
     auto blob = Find(u"Software\\Vendor\\Game", u"Blob");
     ASSERT_TRUE(blob);
-    EXPECT_EQ(blob->type, REG_BINARY);
+    EXPECT_EQ(blob->type, kRegBinary);
     EXPECT_EQ(blob->data, (std::vector<uint8_t> {0x00, 0x01, 0xff}));
 
     auto longBinary = Find(u"Software\\Vendor\\Esc", u"LongBinary");
@@ -161,7 +161,7 @@ TEST(WineRegistry, ReadsTheOtherDataForms)
 
     auto odd = Find(u"Software\\Vendor\\Esc", u"OddLength");
     ASSERT_TRUE(odd);
-    EXPECT_EQ(odd->type, REG_SZ);
+    EXPECT_EQ(odd->type, kRegSz);
     EXPECT_EQ(odd->data.size(), 5u);
 
     auto qword = Find(u"Software\\Vendor\\Esc", u"Qword");
@@ -227,16 +227,16 @@ TEST(InstallPath, ValueRules)
         std::optional<std::u16string> expected;
     };
     const Case cases[] = {
-        {"string", REG_SZ, Utf16Data(u"C:\\Games\\X\\Game.exe"), u"C:\\Games\\X\\Game.exe"},
-        {"expandable string, not expanded", REG_EXPAND_SZ, Utf16Data(u"%X%\\G.exe"), u"%X%\\G.exe"},
-        {"text ends at the first terminator", REG_SZ, Utf16Data(std::u16string(u"a\0b", 3)), u"a"},
-        {"512 units with the terminator", REG_SZ, Utf16Data(std::u16string(511, u'x')), std::u16string(511, u'x')},
-        {"513 units", REG_SZ, Utf16Data(std::u16string(512, u'x')), std::nullopt},
-        {"no terminator", REG_SZ, Utf16Data(u"abc", false), std::nullopt},
-        {"odd length", REG_SZ, {0x61, 0, 0, 0, 0}, std::nullopt},
-        {"empty data", REG_SZ, {}, std::nullopt},
-        {"binary type", REG_BINARY, Utf16Data(u"abc"), std::nullopt},
-        {"multi-string type", REG_MULTI_SZ, Utf16Data(u"abc"), std::nullopt},
+        {"string", kRegSz, Utf16Data(u"C:\\Games\\X\\Game.exe"), u"C:\\Games\\X\\Game.exe"},
+        {"expandable string, not expanded", kRegExpandSz, Utf16Data(u"%X%\\G.exe"), u"%X%\\G.exe"},
+        {"text ends at the first terminator", kRegSz, Utf16Data(std::u16string(u"a\0b", 3)), u"a"},
+        {"512 units with the terminator", kRegSz, Utf16Data(std::u16string(511, u'x')), std::u16string(511, u'x')},
+        {"513 units", kRegSz, Utf16Data(std::u16string(512, u'x')), std::nullopt},
+        {"no terminator", kRegSz, Utf16Data(u"abc", false), std::nullopt},
+        {"odd length", kRegSz, {0x61, 0, 0, 0, 0}, std::nullopt},
+        {"empty data", kRegSz, {}, std::nullopt},
+        {"binary type", kRegBinary, Utf16Data(u"abc"), std::nullopt},
+        {"multi-string type", kRegMultiSz, Utf16Data(u"abc"), std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReadInstallPathValue(c.type, c.data), c.expected) << c.what;
