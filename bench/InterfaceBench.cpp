@@ -136,12 +136,12 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent);
         setFont(bench.dump.dumpFont());
         const DumpModel& m = bench.dump.model();
-        rowHeight_ = m.rowHeight;
-        top_ = m.contentTop + m.rowHeight / 4;
-        const int rows = m.itemsPerPage / std::max(m.itemsPerRow, 1);
+        rowHeight_ = m.geometry.rowHeight;
+        top_ = m.geometry.contentTop + m.geometry.rowHeight / 4;
+        const int rows = m.geometry.itemsPerPage / std::max(m.geometry.itemsPerRow, 1);
         for (int row = 0; row < rows; ++row)
             lines_.push_back(QString::fromStdString(
-                FormatDumpRow(bench.data, kBenchDumpStyle, m.itemsPerRow, kBenchNonPrintable, row)));
+                FormatDumpRow(bench.data, kBenchDumpStyle, m.geometry.itemsPerRow, kBenchNonPrintable, row)));
     }
 
 protected:

@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         {vm::DumpKey::Left, vm::DumpKey::Right, vm::DumpKey::Up, vm::DumpKey::Down, vm::DumpKey::PageUp,
             vm::DumpKey::PageDown, vm::DumpKey::Home, vm::DumpKey::CtrlHome, vm::DumpKey::End, vm::DumpKey::CtrlEnd}) {
         model.ApplyMove(model.KeyTarget(key));
-        if (model.selStart < 0 || (model.selStart >= itemCount && itemCount > 0))
+        if (model.selection.start < 0 || (model.selection.start >= itemCount && itemCount > 0))
             __builtin_trap();
     }
     model.ApplyMove(int32_t(index));

@@ -150,7 +150,7 @@ int ItemsPerPage(int itemsPerRow, int contentTop, int bottom, int rh)
         return 0;
     // A header band taller than the client area would give a negative row
     // count; a page is then empty rather than negative.
-    const int rows = std::max(0, (bottom - (contentTop + rh / 4)) / rh);
+    const int rows = std::max(0, (bottom - FirstRowTop(contentTop, rh)) / rh);
     const int64_t items = static_cast<int64_t>(itemsPerRow) * rows;
     return static_cast<int>(std::min<int64_t>(items, INT32_MAX));
 }
@@ -158,9 +158,11 @@ int ItemsPerPage(int itemsPerRow, int contentTop, int bottom, int rh)
 ScrollRange ComputeScrollRange(int itemCount, int itemsPerRow, int itemsPerPage, int topItem)
 {
     ScrollRange out;
+    if (itemsPerRow > 0)
+        out.itemsPerRow = itemsPerRow;
+    out.pageStep = std::max(1, itemsPerPage / out.itemsPerRow);
     if (itemsPerRow <= 0)
         return out;
-    out.itemsPerRow = itemsPerRow;
     // Rows beyond the first page, counting a partial last row as a row.
     const int64_t beyond = static_cast<int64_t>(itemCount) - itemsPerPage;
     if (beyond >= 0) {

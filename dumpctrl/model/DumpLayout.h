@@ -11,6 +11,12 @@
 
 namespace vm {
 
+// The row height for a font `fontHeight` pixels high: 1.2 lines, truncated.
+inline constexpr int RowHeightFor(int fontHeight) { return static_cast<int>(fontHeight * 1.2); }
+
+// The first row's texts start a quarter row below the top of the rows.
+inline constexpr int FirstRowTop(int top, int rh) { return top + rh / 4; }
+
 // Digits per format for `itemCount` items. The address gets the number of
 // hexadecimal digits of the highest address, at least 4; it is computed from
 // (itemCount - 1) >> 16 with sign extension, so a count of 0 gives 12.
@@ -56,6 +62,7 @@ struct ScrollRange {
     int itemsPerRow = 1; // 0 from the layout becomes 1 for scrolling and navigation
     int maximum = 0;     // range is 0..maximum, in rows
     int position = 0;
+    int pageStep = 1; // the rows of a page, at least 1
 };
 
 // Scroll range in rows: enough positions that the last row can be brought

@@ -1,5 +1,7 @@
 #include "dumpctrl/model/DumpModel.h"
 
+#include "dumpctrl/model/DumpCopy.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -43,11 +45,11 @@ void DumpModel::SetData(const uint8_t* data, int32_t length)
     dataSet_ = true;
     layoutLength_ = 0;
     lastHit_ = {};
-    topItem = 0;
+    view.topItem = 0;
     itemCount_ = ItemCountFor(style_);
     digits_ = DigitsFor(style_);
     if (itemCount_ > 0)
-        selStart = selEnd = selAnchor = focus_ = 0;
+        selection.start = selection.end = selection.anchor = focus_ = 0;
 }
 
 void DumpModel::ExtendData(const uint8_t* data, int32_t length, int32_t finalLength)
@@ -63,15 +65,15 @@ void DumpModel::ExtendData(const uint8_t* data, int32_t length, int32_t finalLen
 void DumpModel::SetDumpStyle(uint32_t style)
 {
     if ((style_ ^ style) & DUMP_WORDS)
-        topItem = 0;
+        view.topItem = 0;
     itemCount_ = ItemCountFor(style);
     style_ = style;
     digits_ = DigitsFor(style_);
-    if (itemCount_ > 0 && itemsPerRow != 0)
-        topItem = 0;
-    const int top = std::max(topItem, 0);
+    if (itemCount_ > 0 && geometry.itemsPerRow != 0)
+        view.topItem = 0;
+    const int top = std::max(view.topItem, 0);
     if (top < itemCount_)
-        selStart = selEnd = selAnchor = focus_ = top;
+        selection.start = selection.end = selection.anchor = focus_ = top;
 }
 
 uint32_t DumpModel::ReadValue(int64_t index, int count, int order) const
@@ -102,12 +104,12 @@ std::u16string DumpModel::BuildTooltipText(int64_t index) const
 
 int DumpModel::GetCurrentItem() const
 {
-    const bool hoveringCell = !hotCell.IsEmpty() && IsColumnArea(hoverArea);
-    if (!editorOpen)
-        return hoveringCell ? hoverItem : selStart;
-    if (IsColumnArea(editorArea))
-        return hoveringCell ? hoverItem : editorItem;
-    return editorItem;
+    const bool hoveringCell = !hover.hotCell.IsEmpty() && IsColumnArea(hover.area);
+    if (!editor.open)
+        return hoveringCell ? hover.item : selection.start;
+    if (IsColumnArea(editor.area))
+        return hoveringCell ? hover.item : editor.item;
+    return editor.item;
 }
 
 void DumpModel::SetDefaultColors(const DumpSystemColors& system)
@@ -133,65 +135,65 @@ void DumpModel::SetDisabledColors(const DumpSystemColors& system)
 
 void DumpModel::Layout(const ViewRect& client, int cw, int rh, int scrollBarWidth)
 {
-    charWidth = cw;
-    rowHeight = rh;
-    dataArea = client;
+    geometry.charWidth = cw;
+    geometry.rowHeight = rh;
+    geometry.dataArea = client;
     const int maxPerRow = rowWidthBytes_ > 0 ? std::max(1, rowWidthBytes_ / vm::UnitSize(style_)) : 0;
-    itemsPerRow = LayoutColumns(client, cw, scrollBarWidth, style_, digits_, columns, maxPerRow);
+    geometry.itemsPerRow = LayoutColumns(client, cw, scrollBarWidth, style_, digits_, geometry.columns, maxPerRow);
     if (style_ & DUMP_HDR_MASK) {
         const HeaderLayout header = LayoutHeader(client, cw, rh, style_, digits_);
-        headerCells = header.cells;
-        headerBand = header.band;
+        geometry.headerCells = header.cells;
+        geometry.headerBand = header.band;
     } else {
-        headerCells = {};
-        headerBand = {};
+        geometry.headerCells = {};
+        geometry.headerBand = {};
     }
-    const StackLayout stack = LayoutStack(client, rh, style_, headerBand);
-    titleRow = stack.titleRow;
-    contentTop = stack.contentTop;
-    for (ViewRect& column : columns) {
-        column.top = contentTop;
+    const StackLayout stack = LayoutStack(client, rh, style_, geometry.headerBand);
+    geometry.titleRow = stack.titleRow;
+    geometry.contentTop = stack.contentTop;
+    for (ViewRect& column : geometry.columns) {
+        column.top = geometry.contentTop;
         column.bottom = client.bottom;
     }
-    dataArea.top = contentTop;
-    dataArea.bottom = client.bottom;
-    itemsPerPage = ItemsPerPage(itemsPerRow, contentTop, client.bottom, rh);
+    geometry.dataArea.top = geometry.contentTop;
+    geometry.dataArea.bottom = client.bottom;
+    geometry.itemsPerPage = ItemsPerPage(geometry.itemsPerRow, geometry.contentTop, client.bottom, rh);
 }
 
 ScrollRange DumpModel::UpdateScrollRange()
 {
-    const ScrollRange range = ComputeScrollRange(itemCount_, itemsPerRow, itemsPerPage, topItem);
-    itemsPerRow = range.itemsPerRow;
+    const ScrollRange range = ComputeScrollRange(itemCount_, geometry.itemsPerRow, geometry.itemsPerPage, view.topItem);
+    geometry.itemsPerRow = range.itemsPerRow;
     return range;
 }
 
 void DumpModel::ResetSelectionBeyondEnd()
 {
-    if (selStart >= itemCount_)
-        selStart = selEnd = 0;
+    if (selection.start >= itemCount_)
+        selection.start = selection.end = 0;
 }
 
 DumpHit DumpModel::HitTest(int x, int y) const
 {
-    if ((style_ & DUMP_HDR_MASK) && headerBand.Contains(x, y)) {
+    if ((style_ & DUMP_HDR_MASK) && geometry.headerBand.Contains(x, y)) {
         for (int f = 0; f < kFormatCount; ++f) {
-            if ((style_ & HeaderBit(f)) && headerCells[f].Contains(x, y))
+            if ((style_ & HeaderBit(f)) && geometry.headerCells[f].Contains(x, y))
                 return {HeaderArea(f), GetCurrentItem()};
         }
         return {};
     }
-    if (!(style_ & DUMP_COL_MASK) || !dataArea.Contains(x, y))
+    if (!(style_ & DUMP_COL_MASK) || !geometry.dataArea.Contains(x, y))
         return {AREA_NONE, GetCurrentItem()};
 
     for (int f = 0; f < kFormatCount; ++f) {
-        const ViewRect& column = columns[f];
+        const ViewRect& column = geometry.columns[f];
         if (!(style_ & ColumnBit(f)) || !column.Contains(x, y))
             continue;
-        const int cw = charWidth;
-        const int rh = rowHeight;
+        const int cw = geometry.charWidth;
+        const int rh = geometry.rowHeight;
         if (cw <= 0 || rh <= 0)
             return {};
-        const int rowTop = column.top + rh / 4;
+        const int rowTop = geometry.FirstRowTop(column);
         const int cutBottom = rowTop + rh * ((column.bottom - rowTop) / rh);
         ViewRect narrowed {0, rowTop, 0, cutBottom};
         int position = 0;
@@ -207,7 +209,7 @@ DumpHit DumpModel::HitTest(int x, int y) const
         }
         if (!narrowed.Contains(x, y))
             return {};
-        const int64_t item = static_cast<int64_t>((y - rowTop) / rh) * itemsPerRow + topItem + position;
+        const int64_t item = static_cast<int64_t>((y - rowTop) / rh) * geometry.itemsPerRow + view.topItem + position;
         if (item < 0 || item >= itemCount_)
             return {};
         return {ColumnArea(f), static_cast<int>(item)};
@@ -218,17 +220,17 @@ DumpHit DumpModel::HitTest(int x, int y) const
 ViewRect DumpModel::GetCellRect(int64_t item, int area) const
 {
     if (IsHeaderArea(area))
-        return headerCells[area - AREA_HDR_ADDR];
-    if (!IsColumnArea(area) || itemsPerRow <= 0)
+        return geometry.headerCells[area - AREA_HDR_ADDR];
+    if (!IsColumnArea(area) || geometry.itemsPerRow <= 0)
         return {};
     const int f = area - AREA_COL_ADDR;
-    const int cw = charWidth;
-    const int rh = rowHeight;
-    const int64_t relative = item - topItem;
-    const int64_t row = relative / itemsPerRow;
-    const int64_t position = relative % itemsPerRow;
-    const ViewRect& column = columns[f];
-    const int64_t top = column.top + rh * row + rh / 4;
+    const int cw = geometry.charWidth;
+    const int rh = geometry.rowHeight;
+    const int64_t relative = item - view.topItem;
+    const int64_t row = relative / geometry.itemsPerRow;
+    const int64_t position = relative % geometry.itemsPerRow;
+    const ViewRect& column = geometry.columns[f];
+    const int64_t top = geometry.FirstRowTop(column) + rh * row;
     int64_t left = 0;
     int64_t right = 0;
     if (f == FMT_ASCII) {
@@ -243,25 +245,25 @@ ViewRect DumpModel::GetCellRect(int64_t item, int area) const
 
 bool DumpModel::EnsureVisible(int64_t item)
 {
-    const int64_t n = std::max(itemsPerRow, 1);
+    const int64_t n = std::max(geometry.itemsPerRow, 1);
     const int64_t rowStart = n * (item / n);
     // Before the first paint, or in a control too low for one row, no row
     // is visible; the row is then put at the top instead of just past it.
-    const int64_t page = std::max<int64_t>(itemsPerPage, n);
-    const int old = topItem;
-    if (rowStart < topItem)
-        topItem = ClampToInt(rowStart);
-    else if (rowStart < static_cast<int64_t>(topItem) + page)
+    const int64_t page = std::max<int64_t>(geometry.itemsPerPage, n);
+    const int old = view.topItem;
+    if (rowStart < view.topItem)
+        view.topItem = ClampToInt(rowStart);
+    else if (rowStart < static_cast<int64_t>(view.topItem) + page)
         return false;
     else
-        topItem = ClampToInt(rowStart + n - page);
-    return topItem != old;
+        view.topItem = ClampToInt(rowStart + n - page);
+    return view.topItem != old;
 }
 
 int64_t DumpModel::KeyTargetFrom(DumpKey key, int64_t from) const
 {
     const int64_t b = from;
-    const int64_t n = std::max(itemsPerRow, 1);
+    const int64_t n = std::max(geometry.itemsPerRow, 1);
     switch (key) {
     case DumpKey::Left:
         return b - 1;
@@ -272,11 +274,11 @@ int64_t DumpModel::KeyTargetFrom(DumpKey key, int64_t from) const
     case DumpKey::Down:
         return b + n;
     case DumpKey::PageUp: {
-        const int64_t t = b - itemsPerPage;
+        const int64_t t = b - geometry.itemsPerPage;
         return t < 0 ? b % n : t;
     }
     case DumpKey::PageDown:
-        return b + itemsPerPage;
+        return b + geometry.itemsPerPage;
     case DumpKey::Home:
         return n * (b / n);
     case DumpKey::CtrlHome:
@@ -295,18 +297,21 @@ DumpMove DumpModel::ApplyMove(int64_t target)
     if (target < 0) {
         move.topChanged = EnsureVisible(0);
     } else if (target >= itemCount_) {
-        const int64_t n = std::max(itemsPerRow, 1);
-        const int64_t nextRowStart = n * (selStart / n + 1);
-        move.topChanged = EnsureVisible(nextRowStart < itemCount_ ? itemCount_ - 1 : selStart);
+        const int64_t n = std::max(geometry.itemsPerRow, 1);
+        const int64_t nextRowStart = n * (selection.start / n + 1);
+        move.topChanged = EnsureVisible(nextRowStart < itemCount_ ? itemCount_ - 1 : selection.start);
     } else {
-        selStart = selEnd = selAnchor = focus_ = static_cast<int>(target);
+        selection.start = selection.end = selection.anchor = focus_ = static_cast<int>(target);
         move.selectionMoved = true;
         move.topChanged = EnsureVisible(target);
     }
     return move;
 }
 
-int DumpModel::SelectionFocus() const { return focus_ == selStart || focus_ == selEnd ? focus_ : selStart; }
+int DumpModel::SelectionFocus() const
+{
+    return focus_ == selection.start || focus_ == selection.end ? focus_ : selection.start;
+}
 
 DumpMove DumpModel::ExtendSelection(int64_t target)
 {
@@ -315,13 +320,13 @@ DumpMove DumpModel::ExtendSelection(int64_t target)
     if (target < 0) {
         move.topChanged = EnsureVisible(0);
     } else if (target >= itemCount_) {
-        const int64_t n = std::max(itemsPerRow, 1);
+        const int64_t n = std::max(geometry.itemsPerRow, 1);
         move.topChanged = EnsureVisible(n * (b / n + 1) < itemCount_ ? itemCount_ - 1 : b);
     } else {
-        const int anchor = std::clamp(selAnchor, 0, itemCount_ - 1);
+        const int anchor = std::clamp(selection.anchor, 0, itemCount_ - 1);
         const int t = static_cast<int>(target);
-        selStart = std::min(anchor, t);
-        selEnd = std::max(anchor, t);
+        selection.start = std::min(anchor, t);
+        selection.end = std::max(anchor, t);
         focus_ = t;
         move.selectionMoved = true;
         move.topChanged = EnsureVisible(target);
@@ -329,13 +334,41 @@ DumpMove DumpModel::ExtendSelection(int64_t target)
     return move;
 }
 
+std::optional<std::string> DumpModel::SelectionHexText() const
+{
+    const DumpItemRange r = SelectedItems();
+    if (r.Count() > kMaxCopyItems)
+        return std::nullopt;
+    return CopyHexText(data_, style_, r.first, r.last);
+}
+
+std::optional<std::u16string> DumpModel::SelectionCharText() const
+{
+    const DumpItemRange r = SelectedItems();
+    if (r.Count() > kMaxCopyItems)
+        return std::nullopt;
+    return CopyCharText(data_, style_, r.first, r.last, nonPrintable_);
+}
+
+std::optional<int> DumpModel::HeaderRefreshItem(int index) const
+{
+    if (index < 0) {
+        if (IsEditorInHeader())
+            return std::nullopt;
+        index = GetCurrentItem();
+    }
+    if (!(style_ & DUMP_HDR_MASK) || geometry.headerBand.IsEmpty())
+        return std::nullopt;
+    return index;
+}
+
 DumpItemRange DumpModel::SelectedItems() const
 {
     DumpItemRange r;
     if (itemCount_ <= 0 || !dataSet_)
         return r;
-    r.first = std::clamp(selStart, 0, itemCount_ - 1);
-    r.last = std::clamp(selEnd, 0, itemCount_ - 1);
+    r.first = std::clamp(selection.start, 0, itemCount_ - 1);
+    r.last = std::clamp(selection.end, 0, itemCount_ - 1);
     if (r.last < r.first)
         r.last = r.first;
     return r;
@@ -348,17 +381,18 @@ bool DumpModel::SelectBytes(int64_t offset, int64_t length)
     const int64_t last = (offset + std::max<int64_t>(length, 1) - 1) / unit;
     if (offset < 0 || first >= itemCount_)
         return false;
-    selStart = selAnchor = static_cast<int>(first);
-    selEnd = focus_ = static_cast<int>(std::min<int64_t>(last, itemCount_ - 1));
-    EnsureVisible(selEnd);
-    EnsureVisible(selStart);
+    selection.start = selection.anchor = static_cast<int>(first);
+    selection.end = focus_ = static_cast<int>(std::min<int64_t>(last, itemCount_ - 1));
+    EnsureVisible(selection.end);
+    EnsureVisible(selection.start);
     return true;
 }
 
 DumpFindRequest DumpModel::FindRequest(FindFrom from) const
 {
-    const bool onLastHit = lastHit_.offset >= 0 && lastHit_.selStart == selStart && lastHit_.selEnd == selEnd;
-    const int64_t caretByte = static_cast<int64_t>(std::max(selStart, 0)) * vm::UnitSize(style_);
+    const bool onLastHit
+        = lastHit_.offset >= 0 && lastHit_.selStart == selection.start && lastHit_.selEnd == selection.end;
+    const int64_t caretByte = static_cast<int64_t>(std::max(selection.start, 0)) * vm::UnitSize(style_);
     DumpFindRequest request;
     request.start = caretByte;
     switch (from) {
@@ -380,7 +414,7 @@ DumpFindRequest DumpModel::FindRequest(FindFrom from) const
 void DumpModel::SelectFindHit(const FindHit& hit, size_t patternSize)
 {
     if (SelectBytes(hit.offset, static_cast<int64_t>(patternSize)))
-        lastHit_ = {hit.offset, selStart, selEnd};
+        lastHit_ = {hit.offset, selection.start, selection.end};
 }
 
 std::optional<FindHit> DumpModel::Find(std::span<const uint8_t> pattern, FindFrom from)
@@ -455,7 +489,7 @@ DumpEditorSetup DumpModel::EditorSetupFor(int area, int item) const
 
 DumpEditorMove DumpModel::EditorMoveTarget(int action) const
 {
-    DumpEditorMove move {selStart, editorArea};
+    DumpEditorMove move {selection.start, editor.area};
     switch (action) {
     case NEA_ROW_START:
         move.target = KeyTarget(DumpKey::Home);
@@ -482,10 +516,10 @@ DumpEditorMove DumpModel::EditorMoveTarget(int action) const
         move.target = KeyTarget(DumpKey::PageDown);
         break;
     case NEA_NEXT_COLUMN:
-        move.area = NextEditArea(editorArea);
+        move.area = NextEditArea(editor.area);
         break;
     case NEA_PREV_COLUMN:
-        move.area = PrevEditArea(editorArea);
+        move.area = PrevEditArea(editor.area);
         break;
     default:
         break;
@@ -496,59 +530,59 @@ DumpEditorMove DumpModel::EditorMoveTarget(int action) const
 TooltipAction DumpModel::UpdateTooltipState(bool tooltipExists)
 {
     if (!tooltipExists) {
-        tipItem = -1;
+        hover.tipItem = -1;
         return TooltipAction::None;
     }
-    if (hoverItem >= 0 && IsValueColumn(hoverArea)) {
-        if (hoverItem != tipItem) {
-            tipItem = hoverItem;
+    if (hover.item >= 0 && IsValueColumn(hover.area)) {
+        if (hover.item != hover.tipItem) {
+            hover.tipItem = hover.item;
             return TooltipAction::SetText;
         }
         return TooltipAction::Activate;
     }
-    tipItem = -1;
+    hover.tipItem = -1;
     return TooltipAction::Clear;
 }
 
 DumpHover DumpModel::HoverAt(int x, int y)
 {
     DumpHover out;
-    out.previousHot = hotCell;
+    out.previousHot = hover.hotCell;
     // The hit test's fallback item is found with no cell hot.
-    hotCell = {};
+    hover.hotCell = {};
     const DumpHit hit = HitTest(x, y);
-    hoverArea = hit.area;
-    hoverItem = hit.item;
-    hotCell = GetCellRect(hit.item, hit.area);
+    hover.area = hit.area;
+    hover.item = hit.item;
+    hover.hotCell = GetCellRect(hit.item, hit.area);
 
     // Dragging selects from the anchor to the hovered value cell.
-    if (dragging_ && !hotCell.IsEmpty() && IsValueColumn(hoverArea)) {
-        const int lo = std::min(hoverItem, selAnchor);
-        const int hi = std::max(hoverItem, selAnchor);
-        focus_ = hoverItem;
-        if (lo != selStart || hi != selEnd) {
-            selStart = lo;
-            selEnd = hi;
+    if (dragging_ && !hover.hotCell.IsEmpty() && IsValueColumn(hover.area)) {
+        const int lo = std::min(hover.item, selection.anchor);
+        const int hi = std::max(hover.item, selection.anchor);
+        focus_ = hover.item;
+        if (lo != selection.start || hi != selection.end) {
+            selection.start = lo;
+            selection.end = hi;
             out.selectionChanged = true;
         }
     }
     // The band shows the item under the mouse (the caret when none), but
     // not while the mouse is over the band itself.
-    out.bandFollows = !IsHeaderArea(hoverArea) && (style_ & DUMP_HDR_MASK) != 0;
+    out.bandFollows = !IsHeaderArea(hover.area) && (style_ & DUMP_HDR_MASK) != 0;
     return out;
 }
 
 DumpClick DumpModel::LeftButtonDown(bool extend)
 {
     DumpClick out;
-    if (hotCell.IsEmpty() || !IsValueColumn(hoverArea))
+    if (hover.hotCell.IsEmpty() || !IsValueColumn(hover.area))
         return out;
     out.onValueCell = true;
     const bool range = (style_ & DUMP_DRAG_SELECT) != 0;
     if (extend && range)
-        out.caretMoved = ExtendSelection(std::max(hoverItem, 0)).selectionMoved;
+        out.caretMoved = ExtendSelection(std::max(hover.item, 0)).selectionMoved;
     else
-        out.caretMoved = SelectItem(std::max(hoverItem, 0));
+        out.caretMoved = SelectItem(std::max(hover.item, 0));
     dragging_ = range;
     return out;
 }
@@ -556,31 +590,31 @@ DumpClick DumpModel::LeftButtonDown(bool extend)
 DumpDoubleClick DumpModel::DoubleClickHovered(bool editorClosed)
 {
     DumpDoubleClick out;
-    const bool allowed = !hotCell.IsEmpty() && (!(style_ & DUMP_READONLY) || IsAddressArea(hoverArea));
-    if (IsValueColumn(hoverArea))
-        out.caretMoved = SelectItem(std::max(hoverItem, 0));
+    const bool allowed = !hover.hotCell.IsEmpty() && (!(style_ & DUMP_READONLY) || IsAddressArea(hover.area));
+    if (IsValueColumn(hover.area))
+        out.caretMoved = SelectItem(std::max(hover.item, 0));
     if (!allowed)
         return out;
     out.open = true;
-    out.area = hoverArea;
-    if (hoverArea == AREA_COL_ADDR)
-        out.item = hoverItem;
+    out.area = hover.area;
+    if (hover.area == AREA_COL_ADDR)
+        out.item = hover.item;
     else
         // Back into the header cell just closed: it keeps its item.
-        out.item = editorClosed && IsHeaderArea(hoverArea) ? -1 : selStart;
+        out.item = editorClosed && IsHeaderArea(hover.area) ? -1 : selection.start;
     return out;
 }
 
 DumpScroll DumpModel::ScrollBy(ScrollRequest request, const ScrollBarState& bar)
 {
-    const int perRow = std::max(itemsPerRow, 1);
-    const int pageRows = itemsPerPage / perRow;
+    const int perRow = std::max(geometry.itemsPerRow, 1);
+    const int pageRows = geometry.itemsPerPage / perRow;
     DumpScroll out;
     // The bar's track position is always known.
     out.position = *ScrolledPosition(request, bar.position, bar.minimum, bar.maximum, pageRows, bar.trackPosition);
     const int64_t newTop = static_cast<int64_t>(out.position) * perRow;
-    if (newTop != topItem) {
-        topItem = ClampToInt(newTop);
+    if (newTop != view.topItem) {
+        view.topItem = ClampToInt(newTop);
         out.topChanged = true;
     }
     return out;
@@ -590,7 +624,7 @@ bool DumpModel::SelectItem(int64_t item)
 {
     if (item < 0 || item >= itemCount_)
         return false;
-    selStart = selEnd = selAnchor = focus_ = static_cast<int>(item);
+    selection.start = selection.end = selection.anchor = focus_ = static_cast<int>(item);
     EnsureVisible(item);
     return true;
 }
@@ -598,38 +632,86 @@ bool DumpModel::SelectItem(int64_t item)
 std::optional<DumpEditorPlace> DumpModel::PlaceEditor(int area, int item)
 {
     if (area >= 0)
-        editorArea = area;
+        editor.area = area;
     if (item >= 0)
-        editorItem = item;
-    const int a = editorArea;
+        editor.item = item;
+    const int a = editor.area;
     if (!IsHeaderArea(a) && !IsColumnArea(a))
         return std::nullopt;
     if ((style_ & DUMP_READONLY) && !IsAddressArea(a))
         return std::nullopt;
     if (IsColumnArea(a))
-        EnsureVisible(editorItem);
-    return DumpEditorPlace {GetCellRect(editorItem, a), EditorSetupFor(a, editorItem)};
+        EnsureVisible(editor.item);
+    return DumpEditorPlace {GetCellRect(editor.item, a), EditorSetupFor(a, editor.item)};
 }
 
-void DumpModel::TargetEnterEditor()
+bool DumpModel::TargetEnterEditor()
 {
-    editorArea = NextEditArea(AREA_COL_ADDR);
-    editorItem = selStart;
+    if (editor.open)
+        return false;
+    editor.area = NextEditArea(AREA_COL_ADDR);
+    editor.item = selection.start;
+    return true;
+}
+
+bool DumpModel::TargetCtrlLetterEditor(char letter)
+{
+    const int area = CtrlLetterHeaderArea(letter);
+    if ((style_ & DUMP_READONLY) || !IsAreaShown(area))
+        return false;
+    TargetHeaderEditor(area, selection.start);
+    return true;
 }
 
 void DumpModel::TargetHeaderEditor(int area, int item)
 {
-    editorArea = area;
-    editorItem = item;
+    editor.area = area;
+    editor.item = item;
 }
 
 DumpMove DumpModel::MoveEditor(int action)
 {
     const DumpEditorMove move = EditorMoveTarget(action);
-    editorArea = move.area;
+    editor.area = move.area;
     const DumpMove result = ApplyMove(move.target);
-    editorItem = selStart;
+    editor.item = selection.start;
     return result;
+}
+
+bool DumpModel::CommitEditor(uint32_t value, bool changed)
+{
+    // A typed address moves the caret; a changed value is not written.
+    return changed && IsAddressArea(editor.area) && GoToAddress(value);
+}
+
+DumpEditorNotice DumpModel::EditorNotice(uint32_t code) const
+{
+    switch (code) {
+    case NEN_COMMIT:
+        return DumpEditorNotice::Commit;
+    case NEN_CANCEL:
+        return DumpEditorNotice::Cancel;
+    case NEN_MOVE:
+        // The address field stays where it is.
+        return IsAddressArea(editor.area) ? DumpEditorNotice::Ignore : DumpEditorNotice::Move;
+    case NEN_SWITCH:
+        return (style_ & DUMP_READONLY) ? DumpEditorNotice::Ignore : DumpEditorNotice::Switch;
+    default:
+        return DumpEditorNotice::Ignore;
+    }
+}
+
+DumpEditorDoubleClick DumpModel::EditorDoubleClick() const
+{
+    DumpEditorDoubleClick out;
+    if (hover.hotCell.IsEmpty()) {
+        out.keepEditor = true;
+        return out;
+    }
+    const bool address = IsAddressArea(editor.area);
+    out.commit = !address;
+    out.invalidate = address;
+    return out;
 }
 
 int DumpModel::SwitchTarget(int action, bool fromEditor) const
@@ -637,7 +719,7 @@ int DumpModel::SwitchTarget(int action, bool fromEditor) const
     const int area = SwitchHeaderArea(action);
     if (area == AREA_NONE || !IsAreaShown(area))
         return AREA_NONE;
-    if (fromEditor && area == editorArea)
+    if (fromEditor && area == editor.area)
         return AREA_NONE;
     return area;
 }

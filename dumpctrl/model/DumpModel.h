@@ -1,17 +1,21 @@
 #pragma once
 // State and arithmetic of the hex dump control, without any drawing: the data
 // it points at, the style word, digit counts, the geometry of the last paint,
-// caret and selection, hover and editor state, and everything computed from
-// them (values, cell texts, tooltip text, hit testing, cell rectangles,
-// scrolling a row into view, caret movement). The widget owns one and calls
-// into it; tests drive it directly.
+// the view, selection, hover and editor state (DumpState.h), and everything
+// computed from them (values, cell texts, tooltip text, hit testing, cell
+// rectangles, scrolling a row into view, caret movement, the editor's rules,
+// what a paint shows). The widget owns one and calls into it; tests drive it
+// directly.
 
 #include "common/ScrollRequest.h"
+#include "dumpctrl/model/DumpColors.h"
+#include "dumpctrl/model/DumpEditorRules.h"
 #include "dumpctrl/model/DumpFind.h"
 #include "dumpctrl/model/DumpFormat.h"
+#include "dumpctrl/model/DumpGeometry.h"
 #include "dumpctrl/model/DumpLayout.h"
+#include "dumpctrl/model/DumpState.h"
 #include "dumpctrl/model/DumpTypes.h"
-#include "dumpctrl/model/NumEditModel.h"
 
 #include <array>
 #include <cstdint>
@@ -21,39 +25,6 @@
 
 namespace vm {
 
-// Colours are 0x00BBGGRR values.
-constexpr uint32_t DumpRgb(uint8_t r, uint8_t g, uint8_t b)
-{
-    return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16);
-}
-
-// Slots of the control's colour table.
-enum class DumpColor : int {
-    Text,                  // values, header labels and header values
-    Background,            // control background, header value erase, hot frame erase
-    EditorText,            // editor text while its value is valid
-    EditorBackground,      // editor background while valid
-    EditorErrorText,       // editor text while out of range
-    EditorErrorBackground, // editor background while out of range
-    Selection,             // fill behind selected value cells
-    AddressText,           // address column
-    Separator,             // separator lines and the title row line
-    TitleText,             // column titles
-    HotFrame,              // frame around the hot cell
-    DisabledText,          // all text and lines while disabled
-    DisabledBackground,    // background and title row while disabled
-    Count
-};
-inline constexpr int kDumpColorCount = static_cast<int>(DumpColor::Count);
-
-// The system colours the defaults are taken from.
-struct DumpSystemColors {
-    uint32_t windowText = 0;
-    uint32_t window = 0xFFFFFF;
-    uint32_t buttonShadow = 0x808080;
-    uint32_t buttonFace = 0xC0C0C0;
-};
-
 // Keys whose caret target the model computes.
 enum class DumpKey { Left, Right, Up, Down, PageUp, PageDown, Home, CtrlHome, End, CtrlEnd };
 
@@ -61,51 +32,6 @@ struct DumpHit {
     int area = AREA_NONE;
     int item = -1;
 };
-
-// What an editor opened over a cell starts with.
-struct DumpEditorSetup {
-    uint32_t value = 0;
-    NumEditMode mode = NUMEDIT_HEX;
-    NumEditLimit limit = NUMEDIT_RANGE;
-    uint32_t low = 0;
-    uint32_t high = 0;
-};
-
-// An editor target: the item the caret moves towards and the area the next
-// editor opens in.
-struct DumpEditorMove {
-    int64_t target = 0;
-    int area = AREA_NONE;
-};
-
-// The address cells: the header band's and the address column's.
-inline constexpr bool IsAddressArea(int area) { return area == AREA_HDR_ADDR || area == AREA_COL_ADDR; }
-
-// Header cell that a radix switch (NEA_TO_HEX .. NEA_TO_ASCII) edits in, or
-// AREA_NONE for any other action.
-inline constexpr int SwitchHeaderArea(int action)
-{
-    return action >= NEA_TO_HEX && action <= NEA_TO_ASCII ? AREA_HDR_HEX + (action - NEA_TO_HEX) : AREA_NONE;
-}
-
-// Header cell of Ctrl+A, B, D, H or O (upper-case letter), else AREA_NONE.
-inline constexpr int CtrlLetterHeaderArea(char letter)
-{
-    switch (letter) {
-    case 'A':
-        return AREA_HDR_ASCII;
-    case 'B':
-        return AREA_HDR_BIN;
-    case 'D':
-        return AREA_HDR_DEC;
-    case 'H':
-        return AREA_HDR_HEX;
-    case 'O':
-        return AREA_HDR_OCT;
-    default:
-        return AREA_NONE;
-    }
-}
 
 struct DumpMove {
     bool selectionMoved = false; // the caret moved (the caller closes the editor)
@@ -131,12 +57,6 @@ struct DumpDoubleClick {
     bool open = false;       // an editor opens ...
     int area = AREA_NONE;    // ... over this area
     int item = -1;           // ... for this item (-1: the editor item stays)
-};
-
-// Where an editor goes: the cell it covers and what it starts with.
-struct DumpEditorPlace {
-    ViewRect cell;
-    DumpEditorSetup setup;
 };
 
 // A scroll request's outcome: the bar's new position, and whether the rows moved.
@@ -173,7 +93,7 @@ inline constexpr ScrollRequest WheelScrollRequest(int delta)
 // What the tooltip must do after a change of the hover state.
 enum class TooltipAction {
     None,     // there is no tooltip
-    SetText,  // deactivate, then set the text of the new item (tipItem)
+    SetText,  // deactivate, then set the text of the new item (hover.tipItem)
     Activate, // second move over the same item: the tip may show
     Clear,    // empty text, deactivate
 };
@@ -242,7 +162,7 @@ public:
     // item changed.
     bool EnsureVisible(int64_t item);
     // Target of a navigation key from the caret.
-    int64_t KeyTarget(DumpKey key) const { return KeyTargetFrom(key, selStart); }
+    int64_t KeyTarget(DumpKey key) const { return KeyTargetFrom(key, selection.start); }
     int64_t KeyTargetFrom(DumpKey key, int64_t from) const;
     // The movement rule: a target before the first item scrolls to the top,
     // one past the last scrolls to the end, anything else becomes the caret.
@@ -259,6 +179,11 @@ public:
     // nothing new.
     DumpMove ExtendSelection(int64_t target);
     DumpItemRange SelectedItems() const;
+    // The selected items as hexadecimal text ("3B 3D 0A") or as their
+    // characters (see CopyHexText and CopyCharText); nullopt when the
+    // selection holds more than kMaxCopyItems.
+    std::optional<std::string> SelectionHexText() const;
+    std::optional<std::u16string> SelectionCharText() const;
     // Selects the items that hold bytes [offset, offset + length) and scrolls
     // the first of them into view; false when no byte of it exists.
     bool SelectBytes(int64_t offset, int64_t length);
@@ -289,17 +214,18 @@ public:
     // area of the next editor (changed only by the column actions).
     DumpEditorMove EditorMoveTarget(int action) const;
 
-    // Updates tipItem from the hover state and says what the tooltip does.
+    // Updates the tip item from the hover state and says what the tooltip
+    // does.
     TooltipAction UpdateTooltipState(bool tooltipExists);
     // A button press or scrolling: the tip waits for two moves over an item.
-    void ForgetTipItem() { tipItem = -1; }
+    void ForgetTipItem() { hover.tipItem = -1; }
 
     // --- Mouse ---
     // The mouse at (x, y): hover area and item, the hot cell, and while
     // dragging the selection from the anchor to a hovered value cell.
     DumpHover HoverAt(int x, int y);
     // The mouse left the control: no hot cell; the hover area and item stay.
-    void Unhover() { hotCell = {}; }
+    void Unhover() { hover.hotCell = {}; }
     // Left button down on the hovered cell: on a value cell the caret moves
     // there and, with DUMP_DRAG_SELECT, a drag selection starts. With
     // `extend` (Shift held) and DUMP_DRAG_SELECT the selection runs from the
@@ -321,23 +247,39 @@ public:
     // Moves the caret (and the whole selection) to `item` and scrolls it
     // into view; false, with nothing changed, when there is no such item.
     bool SelectItem(int64_t item);
-    void SetFocus(bool focus) { hasFocus = focus; }
+    void SetFocus(bool focus) { view.hasFocus = focus; }
 
     // --- In-place editor bookkeeping ---
-    bool IsEditorInHeader() const { return editorOpen && IsHeaderArea(editorArea); }
-    bool IsEditorInColumns() const { return editorOpen && IsColumnArea(editorArea); }
+    bool IsEditorInHeader() const { return editor.open && IsHeaderArea(editor.area); }
+    bool IsEditorInColumns() const { return editor.open && IsColumnArea(editor.area); }
     // Sets the editor area and item (-1 keeps either) and says where the
     // editor goes: nothing for an unknown area, or a value area while
     // DUMP_READONLY. A data column's item is scrolled into view first.
     std::optional<DumpEditorPlace> PlaceEditor(int area, int item);
-    void SetEditorOpen(bool open) { editorOpen = open; }
+    void SetEditorOpen(bool open) { editor.open = open; }
     // Enter: the first shown value column (the address column when none is
-    // shown), on the caret.
-    void TargetEnterEditor();
-    // Ctrl+A/B/D/H/O or a radix switch: the header cell `area` on `item`.
+    // shown), on the caret. False, with nothing changed, while an editor is
+    // open: Enter is then the editor's.
+    bool TargetEnterEditor();
+    // Ctrl+A/B/D/H/O (`letter` in upper case): the header cell of that radix
+    // on the caret; false, with nothing changed, with DUMP_READONLY or the
+    // cell hidden.
+    bool TargetCtrlLetterEditor(char letter);
+    // A radix switch: the header cell `area` on `item`.
     void TargetHeaderEditor(int area, int item);
     // A committed, changed address moves the caret there when it exists.
     bool GoToAddress(uint32_t address) { return SelectItem(address); }
+    // An editor applied with `value`, its text `changed` from the one it was
+    // given: a changed address moves the caret there (when it exists); a
+    // value is not written. Says whether the caret moved.
+    bool CommitEditor(uint32_t value, bool changed);
+    // What a notification `code` from the editor does: commit, cancel, move
+    // (not from the address field, which stays where it is), or switch the
+    // radix (not with DUMP_READONLY).
+    DumpEditorNotice EditorNotice(uint32_t code) const;
+    // A double click while the editor is open: over no cell the editor keeps
+    // the keyboard; otherwise it closes, applying a value field first.
+    DumpEditorDoubleClick EditorDoubleClick() const;
     // An editor's move action: the caret moves by it (the movement rule) and
     // the next editor opens on the caret, in the next area for the column
     // actions.
@@ -346,33 +288,30 @@ public:
     // the cell is hidden or (from the editor) already being edited.
     int SwitchTarget(int action, bool fromEditor) const;
 
-    // --- State (signed item indexes, -1 = none) ---
+    // --- What a paint shows ---
+    bool IsSelected(int64_t item) const { return selection.start <= item && item <= selection.end; }
+    // A header cell is drawn when it is shown and its group was placed.
+    bool IsHeaderCellPlaced(int format) const
+    {
+        return (style_ & HeaderBit(format)) && !geometry.headerCells[format].IsEmpty();
+    }
+    // Whether a frame around `cell` is drawn (or erased): DUMP_HOT_TRACK and
+    // a cell.
+    bool FramesCell(const ViewRect& cell) const { return (style_ & DUMP_HOT_TRACK) && !cell.IsEmpty(); }
+    // The item whose values a refresh of the header band shows (`index`, or
+    // for -1 the current item), or nullopt when it draws nothing: no band,
+    // or (for -1) the editor open in the band.
+    std::optional<int> HeaderRefreshItem(int index) const;
+
+    // --- State ---
     // The operations above keep these consistent; they are open so that a
     // test can set up a state directly.
-    int topItem = 0;
-    int itemsPerRow = 1; // 1 before the first paint, so navigation is safe
-    int itemsPerPage = 0;
-    int selStart = 0; // also the caret
-    int selEnd = 0;
-    int selAnchor = 0;
-    int hoverArea = AREA_NONE;
-    int hoverItem = -1;
-    int editorArea = AREA_NONE;
-    int editorItem = -1;
-    bool editorOpen = false;
-    int tipItem = -1;
-    ViewRect hotCell {};
-    bool hasFocus = false;
-
-    // Geometry of the last paint.
-    int charWidth = 0;
-    int rowHeight = 0;
-    ViewRect dataArea {};
-    std::array<ViewRect, kFormatCount> columns {};
-    ViewRect headerBand {};
-    std::array<ViewRect, kFormatCount> headerCells {};
-    ViewRect titleRow {};
-    int contentTop = 0;
+    DumpViewState view;
+    DumpSelection selection;
+    DumpHoverState hover;
+    DumpEditorState editor;
+    // What the last paint laid out.
+    DumpGeometry geometry;
 
 private:
     int ItemCountFor(uint32_t style) const;

@@ -123,6 +123,9 @@ public:
     // The value of `text` in the current mode.
     uint32_t Parse(std::u16string_view text) const { return ParseNumEditText(text, mode_); }
     bool InRange(uint32_t value) const { return minimum_ <= value && value <= maximum_; }
+    // Whether a key's `action` reaches the owner while the field holds
+    // `value`: out of range, every key but Esc is swallowed.
+    bool Sends(int action, uint32_t value) const { return action == NEA_CANCEL || InRange(value); }
     // Whether `text` differs from the text SetValue put into the field.
     bool IsChanged(std::u16string_view text) const { return text != givenText_; }
 

@@ -1,14 +1,13 @@
 #include "dumpctrl/widget/CDumpCtrl.h"
 
-#include "dumpctrl/model/DumpCopy.h"
 #include "dumpctrl/widget/CNumEdit.h"
-#include "dumpctrl/widget/DumpTextBatch.h"
+#include "dumpctrl/widget/DumpEditorController.h"
+#include "dumpctrl/widget/DumpInputRouter.h"
+#include "dumpctrl/widget/DumpPainter.h"
+#include "dumpctrl/widget/DumpTooltip.h"
 #include "platform/COffscreenDC.h"
 #include "platform/QtGeometry.h"
-#include "platform/ScrollBarActions.h"
 
-#include <QApplication>
-#include <QCursor>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHelpEvent>
@@ -17,10 +16,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QRegion>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
-#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -28,61 +27,15 @@
 
 namespace vm {
 
-namespace {
-
-// Fills [left, top, right, bottom) when it is not empty.
-void FillRect(QPainter& p, int left, int top, int right, int bottom, const QColor& color)
-{
-    if (right > left && bottom > top)
-        p.fillRect(left, top, right - left, bottom - top, color);
-}
-
-// A one-pixel frame inside `r`: the top and left edges in `topLeft`, the
-// right and bottom edges in `bottomRight`.
-void Draw3dRect(QPainter& p, const ViewRect& r, const QColor& topLeft, const QColor& bottomRight)
-{
-    const int x = r.left;
-    const int y = r.top;
-    const int cx = r.Width();
-    const int cy = r.Height();
-    FillRect(p, x, y, x + cx - 1, y + 1, topLeft);
-    FillRect(p, x, y, x + 1, y + cy - 1, topLeft);
-    FillRect(p, x + cx - 1, y, x + cx, y + cy, bottomRight);
-    FillRect(p, x, y + cy - 1, x + cx, y + cy, bottomRight);
-}
-
-// A line from (x1, y1) towards (x2, y2) that leaves out its end point; only
-// horizontal and vertical lines are drawn.
-void LineTo(QPainter& p, int x1, int y1, int x2, int y2, const QColor& color)
-{
-    if (y1 == y2 && x2 != x1)
-        FillRect(p, std::min(x1, x2 + 1), y1, std::max(x1 + 1, x2), y1 + 1, color);
-    else if (x1 == x2 && y2 != y1)
-        FillRect(p, x1, std::min(y1, y2 + 1), x1 + 1, std::max(y1 + 1, y2), color);
-}
-
-// Dotted frame around `r`, every other pixel set.
-void DrawFocusRect(QPainter& p, const ViewRect& r, const QColor& color)
-{
-    if (r.IsEmpty())
-        return;
-    const QBrush dots(color, Qt::Dense4Pattern);
-    p.save();
-    p.setBrushOrigin(r.left, r.top);
-    p.fillRect(r.left, r.top, r.Width(), 1, dots);
-    p.fillRect(r.left, r.bottom - 1, r.Width(), 1, dots);
-    p.fillRect(r.left, r.top, 1, r.Height(), dots);
-    p.fillRect(r.right - 1, r.top, 1, r.Height(), dots);
-    p.restore();
-}
-
-QString ToQString(const std::u16string& text) { return QString::fromStdU16String(text); }
-
-} // namespace
-
 CDumpCtrl::CDumpCtrl(QWidget* parent)
     : QWidget(parent)
 {
+    // The parts first: Qt may deliver events from the first call on.
+    painter_ = std::make_unique<DumpPainter>(model_);
+    tooltip_ = std::make_unique<DumpTooltip>(model_);
+    editor_ = std::make_unique<DumpEditorController>(*this);
+    router_ = std::make_unique<DumpInputRouter>(*this, *editor_, *tooltip_);
+
     setObjectName(QStringLiteral("DumpCtrlWnd"));
     // Every paint covers every pixel, and partial updates draw over what is
     // already on the window, so Qt must not erase anything first.
@@ -97,7 +50,7 @@ CDumpCtrl::CDumpCtrl(QWidget* parent)
     scrollBar_->hide();
     scrollBar_->setFocusPolicy(Qt::NoFocus);
     scrollBar_->installEventFilter(this);
-    connect(scrollBar_, &QScrollBar::actionTriggered, this, &CDumpCtrl::OnScrollAction);
+    connect(scrollBar_, &QScrollBar::actionTriggered, this, [this](int action) { router_->OnScrollAction(action); });
     findRunner_ = new DumpFindRunner(this);
 
     SetDefaultFont();
@@ -109,16 +62,21 @@ CDumpCtrl::~CDumpCtrl()
 {
     // The worker reads the host's bytes, which may go right after this.
     findRunner_->Cancel();
-    DestroyEditor(false);
-    if (tipShown_)
-        QToolTip::hideText();
+    // The editor goes while the parts it may reach (through the events its
+    // deletion sends) are still there.
+    editor_.reset();
+    router_.reset();
+    tooltip_.reset();
 }
+
+// ---------------------------------------------------------------------------
+// Host operations
 
 void CDumpCtrl::SetData(const uint8_t* data, int32_t length)
 {
     // The bytes a running find reads may go once this returns.
     CancelFind();
-    CloseEditor();
+    editor_->CloseEditor();
     model_.SetData(data, length);
     Invalidate();
 }
@@ -131,31 +89,19 @@ void CDumpCtrl::ExtendData(const uint8_t* data, int32_t length, int32_t finalLen
 
 void CDumpCtrl::SetDumpStyle(uint32_t style, bool redraw)
 {
-    CloseEditor();
+    editor_->CloseEditor();
     model_.SetDumpStyle(style);
     Invalidate(redraw);
 }
 
-void CDumpCtrl::SetTooltipFormat(const QString& format, bool activate)
-{
-    EnsureTooltip();
-    model_.SetTooltipFormat(format.toStdU16String());
-    if (format.isEmpty())
-        activate = false;
-    if (!toolAdded_) {
-        // The tool covers the client area, whatever size it takes later.
-        toolAdded_ = true;
-        tipText_.clear();
-    }
-    SetTipActive(activate);
-}
+void CDumpCtrl::SetTooltipFormat(const QString& format, bool activate) { tooltip_->SetFormat(format, activate); }
 
 void CDumpCtrl::SetBorder(bool border)
 {
     if (border_ == border)
         return;
     border_ = border;
-    CloseEditor();
+    editor_->CloseEditor();
     Invalidate();
 }
 
@@ -165,9 +111,69 @@ QRect CDumpCtrl::ClientRect() const
     return rect().adjusted(b, b, -b, -b);
 }
 
+void CDumpCtrl::SetRowWidth(int bytes)
+{
+    editor_->CloseEditor();
+    model_.SetRowWidth(bytes);
+    Invalidate();
+}
+
+int CDumpCtrl::WidthForRowWidth(int bytes) const
+{
+    const int items = std::max(1, bytes / model_.UnitSize());
+    const int cw = QFontMetrics(font_).averageCharWidth();
+    const int client = ClientWidthFor(items, cw, ScrollBarWidth(), model_.GetDumpStyle(), model_.Digits());
+    return client > 0 ? client + width() - ClientRect().width() : 0;
+}
+
+std::optional<QString> CDumpCtrl::SelectionHexText() const
+{
+    const std::optional<std::string> text = model_.SelectionHexText();
+    return text ? std::optional<QString>(QString::fromStdString(*text)) : std::nullopt;
+}
+
+std::optional<QString> CDumpCtrl::SelectionCharText() const
+{
+    const std::optional<std::u16string> text = model_.SelectionCharText();
+    return text ? std::optional<QString>(QString::fromStdU16String(*text)) : std::nullopt;
+}
+
+void CDumpCtrl::StartFind(std::span<const uint8_t> pattern, FindFrom from)
+{
+    findRunner_->Cancel();
+    editor_->CloseEditor();
+    const DumpFindRequest request = model_.FindRequest(from);
+    const size_t patternSize = pattern.size();
+    findRunner_->Run(request.bytes, pattern, request.start, request.forward,
+        [this, patternSize](std::optional<FindHit> hit) {
+            // A find on the worker may end after an editor was opened.
+            editor_->CloseEditor();
+            if (hit)
+                model_.SelectFindHit(*hit, patternSize);
+            Invalidate();
+            emit findFinished(hit, false);
+        });
+}
+
+bool CDumpCtrl::CancelFind()
+{
+    if (!findRunner_->Cancel())
+        return false;
+    emit findFinished(std::nullopt, true);
+    return true;
+}
+
+bool CDumpCtrl::FindRunning() const { return findRunner_->Running(); }
+
+void CDumpCtrl::SetFindHooks(DumpFindRunner::Hooks hooks) { findRunner_->SetHooks(std::move(hooks)); }
+
+void CDumpCtrl::OpenGoToAddress() { editor_->OpenEditor(AREA_COL_ADDR, model_.selection.start); }
+
+CNumEdit* CDumpCtrl::editor() const { return editor_->editor(); }
+
 void CDumpCtrl::SetDefaultFont()
 {
-    CloseEditor();
+    editor_->CloseEditor();
     QFont font(QStringLiteral("Courier"));
     font.setPointSize(8);
     // Where Courier is missing a fixed-pitch face takes its place.
@@ -193,41 +199,37 @@ DumpSystemColors CDumpCtrl::SystemColors() const
 void CDumpCtrl::SetDefaultColors()
 {
     model_.SetDefaultColors(SystemColors());
-    if (editor_) {
-        editor_->SetTextColor(model_.Color(DumpColor::EditorText));
-        editor_->SetBackgroundColor(model_.Color(DumpColor::EditorBackground));
-        editor_->SetErrorTextColor(model_.Color(DumpColor::EditorErrorText));
-        editor_->SetErrorBackgroundColor(model_.Color(DumpColor::EditorErrorBackground));
-    }
-}
-
-void CDumpCtrl::Invalidate(bool schedule)
-{
-    fullPending_ = true;
-    pending_.clear();
-    pendingRegion_ = QRegion();
-    if (schedule)
-        update();
+    editor_->ApplyColors();
 }
 
 // ---------------------------------------------------------------------------
 // Painting
+
+void CDumpCtrl::Invalidate(bool schedule)
+{
+    paints_.InvalidateAll();
+    if (schedule)
+        update();
+}
 
 void CDumpCtrl::paintEvent(QPaintEvent* event)
 {
     // Between full paints only the queued header values and frames are
     // drawn, over what the window already shows. Anything else (a full
     // invalidation, an exposed area) repaints all of the region.
-    const bool partialOnly = !fullPending_ && !pending_.empty() && (event->region() - pendingRegion_).isEmpty();
-    if (partialOnly) {
+    const QPoint origin = ClientRect().topLeft();
+    QRegion queued;
+    for (const DumpPartialPaint& paint : paints_.Pending())
+        queued += ToQRect(paint.rect).translated(origin);
+    if (!paints_.FullPending() && !paints_.Pending().empty() && (event->region() - queued).isEmpty()) {
         QPainter painter(this);
-        PaintPartial(painter);
+        painter.translate(origin);
+        painter.setFont(font_);
+        painter_->PaintPartial(painter, paints_.Pending());
     } else {
         PaintAll(event);
     }
-    fullPending_ = false;
-    pending_.clear();
-    pendingRegion_ = QRegion();
+    paints_.Painted();
 }
 
 void CDumpCtrl::PaintAll(QPaintEvent* event)
@@ -235,190 +237,37 @@ void CDumpCtrl::PaintAll(QPaintEvent* event)
     model_.ResetSelectionBeyondEnd();
     const bool disabled = !isEnabled();
     if (disabled)
-        CloseEditor();
+        editor_->CloseEditor();
 
     QPainter target(this);
-    const QColor background = Color(disabled ? DumpColor::DisabledBackground : DumpColor::Background);
-    COffscreenDC dc(target, event->rect(), background);
+    COffscreenDC dc(target, event->rect(), ToQColor(model_.Color(DumpBackgroundColor(disabled))));
     QPainter& p = dc.painter();
+    const QPalette& pal = palette();
+    const QRect client = ClientRect();
     if (border_) {
         // The frame, then everything else inside it in client coordinates.
-        p.setPen(palette().color(QPalette::Active, QPalette::WindowText));
+        p.setPen(pal.color(QPalette::Active, QPalette::WindowText));
         p.drawRect(rect().adjusted(0, 0, -1, -1));
-        p.translate(ClientOrigin());
-        p.setClipRect(QRect(QPoint(0, 0), ClientRect().size()));
+        p.translate(client.topLeft());
+        p.setClipRect(QRect(QPoint(0, 0), client.size()));
     }
     p.setFont(font_);
-    p.setPen(Color(disabled ? DumpColor::DisabledText : DumpColor::Text));
 
     // The font is measured at every paint.
     const QFontMetrics fm = p.fontMetrics();
-    const int cw = fm.averageCharWidth();
-    const int rh = static_cast<int>(fm.height() * 1.2);
-    const ViewRect client {0, 0, ClientRect().width(), ClientRect().height()};
-    const int scrollBarWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    model_.Layout(client, cw, rh, scrollBarWidth);
+    const ViewRect area = ViewRect::FromSize(0, 0, client.width(), client.height());
+    model_.Layout(area, fm.averageCharWidth(), RowHeightFor(fm.height()), ScrollBarWidth());
 
-    const uint32_t style = model_.GetDumpStyle();
-    if (style & DUMP_HDR_MASK)
-        PaintHeaderBand(p, disabled);
-    if (style & DUMP_COL_TITLES)
-        PaintTitles(p, disabled);
-
-    if ((style & DUMP_COL_ADDR) && model_.itemsPerRow != 0)
-        PaintColumn(p, FMT_ADDRESS, disabled);
-    for (int f = FMT_HEX; f <= FMT_ASCII; ++f) {
-        if (style & ColumnBit(f))
-            PaintColumn(p, f, disabled);
-    }
+    DumpPainter::SystemColors system;
+    system.bandFace = pal.color(QPalette::Active, QPalette::Button);
+    system.bandLight = pal.color(QPalette::Active, QPalette::Midlight);
+    system.bandShadow = pal.color(QPalette::Active, QPalette::Dark);
+    system.focus = pal.color(QPalette::Active, QPalette::Text);
+    painter_->PaintAll(p, area, disabled, system);
 
     // The scroll bar is a child widget painted after this one, so the copy
     // of the off-screen picture never covers it.
     PlaceScrollBar();
-
-    if (!model_.hotCell.IsEmpty() && (style & DUMP_HOT_TRACK))
-        Draw3dRect(p, model_.hotCell, Color(DumpColor::HotFrame), Color(DumpColor::HotFrame));
-
-    if (model_.hasFocus)
-        DrawFocusRect(p, client, palette().color(QPalette::Active, QPalette::Text));
-}
-
-void CDumpCtrl::PaintHeaderBand(QPainter& p, bool disabled)
-{
-    const QPalette& pal = palette();
-    const ViewRect& band = model_.headerBand;
-    FillRect(p, band.left, band.top, band.right, band.bottom, pal.color(QPalette::Active, QPalette::Button));
-    Draw3dRect(p, band, pal.color(QPalette::Active, QPalette::Midlight), pal.color(QPalette::Active, QPalette::Dark));
-
-    const int cw = model_.charWidth;
-    const uint32_t style = model_.GetDumpStyle();
-    for (int f = 0; f < kFormatCount; ++f) {
-        const ViewRect& cell = model_.headerCells[f];
-        if (!(style & HeaderBit(f)) || cell.IsEmpty())
-            continue;
-        const int nameLength = static_cast<int>(kFormatNames[f].size());
-        TextOut(p, cell.left - (nameLength + 1) * cw, cell.top,
-            QString::fromStdU16String(std::u16string(kFormatNames[f])) + QLatin1Char(':'));
-    }
-    DrawHeaderValues(p, model_.GetCurrentItem(), disabled);
-}
-
-void CDumpCtrl::DrawHeaderValues(QPainter& p, int item, bool disabled)
-{
-    DumpTextBatch batch(p, GlyphCache(p));
-    const uint32_t style = model_.GetDumpStyle();
-    for (int f = 0; f < kFormatCount; ++f) {
-        const ViewRect& cell = model_.headerCells[f];
-        if (!(style & HeaderBit(f)) || cell.IsEmpty())
-            continue;
-        DrawCell(batch, p, model_.CellText(static_cast<ValueFormat>(f), item), true, false, disabled, cell.left,
-            cell.top, cell.bottom, f == FMT_ASCII);
-    }
-}
-
-void CDumpCtrl::PaintTitles(QPainter& p, bool disabled)
-{
-    const ViewRect& row = model_.titleRow;
-    FillRect(p, row.left, row.top, row.right, row.bottom,
-        Color(disabled ? DumpColor::DisabledBackground : DumpColor::Background));
-    const QColor line = Color(disabled ? DumpColor::DisabledText : DumpColor::Separator);
-    LineTo(p, row.left, row.bottom, row.right, row.bottom, line);
-
-    p.save();
-    p.setPen(Color(disabled ? DumpColor::DisabledText : DumpColor::TitleText));
-    const uint32_t style = model_.GetDumpStyle();
-    for (int f = 0; f < kFormatCount; ++f) {
-        if (!(style & ColumnBit(f)))
-            continue;
-        const ViewRect& column = model_.columns[f];
-        p.drawText(ToQRect({column.left, row.top, column.right, row.bottom}), Qt::AlignCenter | Qt::TextSingleLine,
-            QString::fromStdU16String(std::u16string(kFormatNames[f])));
-        LineTo(p, column.right, row.top, column.right, row.bottom, line);
-    }
-    p.restore();
-}
-
-void CDumpCtrl::PaintColumn(QPainter& p, int format, bool disabled)
-{
-    p.save();
-    if (disabled)
-        p.setPen(Color(DumpColor::DisabledText));
-    else
-        p.setPen(Color(format == FMT_ADDRESS ? DumpColor::AddressText : DumpColor::Text));
-    const ViewRect& column = model_.columns[format];
-    if (model_.GetDumpStyle() & DUMP_SEPARATORS) {
-        LineTo(p, column.right, column.top, column.right, column.bottom,
-            Color(disabled ? DumpColor::DisabledText : DumpColor::Separator));
-    }
-
-    const int cw = model_.charWidth;
-    const int rh = model_.rowHeight;
-    const int count = model_.ItemCount();
-    const int perRow = model_.itemsPerRow;
-    const bool charCell = format == FMT_ASCII;
-    int item = model_.topItem;
-    {
-        DumpTextBatch batch(p, GlyphCache(p));
-        for (int y = column.top + rh / 4; item < count && y <= column.bottom - rh; y += rh) {
-            if (format == FMT_ADDRESS) {
-                DrawCell(batch, p, model_.CellText(FMT_ADDRESS, item), false, false, disabled, column.left, y, 0,
-                    false);
-                item += perRow;
-                continue;
-            }
-            // The next cell starts where the previous text ends, less the
-            // framing space they share (two for characters).
-            int x = column.left;
-            for (int k = 0; k < perRow; ++k) {
-                const bool selected = model_.selStart <= item && item <= model_.selEnd;
-                const int right = DrawCell(batch, p, model_.CellText(static_cast<ValueFormat>(format), item), false,
-                    selected, disabled, x, y, 0, charCell);
-                x = right - (charCell ? 2 * cw : cw);
-                if (++item >= count)
-                    break;
-            }
-        }
-    }
-    p.restore();
-}
-
-int CDumpCtrl::DrawCell(DumpTextBatch& batch, QPainter& p, std::u16string_view text, bool header, bool selected,
-    bool disabled, int x, int y, int eraseBottom, bool charCell)
-{
-    const int cw = model_.charWidth;
-    const int rh = model_.rowHeight;
-    const int cx = batch.Width(text);
-    const int right = x + cx + (charCell ? 1 : 0);
-    if (!disabled) {
-        // A fill covers what was drawn before it, so queued texts go first.
-        if (header) {
-            batch.Flush();
-            FillRect(p, x, y, right, eraseBottom, Color(DumpColor::Background));
-        }
-        if (selected) {
-            batch.Flush();
-            const QColor fill = Color(DumpColor::Selection);
-            if (charCell)
-                FillRect(p, x + cw, y + 1, right - cw - 1, y + rh - 1, fill);
-            else
-                FillRect(p, x + cw / 2 + 1, y + 1, right - cw / 2 - 2, y + rh - 1, fill);
-        }
-    }
-    batch.Add(x, y, text); // placed by its top-left corner
-    return right;
-}
-
-DumpGlyphCache& CDumpCtrl::GlyphCache(const QPainter& p)
-{
-    if (!glyphCache_ || glyphCache_->font() != p.font())
-        glyphCache_ = std::make_unique<DumpGlyphCache>(p.font(), p);
-    return *glyphCache_;
-}
-
-void CDumpCtrl::TextOut(QPainter& p, int x, int y, const QString& text)
-{
-    // Text is placed by its top-left corner.
-    p.drawText(x, y + p.fontMetrics().ascent(), text);
 }
 
 void CDumpCtrl::PlaceScrollBar()
@@ -428,12 +277,11 @@ void CDumpCtrl::PlaceScrollBar()
         const QSignalBlocker blocker(scrollBar_);
         scrollBar_->setRange(0, range.maximum);
         scrollBar_->setValue(range.position);
-        scrollBar_->setPageStep(std::max(1, model_.itemsPerPage / model_.itemsPerRow));
+        scrollBar_->setPageStep(range.pageStep);
     }
     if (range.maximum > 0) {
-        const int w = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-        const QRect client = ClientRect();
-        const QRect geometry(QPoint(client.right() + 1 - w, client.top() + model_.contentTop), client.bottomRight());
+        const QRect geometry
+            = ToQRect(model_.geometry.ScrollBarRect(ScrollBarWidth())).translated(ClientRect().topLeft());
         if (scrollBar_->geometry() != geometry)
             scrollBar_->setGeometry(geometry);
         if (!scrollBar_->isVisible())
@@ -443,166 +291,85 @@ void CDumpCtrl::PlaceScrollBar()
     }
 }
 
-// ---------------------------------------------------------------------------
-// Updates between paints
+int CDumpCtrl::ScrollBarWidth() const { return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this); }
 
-void CDumpCtrl::QueuePartial(PartialOp op)
+void CDumpCtrl::QueuePartial(const DumpPartialPaint& paint)
 {
-    if (fullPending_)
-        return; // the full paint draws the current state anyway
-    // Many changes between two paints: one full paint is cheaper.
-    constexpr size_t kMaxPending = 64;
-    if (pending_.size() >= kMaxPending) {
-        Invalidate();
-        return;
-    }
-    if (op.kind == PartialOp::Header && !pending_.empty() && pending_.back().kind == PartialOp::Header)
-        pending_.back() = op;
-    else
-        pending_.push_back(op);
-    const QRect onWidget = op.rect.translated(ClientOrigin());
-    pendingRegion_ += onWidget;
-    update(onWidget);
-}
-
-void CDumpCtrl::PaintPartial(QPainter& painter)
-{
-    painter.translate(ClientOrigin());
-    painter.setFont(font_);
-    for (const PartialOp& op : pending_) {
-        if (op.kind == PartialOp::Frame) {
-            const QRect& r = op.rect;
-            Draw3dRect(painter, {r.left(), r.top(), r.right() + 1, r.bottom() + 1}, op.color, op.color);
-        } else {
-            // Header values use the normal text colour even when disabled.
-            painter.setPen(Color(DumpColor::Text));
-            DrawHeaderValues(painter, op.item, false);
-        }
+    switch (paints_.Add(paint)) {
+    case DumpPaintQueue::Added::Queued:
+        update(ToQRect(paint.rect).translated(ClientRect().topLeft()));
+        break;
+    case DumpPaintQueue::Added::FullPaint:
+        update();
+        break;
+    case DumpPaintQueue::Added::Dropped:
+        break;
     }
 }
 
 void CDumpCtrl::RefreshHeader(int index)
 {
-    if (index < 0) {
-        if (model_.IsEditorInHeader())
-            return;
-        index = model_.GetCurrentItem();
-    }
-    if (!(model_.GetDumpStyle() & DUMP_HDR_MASK) || model_.headerBand.IsEmpty())
-        return;
-    QueuePartial({PartialOp::Header, index, ToQRect(model_.headerBand), QColor()});
+    if (const std::optional<int> item = model_.HeaderRefreshItem(index))
+        QueuePartial({DumpPartialPaint::Kind::HeaderValues, *item, model_.geometry.headerBand});
 }
 
 void CDumpCtrl::DrawHotFrame()
 {
-    if ((model_.GetDumpStyle() & DUMP_HOT_TRACK) && !model_.hotCell.IsEmpty())
-        QueuePartial({PartialOp::Frame, 0, ToQRect(model_.hotCell), Color(DumpColor::HotFrame)});
+    const ViewRect& cell = model_.hover.hotCell;
+    if (model_.FramesCell(cell))
+        QueuePartial({DumpPartialPaint::Kind::Frame, 0, cell, DumpColor::HotFrame});
 }
 
 void CDumpCtrl::EraseFrame(const ViewRect& cell)
 {
-    if ((model_.GetDumpStyle() & DUMP_HOT_TRACK) && !cell.IsEmpty())
-        QueuePartial({PartialOp::Frame, 0, ToQRect(cell), Color(DumpColor::Background)});
+    if (model_.FramesCell(cell))
+        QueuePartial({DumpPartialPaint::Kind::Frame, 0, cell, DumpColor::Background});
 }
 
 // ---------------------------------------------------------------------------
 // Tooltip
 
-void CDumpCtrl::EnsureTooltip()
-{
-    if (tooltipCreated_)
-        return;
-    tooltipCreated_ = true;
-    tipActive_ = true;
-}
+void CDumpCtrl::UpdateTooltip() { tooltip_->Update(); }
 
-void CDumpCtrl::SetTipActive(bool active)
-{
-    tipActive_ = active;
-    if (!active && tipShown_) {
-        QToolTip::hideText();
-        tipShown_ = false;
-    }
-}
+const QString& CDumpCtrl::tooltipText() const { return tooltip_->text(); }
 
-void CDumpCtrl::ForgetTip()
-{
-    SetTipActive(false);
-    model_.ForgetTipItem();
-}
+bool CDumpCtrl::tooltipActive() const { return tooltip_->active(); }
 
-void CDumpCtrl::UpdateTooltip()
-{
-    switch (model_.UpdateTooltipState(tooltipCreated_)) {
-    case TooltipAction::None:
-        break;
-    case TooltipAction::SetText: {
-        SetTipActive(false);
-        // The text breaks its lines with "\r\n"; a tip breaks them at "\n".
-        QString text = ToQString(model_.BuildTooltipText(model_.tipItem));
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        tipText_ = text;
-        break;
-    }
-    case TooltipAction::Activate:
-        SetTipActive(true);
-        break;
-    case TooltipAction::Clear:
-        tipText_.clear();
-        SetTipActive(false);
-        break;
-    }
-}
+// ---------------------------------------------------------------------------
+// Event routing
 
 bool CDumpCtrl::event(QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::ToolTip: {
-        // Qt asks for a tip once the mouse rests; it shows only while active,
-        // with text, inside the tool's rectangle.
-        EnsureTooltip();
-        const auto* help = static_cast<QHelpEvent*>(event);
-        if (toolAdded_ && tipActive_ && !tipText_.isEmpty() && ClientRect().contains(help->pos())) {
-            QToolTip::showText(help->globalPos(), tipText_, this, ClientRect());
-            tipShown_ = true;
-        } else {
-            if (tipShown_)
-                QToolTip::hideText();
-            tipShown_ = false;
+    case QEvent::ToolTip:
+        // Qt asks for a tip once the mouse rests.
+        if (!tooltip_->Show(*static_cast<QHelpEvent*>(event), this, ClientRect()))
             event->ignore();
-        }
         return true;
-    }
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-        // A click acts on the cell under the mouse as the last move found
-        // it; a press without a move there first (a touch, a synthetic
-        // event) is handled as a move before the press.
-        const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
-        if (pos != lastMove_)
-            OnMouseMove(pos);
-        EnsureTooltip();
+    case QEvent::MouseButtonDblClick:
+        router_->BeforeButton(static_cast<QMouseEvent*>(event)->position().toPoint());
+        tooltip_->Ensure();
         // A button press hides the tip until the mouse has moved over an
         // item twice again.
         if (event->type() == QEvent::MouseButtonPress)
-            ForgetTip();
+            tooltip_->Forget();
         break;
-    }
     case QEvent::ShortcutOverride:
         // The control's own keys are not taken by shortcuts of the window.
-        if (IsPreTranslatedKey(static_cast<QKeyEvent*>(event))) {
+        if (DumpEditorController::IsEditorKey(static_cast<QKeyEvent*>(event))) {
             event->accept();
             return true;
         }
         break;
     case QEvent::KeyPress: {
-        EnsureTooltip();
+        tooltip_->Ensure();
         auto* key = static_cast<QKeyEvent*>(event);
-        if (IsPreTranslatedKey(key)) {
+        if (DumpEditorController::IsEditorKey(key)) {
             // Consumed here, so a dialog around the control never sees
             // Enter as its default button.
             key->accept();
-            PreTranslateKey(key);
+            editor_->OnEditorKey(key);
             return true;
         }
         break;
@@ -612,7 +379,7 @@ bool CDumpCtrl::event(QEvent* event)
     case QEvent::KeyRelease:
     case QEvent::Wheel:
     case QEvent::Enter:
-        EnsureTooltip();
+        tooltip_->Ensure();
         break;
     default:
         break;
@@ -625,8 +392,8 @@ bool CDumpCtrl::eventFilter(QObject* watched, QEvent* event)
     // Children (the scroll bar, the editor) share the control's tooltip
     // rules: pressing them deactivates the tip.
     if (watched != this && event->type() == QEvent::MouseButtonPress) {
-        EnsureTooltip();
-        ForgetTip();
+        tooltip_->Ensure();
+        tooltip_->Forget();
     }
     // The wheel over the scroll bar scrolls one row, as over the rows.
     if (watched == scrollBar_ && event->type() == QEvent::Wheel) {
@@ -644,216 +411,28 @@ void CDumpCtrl::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
-// ---------------------------------------------------------------------------
-// Mouse, wheel, scroll bar, keys, focus, size
-
-void CDumpCtrl::OnMouseMove(const QPoint& pos)
-{
-    lastMove_ = pos;
-    const QPoint at = pos - ClientOrigin();
-    const DumpHover hover = model_.HoverAt(at.x(), at.y());
-    EraseFrame(hover.previousHot);
-    if (hover.selectionChanged)
-        Invalidate();
-    DrawHotFrame();
-    if (hover.bandFollows)
-        RefreshHeader(-1);
-    UpdateTooltip();
-}
-
-void CDumpCtrl::OnMouseLeave()
-{
-    lastMove_ = QPoint(-1, -1);
-    EraseHotFrame();
-    model_.Unhover();
-}
-
-void CDumpCtrl::OnLButtonDown(bool extend)
-{
-    const DumpClick click = model_.LeftButtonDown(extend);
-    if (click.onValueCell)
-        CloseEditor();
-    if (click.caretMoved)
-        Invalidate();
-}
-
-void CDumpCtrl::OnLButtonUp() { model_.LeftButtonUp(); }
-
-void CDumpCtrl::OnMouseWheel(int delta) { OnVScroll(WheelScrollRequest(delta)); }
-
-void CDumpCtrl::OnScrollAction(int action) { OnVScroll(ScrollRequestForAction(action), true); }
-
-void CDumpCtrl::OnVScroll(ScrollRequest request, bool fromBar)
-{
-    if (model_.IsEditorInColumns())
-        CloseEditor();
-
-    ScrollBarState bar;
-    bar.position = scrollBar_->value();
-    bar.minimum = scrollBar_->minimum();
-    bar.maximum = scrollBar_->maximum();
-    // While the thumb is dragged the bar's value still holds the old
-    // position; the slider position is where the thumb is now.
-    bar.trackPosition = scrollBar_->sliderPosition();
-    const DumpScroll scroll = model_.ScrollBy(request, bar);
-    if (fromBar) {
-        // Inside the bar's action: the bar takes this position when the
-        // action completes.
-        scrollBar_->setSliderPosition(scroll.position);
-    } else {
-        scrollBar_->setValue(scroll.position);
-    }
-
-    if (scroll.topChanged) {
-        Invalidate();
-        // The content moved under the mouse: hot cell, band and tooltip
-        // follow it.
-        OnMouseMove(mapFromGlobal(QCursor::pos()));
-    }
-}
-
-void CDumpCtrl::OnKeyDown(DumpKey key, bool extend)
-{
-    CloseEditor();
-    if (extend && (model_.GetDumpStyle() & DUMP_DRAG_SELECT))
-        model_.ExtendSelection(model_.ExtendTarget(key));
-    else
-        model_.ApplyMove(model_.KeyTarget(key));
-    Invalidate();
-}
-
-void CDumpCtrl::SetRowWidth(int bytes)
-{
-    CloseEditor();
-    model_.SetRowWidth(bytes);
-    Invalidate();
-}
-
-int CDumpCtrl::WidthForRowWidth(int bytes) const
-{
-    const uint32_t style = model_.GetDumpStyle();
-    const int items = std::max(1, bytes / model_.UnitSize());
-    const int cw = QFontMetrics(font_).averageCharWidth();
-    const int scrollBarWidth = this->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    const int client = ClientWidthFor(items, cw, scrollBarWidth, style, model_.Digits());
-    return client > 0 ? client + width() - ClientRect().width() : 0;
-}
-
-std::optional<QString> CDumpCtrl::SelectionHexText() const
-{
-    const DumpItemRange r = model_.SelectedItems();
-    if (r.Count() > kMaxCopyItems)
-        return std::nullopt;
-    return QString::fromStdString(CopyHexText(model_.Data(), model_.GetDumpStyle(), r.first, r.last));
-}
-
-std::optional<QString> CDumpCtrl::SelectionCharText() const
-{
-    const DumpItemRange r = model_.SelectedItems();
-    if (r.Count() > kMaxCopyItems)
-        return std::nullopt;
-    return ToQString(CopyCharText(model_.Data(), model_.GetDumpStyle(), r.first, r.last, model_.NonPrintableChar()));
-}
-
-void CDumpCtrl::StartFind(std::span<const uint8_t> pattern, FindFrom from)
-{
-    findRunner_->Cancel();
-    CloseEditor();
-    const DumpFindRequest request = model_.FindRequest(from);
-    if (request.bytes.size() < kBackgroundFindBytes) {
-        const std::optional<FindHit> hit = FindBytes(request.bytes, pattern, request.start, request.forward);
-        if (hit)
-            model_.SelectFindHit(*hit, pattern.size());
-        Invalidate();
-        emit findFinished(hit, false);
-        return;
-    }
-    const size_t patternSize = pattern.size();
-    findRunner_->Start(request.bytes, std::vector<uint8_t>(pattern.begin(), pattern.end()), request.start,
-        request.forward, [this, patternSize](std::optional<FindHit> hit) {
-            CloseEditor();
-            if (hit)
-                model_.SelectFindHit(*hit, patternSize);
-            Invalidate();
-            emit findFinished(hit, false);
-        });
-}
-
-bool CDumpCtrl::CancelFind()
-{
-    if (!findRunner_->Cancel())
-        return false;
-    emit findFinished(std::nullopt, true);
-    return true;
-}
-
-bool CDumpCtrl::FindRunning() const { return findRunner_->Running(); }
-
-void CDumpCtrl::SetFindHooks(DumpFindRunner::Hooks hooks) { findRunner_->SetHooks(std::move(hooks)); }
-
 void CDumpCtrl::hideEvent(QHideEvent* event)
 {
     CancelFind();
     QWidget::hideEvent(event);
 }
 
-void CDumpCtrl::OpenGoToAddress() { OpenEditor(AREA_COL_ADDR, model_.selStart); }
-
-bool CDumpCtrl::IsPreTranslatedKey(const QKeyEvent* key)
-{
-    const bool ctrl = (key->modifiers() & Qt::ControlModifier) != 0;
-    switch (key->key()) {
-    case Qt::Key_A:
-    case Qt::Key_B:
-    case Qt::Key_D:
-    case Qt::Key_H:
-    case Qt::Key_O:
-        return ctrl;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return !ctrl;
-    default:
-        return false;
-    }
-}
-
-void CDumpCtrl::PreTranslateKey(const QKeyEvent* key)
-{
-    const bool readOnly = (model_.GetDumpStyle() & DUMP_READONLY) != 0;
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        // Enter opens the first shown value column's editor (the address
-        // column's when none is shown). While an editor is open Enter
-        // belongs to it; here it is only kept from the dialog.
-        if (editor_)
-            return;
-        model_.TargetEnterEditor();
-        OpenEditor();
-        return;
-    }
-    const int area = CtrlLetterHeaderArea(static_cast<char>(key->key()));
-    if (readOnly || !model_.IsAreaShown(area))
-        return;
-    model_.TargetHeaderEditor(area, model_.selStart);
-    RefreshHeader(model_.selStart);
-    OpenEditor();
-}
-
 void CDumpCtrl::mouseMoveEvent(QMouseEvent* event)
 {
-    OnMouseMove(event->position().toPoint());
+    router_->OnMouseMove(event->position().toPoint());
     event->accept();
 }
 
 void CDumpCtrl::leaveEvent(QEvent* event)
 {
-    OnMouseLeave();
+    router_->OnMouseLeave();
     QWidget::leaveEvent(event);
 }
 
 void CDumpCtrl::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
-        OnLButtonDown((event->modifiers() & Qt::ShiftModifier) != 0);
+        router_->OnLButtonDown((event->modifiers() & Qt::ShiftModifier) != 0);
         event->accept();
         return;
     }
@@ -868,7 +447,7 @@ void CDumpCtrl::mousePressEvent(QMouseEvent* event)
 void CDumpCtrl::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
-        OnLButtonUp();
+        router_->OnLButtonUp();
         event->accept();
         return;
     }
@@ -878,7 +457,7 @@ void CDumpCtrl::mouseReleaseEvent(QMouseEvent* event)
 void CDumpCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
-        OnLButtonDblClk();
+        editor_->OnDoubleClick();
         event->accept();
         return;
     }
@@ -894,44 +473,18 @@ void CDumpCtrl::wheelEvent(QWheelEvent* event)
         event->ignore();
         return;
     }
-    OnMouseWheel(delta);
+    router_->OnMouseWheel(delta);
     event->accept();
 }
 
 void CDumpCtrl::keyPressEvent(QKeyEvent* event)
 {
-    const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
-    DumpKey key;
-    switch (event->key()) {
-    case Qt::Key_Left:
-        key = DumpKey::Left;
-        break;
-    case Qt::Key_Right:
-        key = DumpKey::Right;
-        break;
-    case Qt::Key_Up:
-        key = DumpKey::Up;
-        break;
-    case Qt::Key_Down:
-        key = DumpKey::Down;
-        break;
-    case Qt::Key_PageUp:
-        key = DumpKey::PageUp;
-        break;
-    case Qt::Key_PageDown:
-        key = DumpKey::PageDown;
-        break;
-    case Qt::Key_Home:
-        key = ctrl ? DumpKey::CtrlHome : DumpKey::Home;
-        break;
-    case Qt::Key_End:
-        key = ctrl ? DumpKey::CtrlEnd : DumpKey::End;
-        break;
-    default:
+    const std::optional<DumpKey> key = DumpInputRouter::NavigationKey(event);
+    if (!key) {
         QWidget::keyPressEvent(event);
         return;
     }
-    OnKeyDown(key, (event->modifiers() & Qt::ShiftModifier) != 0);
+    router_->OnKeyDown(*key, (event->modifiers() & Qt::ShiftModifier) != 0);
     event->accept();
 }
 
@@ -950,151 +503,8 @@ void CDumpCtrl::focusOutEvent(QFocusEvent* event)
 
 void CDumpCtrl::resizeEvent(QResizeEvent* event)
 {
-    CloseEditor();
+    editor_->CloseEditor();
     QWidget::resizeEvent(event);
-}
-
-// ---------------------------------------------------------------------------
-// In-place editor
-
-void CDumpCtrl::OpenEditor(int area, int item)
-{
-    CloseEditor();
-    const std::optional<DumpEditorPlace> place = model_.PlaceEditor(area, item);
-    if (!place)
-        return;
-    if (IsColumnArea(model_.editorArea))
-        Invalidate();
-
-    auto* editor = new CNumEdit(this);
-    editor->setGeometry(ToQRect(place->cell).translated(ClientOrigin()));
-    editor->setFont(font_);
-    editor->SetTextColor(model_.Color(DumpColor::EditorText));
-    editor->SetBackgroundColor(model_.Color(DumpColor::EditorBackground));
-    editor->SetErrorTextColor(model_.Color(DumpColor::EditorErrorText));
-    editor->SetErrorBackgroundColor(model_.Color(DumpColor::EditorErrorBackground));
-    editor->installEventFilter(this);
-    connect(editor, &CNumEdit::Notify, this, &CDumpCtrl::OnEditorNotify, Qt::DirectConnection);
-    editor_ = editor;
-    model_.SetEditorOpen(true);
-
-    const DumpEditorSetup& setup = place->setup;
-    editor->SetValue(setup.value, setup.mode, setup.limit, setup.low, setup.high);
-    editor->show();
-    editor->setFocus(Qt::OtherFocusReason);
-    editor->selectAll();
-}
-
-void CDumpCtrl::CloseEditor() { DestroyEditor(true); }
-
-void CDumpCtrl::DestroyEditor(bool keepFocus)
-{
-    model_.SetEditorOpen(false);
-    CNumEdit* editor = std::exchange(editor_, nullptr);
-    if (!editor)
-        return;
-    disconnect(editor, nullptr, this, nullptr);
-    editor->removeEventFilter(this);
-    if (!keepFocus) {
-        delete editor;
-        return;
-    }
-    // The keyboard goes back to the control rather than to whatever comes
-    // next in the window.
-    if (QApplication::focusWidget() == editor || window()->focusWidget() == editor)
-        setFocus(Qt::OtherFocusReason);
-    // This may run inside the editor's own key handling, so the object
-    // lives until control is back in the event loop.
-    editor->hide();
-    editor->deleteLater();
-}
-
-bool CDumpCtrl::CommitEdit(uint32_t value, bool close)
-{
-    if (!editor_)
-        return false;
-    if (!editor_->numModel().InRange(editor_->GetValue()))
-        return false;
-    // A typed address moves the caret; a changed value is not written.
-    if (editor_->IsChanged() && IsAddressArea(model_.editorArea) && model_.GoToAddress(value)) {
-        CloseEditor();
-        Invalidate();
-    }
-    if (close) {
-        CloseEditor();
-        Invalidate();
-    }
-    return true;
-}
-
-void CDumpCtrl::MoveFromEditor(uint32_t value, int action)
-{
-    CommitEdit(value, true);
-    if (model_.MoveEditor(action).selectionMoved)
-        CloseEditor();
-    Invalidate();
-    OpenEditor();
-}
-
-bool CDumpCtrl::SwitchEditColumn(int action, bool fromEditor)
-{
-    const int area = model_.SwitchTarget(action, fromEditor);
-    if (area == AREA_NONE)
-        return false;
-    if (fromEditor)
-        CloseEditor();
-    model_.TargetHeaderEditor(area, fromEditor ? model_.editorItem : model_.selStart);
-    RefreshHeader(model_.editorItem);
-    OpenEditor();
-    return true;
-}
-
-void CDumpCtrl::OnEditorNotify(const NMNUMEDIT& nm)
-{
-    if (nm.idFrom != static_cast<uintptr_t>(kEditorId))
-        return;
-    switch (nm.code) {
-    case NEN_COMMIT:
-        CommitEdit(nm.value, true);
-        break;
-    case NEN_CANCEL:
-        CloseEditor();
-        break;
-    case NEN_MOVE:
-        // The address field stays where it is.
-        if (!IsAddressArea(model_.editorArea))
-            MoveFromEditor(nm.value, nm.action);
-        break;
-    case NEN_SWITCH:
-        if (!(model_.GetDumpStyle() & DUMP_READONLY))
-            SwitchEditColumn(nm.action, true);
-        break;
-    default:
-        break;
-    }
-}
-
-void CDumpCtrl::OnLButtonDblClk()
-{
-    bool closed = false;
-    if (editor_) {
-        if (model_.hotCell.IsEmpty()) {
-            editor_->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-        const int area = model_.editorArea;
-        if (!IsAddressArea(area))
-            CommitEdit(editor_->GetValue(), false);
-        CloseEditor();
-        closed = true;
-        if (IsAddressArea(area))
-            Invalidate();
-    }
-    const DumpDoubleClick click = model_.DoubleClickHovered(closed);
-    if (click.caretMoved)
-        Invalidate();
-    if (click.open)
-        OpenEditor(click.area, click.item);
 }
 
 } // namespace vm

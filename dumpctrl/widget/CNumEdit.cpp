@@ -1,6 +1,6 @@
 #include "dumpctrl/widget/CNumEdit.h"
 
-#include "dumpctrl/widget/CDumpCtrl.h"
+#include "dumpctrl/widget/DumpQtColors.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -187,8 +187,7 @@ bool CNumEdit::HandleKey(QKeyEvent* event)
     if (action < 0)
         return false;
     event->accept();
-    // Out of range, every key but Esc is swallowed.
-    if (action == NEA_CANCEL || model_.InRange(GetValue()))
+    if (model_.Sends(action, GetValue()))
         NotifyOwner(action);
     return true;
 }

@@ -33,6 +33,17 @@ void DumpFindRunner::Start(std::span<const uint8_t> data, std::vector<uint8_t> p
     });
 }
 
+void DumpFindRunner::Run(std::span<const uint8_t> data, std::span<const uint8_t> pattern, int64_t from, bool forward,
+    Done done)
+{
+    Cancel();
+    if (data.size() < kBackgroundFindBytes) {
+        done(FindBytes(data, pattern, from, forward));
+        return;
+    }
+    Start(data, std::vector<uint8_t>(pattern.begin(), pattern.end()), from, forward, std::move(done));
+}
+
 bool DumpFindRunner::Cancel()
 {
     if (!thread_.joinable())

@@ -40,6 +40,10 @@ public:
     // FindBytes does. `data` must stay valid until `done` has been called or
     // Cancel has returned; `done` is called on this object's thread.
     void Start(std::span<const uint8_t> data, std::vector<uint8_t> pattern, int64_t from, bool forward, Done done);
+    // Gives up a running search, then looks for `pattern` in `data`: at once
+    // (calling `done` before returning) for less data than
+    // kBackgroundFindBytes, else on the worker as Start does.
+    void Run(std::span<const uint8_t> data, std::span<const uint8_t> pattern, int64_t from, bool forward, Done done);
     // Gives up the running search and waits for its thread (one piece of the
     // data at most); its `done` is never called. False when none was running.
     bool Cancel();

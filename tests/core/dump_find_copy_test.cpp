@@ -289,22 +289,22 @@ TEST(DumpFind, MatchesAreSelectedAndScrolledIntoView)
     }
     DumpModel m;
     m.SetData(data.data(), 1000);
-    m.itemsPerRow = 16;
-    m.itemsPerPage = 160;
+    m.geometry.itemsPerRow = 16;
+    m.geometry.itemsPerPage = 160;
 
     EXPECT_EQ(m.Find(pattern, FindFrom::Caret)->offset, 100);
-    EXPECT_EQ(m.selStart, 100);
-    EXPECT_EQ(m.selEnd, 101);
-    EXPECT_EQ(m.topItem, 0);
+    EXPECT_EQ(m.selection.start, 100);
+    EXPECT_EQ(m.selection.end, 101);
+    EXPECT_EQ(m.view.topItem, 0);
     // Searching again from the caret stays; the next match is after it.
     EXPECT_EQ(m.Find(pattern, FindFrom::Caret)->offset, 100);
     EXPECT_EQ(m.Find(pattern, FindFrom::Next)->offset, 501);
-    EXPECT_EQ(m.topItem, 496 + 16 - 160);
+    EXPECT_EQ(m.view.topItem, 496 + 16 - 160);
     EXPECT_EQ(m.Find(pattern, FindFrom::Next)->offset, 900);
     const std::optional<FindHit> wrapped = m.Find(pattern, FindFrom::Next);
     EXPECT_EQ(wrapped->offset, 100);
     EXPECT_TRUE(wrapped->wrapped);
-    EXPECT_EQ(m.topItem, 96);
+    EXPECT_EQ(m.view.topItem, 96);
     EXPECT_EQ(m.Find(pattern, FindFrom::Previous)->offset, 900);
     EXPECT_EQ(m.Find(pattern, FindFrom::Previous)->offset, 501);
 
@@ -317,14 +317,14 @@ TEST(DumpFind, MatchesAreSelectedAndScrolledIntoView)
     // 16-bit items: a match at an odd byte selects the two items it touches,
     // and Next goes on after it, not back to it.
     m.SetDumpStyle(m.GetDumpStyle() | DUMP_WORDS);
-    m.itemsPerRow = 8;
+    m.geometry.itemsPerRow = 8;
     EXPECT_EQ(m.Find(pattern, FindFrom::Caret)->offset, 100);
     EXPECT_EQ(m.Find(pattern, FindFrom::Next)->offset, 501);
-    EXPECT_EQ(m.selStart, 250);
-    EXPECT_EQ(m.selEnd, 251);
+    EXPECT_EQ(m.selection.start, 250);
+    EXPECT_EQ(m.selection.end, 251);
     EXPECT_EQ(m.Find(pattern, FindFrom::Next)->offset, 900);
     EXPECT_FALSE(m.Find(Bytes({7}), FindFrom::Next));
-    EXPECT_EQ(m.selStart, 450); // a failed search leaves the selection
+    EXPECT_EQ(m.selection.start, 450); // a failed search leaves the selection
 }
 
 TEST(DumpCopy, HexAndCharacterTexts)
@@ -351,8 +351,8 @@ TEST(DumpSelection, ShiftExtendsFromTheAnchor)
     DumpModel m;
     m.SetData(data.data(), 100);
     m.SetDumpStyle(m.GetDumpStyle() | DUMP_DRAG_SELECT);
-    m.itemsPerRow = 16;
-    m.itemsPerPage = 32;
+    m.geometry.itemsPerRow = 16;
+    m.geometry.itemsPerPage = 32;
     m.ApplyMove(20);
 
     struct Step {
@@ -367,16 +367,16 @@ TEST(DumpSelection, ShiftExtendsFromTheAnchor)
     };
     for (const Step& s : steps) {
         m.ExtendSelection(m.ExtendTarget(s.key));
-        EXPECT_EQ(m.selStart, s.start) << int(s.key);
-        EXPECT_EQ(m.selEnd, s.end) << int(s.key);
-        EXPECT_EQ(m.selAnchor, 20);
+        EXPECT_EQ(m.selection.start, s.start) << int(s.key);
+        EXPECT_EQ(m.selection.end, s.end) << int(s.key);
+        EXPECT_EQ(m.selection.anchor, 20);
     }
     EXPECT_EQ(m.SelectedItems().Count(), 21);
     // A plain move collapses the range at its target.
     m.ApplyMove(m.KeyTarget(DumpKey::Right));
-    EXPECT_EQ(m.selStart, 1);
-    EXPECT_EQ(m.selEnd, 1);
-    EXPECT_EQ(m.selAnchor, 1);
+    EXPECT_EQ(m.selection.start, 1);
+    EXPECT_EQ(m.selection.end, 1);
+    EXPECT_EQ(m.selection.anchor, 1);
 }
 
 } // namespace

@@ -38,31 +38,31 @@ TEST(DumpModel, SetDataCountsItemsAndResetsTheCaret)
 {
     const std::vector<uint8_t> bytes(0x1235, 0xAB);
     DumpModel m;
-    m.topItem = 32;
-    m.selStart = m.selEnd = m.selAnchor = 7;
+    m.view.topItem = 32;
+    m.selection.start = m.selection.end = m.selection.anchor = 7;
     m.SetData(bytes.data(), 0x1235);
     EXPECT_EQ(m.ItemCount(), 0x1235);
-    EXPECT_EQ(m.topItem, 0);
-    EXPECT_EQ(m.selStart, 0);
-    EXPECT_EQ(m.selAnchor, 0);
+    EXPECT_EQ(m.view.topItem, 0);
+    EXPECT_EQ(m.selection.start, 0);
+    EXPECT_EQ(m.selection.anchor, 0);
 
     // Words: an odd last byte belongs to no item.
     m.SetDumpStyle(m.GetDumpStyle() | DUMP_WORDS);
     EXPECT_EQ(m.ItemCount(), 0x91A);
 
     // Length 0: no items, 12 address digits, the selection is left alone.
-    m.selStart = m.selEnd = 5;
-    m.topItem = 16;
+    m.selection.start = m.selection.end = 5;
+    m.view.topItem = 16;
     m.SetData(bytes.data(), 0);
     EXPECT_EQ(m.ItemCount(), 0);
     EXPECT_EQ(m.Digits()[FMT_ADDRESS], 12);
-    EXPECT_EQ(m.topItem, 0);
-    EXPECT_EQ(m.selStart, 5);
+    EXPECT_EQ(m.view.topItem, 0);
+    EXPECT_EQ(m.selection.start, 5);
     // The header band would read item 0: it shows 0 without touching the
     // (empty) buffer.
     EXPECT_EQ(m.ReadValue(m.GetCurrentItem()), 0u);
     m.ResetSelectionBeyondEnd();
-    EXPECT_EQ(m.selStart, 0);
+    EXPECT_EQ(m.selection.start, 0);
 
     // A negative length is no data; a null pointer reads as zeros.
     m.SetData(bytes.data(), -5);
@@ -81,12 +81,12 @@ TEST(DumpModel, GrowingDataKeepsThePlaceAndTheAddressWidth)
     m.ExtendData(bytes.data(), 0x1000, 0x130000);
     EXPECT_EQ(m.ItemCount(), 0x1000);
     EXPECT_EQ(m.Digits()[FMT_ADDRESS], 6); // for 0x130000 bytes, not for 0x1000 (4)
-    m.topItem = 0x200;
-    m.selStart = m.selEnd = m.selAnchor = 0x234;
+    m.view.topItem = 0x200;
+    m.selection.start = m.selection.end = m.selection.anchor = 0x234;
     m.ExtendData(bytes.data(), 0x120000, 0x130000);
     EXPECT_EQ(m.ItemCount(), 0x120000);
-    EXPECT_EQ(m.topItem, 0x200);
-    EXPECT_EQ(m.selStart, 0x234);
+    EXPECT_EQ(m.view.topItem, 0x200);
+    EXPECT_EQ(m.selection.start, 0x234);
     EXPECT_EQ(m.Digits()[FMT_ADDRESS], 6);
     // A style change keeps the width meant for the whole content.
     m.SetDumpStyle(m.GetDumpStyle() | DUMP_WORDS);
@@ -98,7 +98,7 @@ TEST(DumpModel, GrowingDataKeepsThePlaceAndTheAddressWidth)
     // New data starts over: its own width, at the top.
     m.SetData(bytes.data(), 0x100);
     EXPECT_EQ(m.Digits()[FMT_ADDRESS], 4);
-    EXPECT_EQ(m.topItem, 0);
+    EXPECT_EQ(m.view.topItem, 0);
 }
 
 TEST(DumpModel, StyleChangeScrollsBackAndMovesTheCaret)
@@ -106,14 +106,14 @@ TEST(DumpModel, StyleChangeScrollsBackAndMovesTheCaret)
     const std::vector<uint8_t> bytes(1000);
     DumpModel m;
     m.SetData(bytes.data(), 1000);
-    m.itemsPerRow = 16;
-    m.topItem = 320;
-    m.selStart = m.selEnd = m.selAnchor = 400;
+    m.geometry.itemsPerRow = 16;
+    m.view.topItem = 320;
+    m.selection.start = m.selection.end = m.selection.anchor = 400;
     m.SetDumpStyle(m.GetDumpStyle() ^ DUMP_COL_DEC);
-    EXPECT_EQ(m.topItem, 0);
-    EXPECT_EQ(m.selStart, 0);
-    EXPECT_EQ(m.selEnd, 0);
-    EXPECT_EQ(m.selAnchor, 0);
+    EXPECT_EQ(m.view.topItem, 0);
+    EXPECT_EQ(m.selection.start, 0);
+    EXPECT_EQ(m.selection.end, 0);
+    EXPECT_EQ(m.selection.anchor, 0);
 }
 
 TEST(DumpModel, CurrentItemFollowsHoverEditorAndCaret)
@@ -138,13 +138,13 @@ TEST(DumpModel, CurrentItemFollowsHoverEditorAndCaret)
     };
     for (const Case& c : cases) {
         DumpModel m;
-        m.selStart = 3;
-        m.hoverItem = 9;
-        m.editorItem = 5;
-        m.hotCell = c.hot ? ViewRect {1, 1, 5, 5} : ViewRect {};
-        m.hoverArea = c.hoverArea;
-        m.editorOpen = c.editorOpen;
-        m.editorArea = c.editorArea;
+        m.selection.start = 3;
+        m.hover.item = 9;
+        m.editor.item = 5;
+        m.hover.hotCell = c.hot ? ViewRect {1, 1, 5, 5} : ViewRect {};
+        m.hover.area = c.hoverArea;
+        m.editor.open = c.editorOpen;
+        m.editor.area = c.editorArea;
         EXPECT_EQ(m.GetCurrentItem(), c.expected) << c.hot << " " << c.hoverArea << " " << c.editorArea;
     }
 }
@@ -163,7 +163,7 @@ protected:
         m.SetDumpStyle(kDefaultDumpStyle | DUMP_COL_DEC);
         m.Layout({0, 0, 258, 258}, 7, 13, 17);
         m.UpdateScrollRange();
-        m.selStart = m.selEnd = m.selAnchor = 2;
+        m.selection.start = m.selection.end = m.selection.anchor = 2;
     }
 
     static ViewRect Center(const ViewRect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2, 0, 0}; }
@@ -174,13 +174,13 @@ protected:
 
 TEST_F(DumpLaidOut, GeometryOfThePaint)
 {
-    EXPECT_EQ(m.itemsPerRow, 3);
-    EXPECT_EQ(m.headerBand.bottom, 28);
-    EXPECT_EQ(m.contentTop, 28);
-    EXPECT_EQ(m.itemsPerPage, 3 * 17);
-    EXPECT_EQ(m.columns[FMT_DEC], ViewRect({112, 28, 203, 258}));
-    EXPECT_EQ(m.columns[FMT_HEX].top, 28);
-    EXPECT_EQ(m.dataArea, ViewRect({0, 28, 258, 258}));
+    EXPECT_EQ(m.geometry.itemsPerRow, 3);
+    EXPECT_EQ(m.geometry.headerBand.bottom, 28);
+    EXPECT_EQ(m.geometry.contentTop, 28);
+    EXPECT_EQ(m.geometry.itemsPerPage, 3 * 17);
+    EXPECT_EQ(m.geometry.columns[FMT_DEC], ViewRect({112, 28, 203, 258}));
+    EXPECT_EQ(m.geometry.columns[FMT_HEX].top, 28);
+    EXPECT_EQ(m.geometry.dataArea, ViewRect({0, 28, 258, 258}));
 }
 
 TEST_F(DumpLaidOut, EveryCellHitsBack)
@@ -217,14 +217,14 @@ TEST_F(DumpLaidOut, MissesAndTheHeaderBand)
         int x, y;
         int area, item;
     };
-    const int hexRight = m.columns[FMT_HEX].right;
+    const int hexRight = m.geometry.columns[FMT_HEX].right;
     const Miss misses[] = {
-        {hexRight - 1, 50, AREA_NONE, -1},                          // the spare half character at the column's end
-        {m.columns[FMT_HEX].left + 1, 50, AREA_NONE, -1},           // the one before the first cell
-        {m.columns[FMT_HEX].left + 30, 28 + 1, AREA_NONE, -1},      // the quarter row above the first row
-        {42 + 3 + 2 * 21 + 10, 28 + 3 + 13 * 6 + 5, AREA_NONE, -1}, // item 20: no such item
-        {250, 100, AREA_NONE, -1},                                  // right of every column
-        {2, 2, AREA_NONE, -1},                                      // band, outside every cell
+        {hexRight - 1, 50, AREA_NONE, -1},                              // the spare half character at the column's end
+        {m.geometry.columns[FMT_HEX].left + 1, 50, AREA_NONE, -1},      // the one before the first cell
+        {m.geometry.columns[FMT_HEX].left + 30, 28 + 1, AREA_NONE, -1}, // the quarter row above the first row
+        {42 + 3 + 2 * 21 + 10, 28 + 3 + 13 * 6 + 5, AREA_NONE, -1},     // item 20: no such item
+        {250, 100, AREA_NONE, -1},                                      // right of every column
+        {2, 2, AREA_NONE, -1},                                          // band, outside every cell
     };
     for (const Miss& miss : misses) {
         const DumpHit hit = m.HitTest(miss.x, miss.y);
@@ -235,16 +235,16 @@ TEST_F(DumpLaidOut, MissesAndTheHeaderBand)
     EXPECT_EQ(m.HitTest(42 + 3 + 21 + 10, 28 + 3 + 13 * 6 + 5).item, 19);
 
     // A header cell answers with its area and the current item.
-    const ViewRect hex = Center(m.headerCells[FMT_HEX]);
+    const ViewRect hex = Center(m.geometry.headerCells[FMT_HEX]);
     EXPECT_EQ(m.HitTest(hex.left, hex.top).area, AREA_HDR_HEX);
     EXPECT_EQ(m.HitTest(hex.left, hex.top).item, 2);
-    EXPECT_EQ(m.GetCellRect(2, AREA_HDR_HEX), m.headerCells[FMT_HEX]);
+    EXPECT_EQ(m.GetCellRect(2, AREA_HDR_HEX), m.geometry.headerCells[FMT_HEX]);
     EXPECT_TRUE(m.GetCellRect(2, AREA_NONE).IsEmpty());
 
     // Without any column the data area answers with the current item.
     m.SetDumpStyle(DUMP_HDR_HEX);
     m.Layout({0, 0, 258, 258}, 7, 13, 17);
-    m.selStart = 2;
+    m.selection.start = 2;
     EXPECT_EQ(m.HitTest(100, 100).area, AREA_NONE);
     EXPECT_EQ(m.HitTest(100, 100).item, 2);
 }
@@ -252,10 +252,10 @@ TEST_F(DumpLaidOut, MissesAndTheHeaderBand)
 TEST_F(DumpLaidOut, TooNarrowForAnyCell)
 {
     m.Layout({0, 0, 60, 258}, 7, 13, 17);
-    EXPECT_EQ(m.itemsPerRow, 0);
-    EXPECT_EQ(m.itemsPerPage, 0);
+    EXPECT_EQ(m.geometry.itemsPerRow, 0);
+    EXPECT_EQ(m.geometry.itemsPerPage, 0);
     const ScrollRange r = m.UpdateScrollRange();
-    EXPECT_EQ(m.itemsPerRow, 1); // safe for navigation until the next paint
+    EXPECT_EQ(m.geometry.itemsPerRow, 1); // safe for navigation until the next paint
     EXPECT_EQ(r.maximum, 0);
 }
 
@@ -265,9 +265,9 @@ TEST_F(DumpLaidOut, HoverSetsTheHotCellAndDragsTheSelection)
 
     ViewRect p = at(7, AREA_COL_DEC);
     DumpHover hover = m.HoverAt(p.left, p.top);
-    EXPECT_EQ(m.hoverArea, AREA_COL_DEC);
-    EXPECT_EQ(m.hoverItem, 7);
-    EXPECT_EQ(m.hotCell, m.GetCellRect(7, AREA_COL_DEC));
+    EXPECT_EQ(m.hover.area, AREA_COL_DEC);
+    EXPECT_EQ(m.hover.item, 7);
+    EXPECT_EQ(m.hover.hotCell, m.GetCellRect(7, AREA_COL_DEC));
     EXPECT_TRUE(hover.previousHot.IsEmpty());
     EXPECT_TRUE(hover.bandFollows);
     EXPECT_FALSE(hover.selectionChanged);
@@ -275,15 +275,15 @@ TEST_F(DumpLaidOut, HoverSetsTheHotCellAndDragsTheSelection)
 
     // Over the band: the previous cell's frame goes, the band stays as it is
     // and describes the caret.
-    p = Center(m.headerCells[FMT_HEX]);
+    p = Center(m.geometry.headerCells[FMT_HEX]);
     hover = m.HoverAt(p.left, p.top);
     EXPECT_EQ(hover.previousHot, m.GetCellRect(7, AREA_COL_DEC));
-    EXPECT_EQ(m.hoverArea, AREA_HDR_HEX);
-    EXPECT_EQ(m.hoverItem, 2);
+    EXPECT_EQ(m.hover.area, AREA_HDR_HEX);
+    EXPECT_EQ(m.hover.item, 2);
     EXPECT_FALSE(hover.bandFollows);
     m.Unhover();
-    EXPECT_TRUE(m.hotCell.IsEmpty());
-    EXPECT_EQ(m.hoverArea, AREA_HDR_HEX);
+    EXPECT_TRUE(m.hover.hotCell.IsEmpty());
+    EXPECT_EQ(m.hover.area, AREA_HDR_HEX);
 
     // Without DUMP_DRAG_SELECT a press and a move select nothing more than
     // the pressed item; with it the selection runs from the anchor.
@@ -299,9 +299,9 @@ TEST_F(DumpLaidOut, HoverSetsTheHotCellAndDragsTheSelection)
         p = at(4, AREA_COL_ASCII);
         hover = m.HoverAt(p.left, p.top);
         EXPECT_EQ(hover.selectionChanged, drag);
-        EXPECT_EQ(m.selStart, drag ? 4 : 11);
-        EXPECT_EQ(m.selEnd, 11);
-        EXPECT_EQ(m.selAnchor, 11);
+        EXPECT_EQ(m.selection.start, drag ? 4 : 11);
+        EXPECT_EQ(m.selection.end, 11);
+        EXPECT_EQ(m.selection.anchor, 11);
         // The address column and the gaps do not extend it.
         p = at(0, AREA_COL_ADDR);
         EXPECT_FALSE(m.HoverAt(p.left, p.top).selectionChanged);
@@ -309,7 +309,7 @@ TEST_F(DumpLaidOut, HoverSetsTheHotCellAndDragsTheSelection)
         EXPECT_FALSE(m.IsDragging());
         p = at(16, AREA_COL_HEX);
         EXPECT_FALSE(m.HoverAt(p.left, p.top).selectionChanged);
-        EXPECT_EQ(m.selStart, drag ? 4 : 11);
+        EXPECT_EQ(m.selection.start, drag ? 4 : 11);
     }
 }
 
@@ -324,16 +324,16 @@ TEST_F(DumpLaidOut, ClicksMoveTheCaretOnlyOnValueCells)
         {"hex cell", Center(m.GetCellRect(13, AREA_COL_HEX)), true},
         {"character cell", Center(m.GetCellRect(13, AREA_COL_ASCII)), true},
         {"address", Center(m.GetCellRect(12, AREA_COL_ADDR)), false},
-        {"header cell", Center(m.headerCells[FMT_DEC]), false},
-        {"gap before the first cell", {m.columns[FMT_HEX].left + 1, 50}, false},
+        {"header cell", Center(m.geometry.headerCells[FMT_DEC]), false},
+        {"gap before the first cell", {m.geometry.columns[FMT_HEX].left + 1, 50}, false},
     };
     for (const Case& c : cases) {
-        m.selStart = m.selEnd = m.selAnchor = 2;
+        m.selection.start = m.selection.end = m.selection.anchor = 2;
         m.HoverAt(c.at.left, c.at.top);
         const DumpClick click = m.LeftButtonDown();
         EXPECT_EQ(click.onValueCell, c.onValueCell) << c.what;
-        EXPECT_EQ(m.selStart, c.onValueCell ? 13 : 2) << c.what;
-        EXPECT_EQ(m.selAnchor, c.onValueCell ? 13 : 2) << c.what;
+        EXPECT_EQ(m.selection.start, c.onValueCell ? 13 : 2) << c.what;
+        EXPECT_EQ(m.selection.anchor, c.onValueCell ? 13 : 2) << c.what;
     }
 }
 
@@ -349,7 +349,7 @@ TEST_F(DumpLaidOut, DoubleClickOpensByArea)
     };
     const ViewRect hex13 = Center(m.GetCellRect(13, AREA_COL_HEX));
     const ViewRect addr12 = Center(m.GetCellRect(12, AREA_COL_ADDR));
-    const ViewRect bandHex = Center(m.headerCells[FMT_HEX]);
+    const ViewRect bandHex = Center(m.geometry.headerCells[FMT_HEX]);
     // The caret starts on item 2.
     const Case cases[] = {
         {"value cell", 0, hex13, false, true, AREA_COL_HEX, 13, 13},
@@ -363,13 +363,13 @@ TEST_F(DumpLaidOut, DoubleClickOpensByArea)
     for (const Case& c : cases) {
         m.SetDumpStyle(kDefaultDumpStyle | DUMP_COL_DEC | c.extraStyle);
         m.Layout({0, 0, 258, 258}, 7, 13, 17);
-        m.selStart = m.selEnd = m.selAnchor = 2;
+        m.selection.start = m.selection.end = m.selection.anchor = 2;
         m.HoverAt(c.at.left, c.at.top);
         const DumpDoubleClick click = m.DoubleClickHovered(c.editorClosed);
         EXPECT_EQ(click.open, c.open) << c.what;
         EXPECT_EQ(click.area, c.area) << c.what;
         EXPECT_EQ(click.item, c.item) << c.what;
-        EXPECT_EQ(m.selStart, c.caret) << c.what;
+        EXPECT_EQ(m.selection.start, c.caret) << c.what;
         EXPECT_EQ(click.caretMoved, c.caret != 2) << c.what;
     }
 }
@@ -402,16 +402,16 @@ TEST(DumpModel, ScrollRequestsMoveTheBarAndTheRows)
     for (const Case& c : cases) {
         DumpModel m;
         m.SetData(bytes.data(), 1000);
-        m.itemsPerRow = 16;
-        m.itemsPerPage = 160;
-        m.topItem = c.position * 16;
-        m.selStart = m.selEnd = m.selAnchor = 21;
+        m.geometry.itemsPerRow = 16;
+        m.geometry.itemsPerPage = 160;
+        m.view.topItem = c.position * 16;
+        m.selection.start = m.selection.end = m.selection.anchor = 21;
         const DumpScroll scroll = m.ScrollBy(c.request, {c.position, 0, 53, c.track});
         const int code = static_cast<int>(c.request);
         EXPECT_EQ(scroll.position, c.positionAfter) << code << " from " << c.position;
-        EXPECT_EQ(m.topItem, 16 * c.positionAfter) << code;
+        EXPECT_EQ(m.view.topItem, 16 * c.positionAfter) << code;
         EXPECT_EQ(scroll.topChanged, c.positionAfter != c.position) << code;
-        EXPECT_EQ(m.selStart, 21); // scrolling leaves the caret alone
+        EXPECT_EQ(m.selection.start, 21); // scrolling leaves the caret alone
     }
     EXPECT_EQ(WheelScrollRequest(-1), ScrollRequest::LineForward);
     EXPECT_EQ(WheelScrollRequest(-960), ScrollRequest::LineForward);
@@ -450,34 +450,34 @@ TEST_F(DumpLaidOut, EditorPlacesAndMoves)
     // a page of one row shows the scrolling.
     m.SetDumpStyle(kDefaultDumpStyle | DUMP_COL_DEC);
     m.Layout({0, 0, 258, 28 + 3 + 13}, 7, 13, 17);
-    ASSERT_EQ(m.itemsPerPage, 3);
+    ASSERT_EQ(m.geometry.itemsPerPage, 3);
     m.TargetHeaderEditor(AREA_COL_DEC, 17);
     const std::optional<DumpEditorPlace> dec = m.PlaceEditor(-1, -1);
     ASSERT_TRUE(dec);
-    EXPECT_EQ(m.topItem, 15);
+    EXPECT_EQ(m.view.topItem, 15);
     EXPECT_EQ(dec->cell, m.GetCellRect(17, AREA_COL_DEC));
     EXPECT_EQ(dec->setup.mode, NUMEDIT_DEC);
     EXPECT_EQ(dec->setup.value, 0x41u + 17);
 
     // Enter edits the first shown value column on the caret.
-    m.selStart = m.selEnd = m.selAnchor = 4;
+    m.selection.start = m.selection.end = m.selection.anchor = 4;
     m.TargetEnterEditor();
-    EXPECT_EQ(m.editorArea, AREA_COL_HEX);
-    EXPECT_EQ(m.editorItem, 4);
+    EXPECT_EQ(m.editor.area, AREA_COL_HEX);
+    EXPECT_EQ(m.editor.item, 4);
 
     // A move action moves the caret and takes the editor along.
     m.SetEditorOpen(true);
     EXPECT_TRUE(m.IsEditorInColumns());
     DumpMove move = m.MoveEditor(NEA_DOWN);
     EXPECT_TRUE(move.selectionMoved);
-    EXPECT_EQ(m.selStart, 7);
-    EXPECT_EQ(m.editorItem, 7);
-    EXPECT_EQ(m.editorArea, AREA_COL_HEX);
+    EXPECT_EQ(m.selection.start, 7);
+    EXPECT_EQ(m.editor.item, 7);
+    EXPECT_EQ(m.editor.area, AREA_COL_HEX);
     move = m.MoveEditor(NEA_NEXT_COLUMN);
-    EXPECT_EQ(m.editorArea, AREA_COL_DEC);
-    EXPECT_EQ(m.editorItem, 7);
+    EXPECT_EQ(m.editor.area, AREA_COL_DEC);
+    EXPECT_EQ(m.editor.item, 7);
     move = m.MoveEditor(NEA_NEXT);
-    EXPECT_EQ(m.editorItem, 8);
+    EXPECT_EQ(m.editor.item, 8);
 
     // Radix switches: to a shown header cell that is not already edited.
     EXPECT_EQ(m.SwitchTarget(NEA_TO_BIN, true), AREA_HDR_BIN);
@@ -490,9 +490,9 @@ TEST_F(DumpLaidOut, EditorPlacesAndMoves)
 
     // A typed address moves the caret only when the item exists.
     EXPECT_TRUE(m.GoToAddress(19));
-    EXPECT_EQ(m.selStart, 19);
+    EXPECT_EQ(m.selection.start, 19);
     EXPECT_FALSE(m.GoToAddress(20));
-    EXPECT_EQ(m.selStart, 19);
+    EXPECT_EQ(m.selection.start, 19);
 }
 
 TEST(DumpModel, NavigationTargetsAndScrolling)
@@ -524,15 +524,15 @@ TEST(DumpModel, NavigationTargetsAndScrolling)
         const std::vector<uint8_t> bytes(static_cast<size_t>(c.count));
         DumpModel m;
         m.SetData(bytes.data(), c.count);
-        m.itemsPerRow = 16;
-        m.itemsPerPage = c.count > 200 ? 160 : 32;
-        m.topItem = c.top;
-        m.selStart = m.selEnd = m.selAnchor = c.caret;
+        m.geometry.itemsPerRow = 16;
+        m.geometry.itemsPerPage = c.count > 200 ? 160 : 32;
+        m.view.topItem = c.top;
+        m.selection.start = m.selection.end = m.selection.anchor = c.caret;
         const DumpMove move = m.ApplyMove(m.KeyTarget(c.key));
-        EXPECT_EQ(m.selStart, c.caretAfter) << c.what;
-        EXPECT_EQ(m.selEnd, c.caretAfter) << c.what;
-        EXPECT_EQ(m.selAnchor, c.caretAfter) << c.what;
-        EXPECT_EQ(m.topItem, c.topAfter) << c.what;
+        EXPECT_EQ(m.selection.start, c.caretAfter) << c.what;
+        EXPECT_EQ(m.selection.end, c.caretAfter) << c.what;
+        EXPECT_EQ(m.selection.anchor, c.caretAfter) << c.what;
+        EXPECT_EQ(m.view.topItem, c.topAfter) << c.what;
         EXPECT_EQ(move.selectionMoved, c.caretAfter != c.caret || (c.key == DumpKey::CtrlHome && c.count > 0))
             << c.what;
         EXPECT_EQ(move.topChanged, c.topAfter != c.top) << c.what;
@@ -571,17 +571,17 @@ TEST(DumpModel, EnsureVisibleWithoutAVisibleRow)
     const std::vector<uint8_t> bytes(100);
     DumpModel m;
     m.SetData(bytes.data(), 100);
-    EXPECT_EQ(m.itemsPerRow, 1);
-    EXPECT_EQ(m.itemsPerPage, 0);
+    EXPECT_EQ(m.geometry.itemsPerRow, 1);
+    EXPECT_EQ(m.geometry.itemsPerPage, 0);
     m.ApplyMove(m.KeyTarget(DumpKey::Right));
-    EXPECT_EQ(m.selStart, 1);
-    EXPECT_EQ(m.topItem, 1);
+    EXPECT_EQ(m.selection.start, 1);
+    EXPECT_EQ(m.view.topItem, 1);
     EXPECT_FALSE(m.EnsureVisible(1));
     m.ApplyMove(m.KeyTarget(DumpKey::CtrlEnd));
-    EXPECT_EQ(m.topItem, 99);
-    m.itemsPerRow = 16;
+    EXPECT_EQ(m.view.topItem, 99);
+    m.geometry.itemsPerRow = 16;
     EXPECT_TRUE(m.EnsureVisible(40));
-    EXPECT_EQ(m.topItem, 32);
+    EXPECT_EQ(m.view.topItem, 32);
 }
 
 TEST(DumpModel, EditorSetupPerArea)
@@ -664,10 +664,10 @@ TEST(DumpModel, EditorMovesAndSwitches)
         DumpModel m;
         m.SetData(bytes.data(), 100);
         m.SetDumpStyle(DUMP_COL_ADDR | DUMP_COL_HEX | DUMP_COL_ASCII);
-        m.itemsPerRow = 16;
-        m.itemsPerPage = 32;
-        m.selStart = m.selEnd = m.selAnchor = c.caret;
-        m.editorArea = AREA_COL_HEX;
+        m.geometry.itemsPerRow = 16;
+        m.geometry.itemsPerPage = 32;
+        m.selection.start = m.selection.end = m.selection.anchor = c.caret;
+        m.editor.area = AREA_COL_HEX;
         const DumpEditorMove move = m.EditorMoveTarget(c.action);
         EXPECT_EQ(move.target, c.target) << c.action;
         EXPECT_EQ(move.area, c.area) << c.action;
@@ -686,6 +686,65 @@ TEST(DumpModel, EditorMovesAndSwitches)
     EXPECT_EQ(CtrlLetterHeaderArea('H'), AREA_HDR_HEX);
     EXPECT_EQ(CtrlLetterHeaderArea('O'), AREA_HDR_OCT);
     EXPECT_EQ(CtrlLetterHeaderArea('X'), AREA_NONE);
+}
+
+TEST(DumpModel, EditorNotificationsByFieldAndStyle)
+{
+    struct Case {
+        uint32_t style;
+        int area;
+        uint32_t code;
+        DumpEditorNotice notice;
+    };
+    const uint32_t readOnly = kDefaultDumpStyle | DUMP_READONLY;
+    const Case cases[] = {
+        {kDefaultDumpStyle, AREA_COL_HEX, NEN_COMMIT, DumpEditorNotice::Commit},
+        {kDefaultDumpStyle, AREA_COL_HEX, NEN_CANCEL, DumpEditorNotice::Cancel},
+        {kDefaultDumpStyle, AREA_COL_HEX, NEN_MOVE, DumpEditorNotice::Move},
+        {kDefaultDumpStyle, AREA_HDR_DEC, NEN_MOVE, DumpEditorNotice::Move},
+        {kDefaultDumpStyle, AREA_COL_HEX, NEN_SWITCH, DumpEditorNotice::Switch},
+        // The address fields stay where they are; read-only switches nothing.
+        {kDefaultDumpStyle, AREA_COL_ADDR, NEN_MOVE, DumpEditorNotice::Ignore},
+        {kDefaultDumpStyle, AREA_HDR_ADDR, NEN_MOVE, DumpEditorNotice::Ignore},
+        {readOnly, AREA_COL_ADDR, NEN_SWITCH, DumpEditorNotice::Ignore},
+        {readOnly, AREA_COL_ADDR, NEN_COMMIT, DumpEditorNotice::Commit},
+        {kDefaultDumpStyle, AREA_COL_HEX, NEN_CANCEL - 1, DumpEditorNotice::Ignore},
+    };
+    for (const Case& c : cases) {
+        DumpModel m;
+        m.SetDumpStyle(c.style);
+        m.editor.area = c.area;
+        EXPECT_EQ(m.EditorNotice(c.code), c.notice) << c.area << " " << c.code;
+    }
+
+    // Applying: only a changed address that exists moves the caret.
+    const std::vector<uint8_t> bytes(0x40);
+    DumpModel m;
+    m.SetData(bytes.data(), 0x40);
+    m.editor.area = AREA_COL_ADDR;
+    EXPECT_FALSE(m.CommitEditor(0x30, false));
+    EXPECT_FALSE(m.CommitEditor(0x40, true));
+    EXPECT_EQ(m.selection.start, 0);
+    EXPECT_TRUE(m.CommitEditor(0x30, true));
+    EXPECT_EQ(m.selection.start, 0x30);
+    m.editor.area = AREA_COL_HEX;
+    EXPECT_FALSE(m.CommitEditor(0x10, true));
+    EXPECT_EQ(m.selection.start, 0x30);
+
+    // A double click while the editor is open: over no cell it keeps the
+    // keyboard; over a cell a value field is applied before it closes, the
+    // address field closes with a repaint.
+    m.hover.hotCell = {};
+    EXPECT_TRUE(m.EditorDoubleClick().keepEditor);
+    m.hover.hotCell = {1, 1, 5, 5};
+    DumpEditorDoubleClick click = m.EditorDoubleClick();
+    EXPECT_FALSE(click.keepEditor);
+    EXPECT_TRUE(click.commit);
+    EXPECT_FALSE(click.invalidate);
+    m.editor.area = AREA_HDR_ADDR;
+    click = m.EditorDoubleClick();
+    EXPECT_FALSE(click.commit);
+    EXPECT_TRUE(click.invalidate);
 }
 
 TEST(DumpModel, TooltipShowsFromTheSecondMoveOverAnItem)
@@ -707,16 +766,16 @@ TEST(DumpModel, TooltipShowsFromTheSecondMoveOverAnItem)
         {AREA_NONE, -1, TooltipAction::Clear, -1},
     };
     for (const Step& s : steps) {
-        m.hoverArea = s.area;
-        m.hoverItem = s.item;
+        m.hover.area = s.area;
+        m.hover.item = s.item;
         EXPECT_EQ(m.UpdateTooltipState(true), s.action) << s.area << " " << s.item;
-        EXPECT_EQ(m.tipItem, s.tipItem);
+        EXPECT_EQ(m.hover.tipItem, s.tipItem);
     }
-    m.hoverArea = AREA_COL_HEX;
-    m.hoverItem = 6;
-    m.tipItem = 6;
+    m.hover.area = AREA_COL_HEX;
+    m.hover.item = 6;
+    m.hover.tipItem = 6;
     EXPECT_EQ(m.UpdateTooltipState(false), TooltipAction::None);
-    EXPECT_EQ(m.tipItem, -1);
+    EXPECT_EQ(m.hover.tipItem, -1);
 }
 
 } // namespace

@@ -97,25 +97,25 @@ private:
         int width = -1;
         for (int w = 60; w < 4000 && width < 0; ++w) {
             std::array<ViewRect, kFormatCount> columns {};
-            if (LayoutColumns({0, 0, w, 100}, m.charWidth, sb, style, m.Digits(), columns) == perRow)
+            if (LayoutColumns({0, 0, w, 100}, m.geometry.charWidth, sb, style, m.Digits(), columns) == perRow)
                 width = w;
         }
         QVERIFY(width > 0);
-        dump.resize(width, m.contentTop + m.rowHeight / 4 + 12 * m.rowHeight);
+        dump.resize(width, m.geometry.contentTop + m.geometry.rowHeight / 4 + 12 * m.geometry.rowHeight);
         dump.show();
         QApplication::setActiveWindow(&dump);
         QVERIFY(QTest::qWaitForWindowActive(&dump));
         dump.setFocus();
         Paint(dump);
-        QCOMPARE(m.itemsPerRow, perRow);
-        QVERIFY(m.itemsPerPage >= 10 * perRow);
+        QCOMPARE(m.geometry.itemsPerRow, perRow);
+        QVERIFY(m.geometry.itemsPerPage >= 10 * perRow);
     }
 
     static void SetCaret(CDumpCtrl& dump, int item, int top = 0)
     {
         DumpModel& m = dump.model();
-        m.selStart = m.selEnd = m.selAnchor = item;
-        m.topItem = top;
+        m.selection.start = m.selection.end = m.selection.anchor = item;
+        m.view.topItem = top;
         dump.Invalidate();
         Paint(dump);
     }
@@ -130,7 +130,7 @@ private slots:
         Setup(dump, 0x1234, kPreviewStyle);
         QCOMPARE(Focus(), &dump);
         DumpModel& m = dump.model();
-        const int page = m.itemsPerPage;
+        const int page = m.geometry.itemsPerPage;
         const int count = 0x1234; // last row: 0x1230..0x1233
 
         struct Case {
@@ -163,21 +163,23 @@ private slots:
         for (const Case& c : cases) {
             SetCaret(dump, c.caret, c.top);
             Key(c.key, c.mods);
-            QVERIFY2(m.selStart == c.caretAfter && m.selEnd == c.caretAfter && m.selAnchor == c.caretAfter,
-                qPrintable(QString("%1: caret %2").arg(c.what).arg(m.selStart)));
+            QVERIFY2(m.selection.start == c.caretAfter && m.selection.end == c.caretAfter
+                    && m.selection.anchor == c.caretAfter,
+                qPrintable(QString("%1: caret %2").arg(c.what).arg(m.selection.start)));
             if (c.topAfter >= 0)
-                QVERIFY2(m.topItem == c.topAfter, qPrintable(QString("%1: top %2").arg(c.what).arg(m.topItem)));
-            const int row = m.selStart - m.selStart % 16;
-            QVERIFY2(row >= m.topItem && row < m.topItem + page, c.what);
+                QVERIFY2(m.view.topItem == c.topAfter,
+                    qPrintable(QString("%1: top %2").arg(c.what).arg(m.view.topItem)));
+            const int row = m.selection.start - m.selection.start % 16;
+            QVERIFY2(row >= m.view.topItem && row < m.view.topItem + page, c.what);
         }
 
         // No items: Ctrl+End scrolls to the top and changes nothing else.
         dump.SetData(data_.data(), 0);
-        m.selStart = m.selEnd = m.selAnchor = 7;
-        m.topItem = 32;
+        m.selection.start = m.selection.end = m.selection.anchor = 7;
+        m.view.topItem = 32;
         Key(Qt::Key_End, Qt::ControlModifier);
-        QCOMPARE(m.selStart, 7);
-        QCOMPARE(m.topItem, 0);
+        QCOMPARE(m.selection.start, 7);
+        QCOMPARE(m.view.topItem, 0);
     }
 
     void wheelScrollsOneRowPerEvent()
@@ -189,22 +191,22 @@ private slots:
         QVERIFY(bar->isVisible());
 
         Wheel(&dump, QPoint(0, -120));
-        QCOMPARE(m.topItem, 16);
+        QCOMPARE(m.view.topItem, 16);
         Wheel(&dump, QPoint(0, -1)); // a touchpad's small step
-        QCOMPARE(m.topItem, 32);
+        QCOMPARE(m.view.topItem, 32);
         Wheel(&dump, QPoint(0, -960)); // eight notches at once
-        QCOMPARE(m.topItem, 48);
+        QCOMPARE(m.view.topItem, 48);
         Wheel(&dump, QPoint(0, 360));
-        QCOMPARE(m.topItem, 32);
+        QCOMPARE(m.view.topItem, 32);
         Wheel(&dump, QPoint(-120, 0)); // sideways: nothing
-        QCOMPARE(m.topItem, 32);
+        QCOMPARE(m.view.topItem, 32);
         Wheel(bar, QPoint(0, -120)); // over the bar: one row as well
-        QCOMPARE(m.topItem, 48);
+        QCOMPARE(m.view.topItem, 48);
         QCOMPARE(bar->value(), 3);
         for (int i = 0; i < 10; ++i)
             Wheel(&dump, QPoint(0, 120));
-        QCOMPARE(m.topItem, 0);
-        QCOMPARE(m.selStart, 0); // scrolling leaves the caret alone
+        QCOMPARE(m.view.topItem, 0);
+        QCOMPARE(m.selection.start, 0); // scrolling leaves the caret alone
     }
 
     void scrollBarActions()
@@ -213,37 +215,37 @@ private slots:
         Setup(dump, 0x1234, kPreviewStyle);
         const DumpModel& m = dump.model();
         QScrollBar* bar = dump.scrollBar();
-        const int pageRows = m.itemsPerPage / 16;
+        const int pageRows = m.geometry.itemsPerPage / 16;
         const int maxRow = (0x1234 + 15) / 16 - pageRows;
         QCOMPARE(bar->maximum(), maxRow);
 
         bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        QCOMPARE(m.topItem, 16);
+        QCOMPARE(m.view.topItem, 16);
         QCOMPARE(bar->value(), 1);
         bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        QCOMPARE(m.topItem, 16 * (1 + pageRows));
+        QCOMPARE(m.view.topItem, 16 * (1 + pageRows));
         QCOMPARE(bar->value(), 1 + pageRows);
         bar->triggerAction(QAbstractSlider::SliderPageStepSub);
         bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        QCOMPARE(m.topItem, 0);
+        QCOMPARE(m.view.topItem, 0);
         bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        QCOMPARE(m.topItem, 0);
+        QCOMPARE(m.view.topItem, 0);
         bar->triggerAction(QAbstractSlider::SliderToMaximum);
-        QCOMPARE(m.topItem, 16 * maxRow);
+        QCOMPARE(m.view.topItem, 16 * maxRow);
         bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        QCOMPARE(m.topItem, 16 * maxRow);
+        QCOMPARE(m.view.topItem, 16 * maxRow);
         QCOMPARE(bar->value(), maxRow);
         bar->triggerAction(QAbstractSlider::SliderToMinimum);
-        QCOMPARE(m.topItem, 0);
+        QCOMPARE(m.view.topItem, 0);
         // Dragging the thumb moves the rows while it moves.
         bar->setSliderDown(true);
         bar->setSliderPosition(40);
-        QCOMPARE(m.topItem, 16 * 40);
+        QCOMPARE(m.view.topItem, 16 * 40);
         bar->setSliderPosition(7);
-        QCOMPARE(m.topItem, 16 * 7);
+        QCOMPARE(m.view.topItem, 16 * 7);
         bar->setSliderDown(false);
         QCOMPARE(bar->value(), 7);
-        QCOMPARE(m.selStart, 0);
+        QCOMPARE(m.selection.start, 0);
     }
 
     void clicksAndDragSelection()
@@ -267,19 +269,19 @@ private slots:
 
         // Without DUMP_DRAG_SELECT the selection is the clicked item alone.
         drag(20, AREA_COL_HEX, 3, AREA_COL_HEX);
-        QCOMPARE(m.selStart, 20);
-        QCOMPARE(m.selEnd, 20);
+        QCOMPARE(m.selection.start, 20);
+        QCOMPARE(m.selection.end, 20);
 
         dump.SetDumpStyle(dump.GetDumpStyle() | DUMP_DRAG_SELECT, true);
         Paint(dump);
         drag(20, AREA_COL_HEX, 3, AREA_COL_HEX);
-        QCOMPARE(m.selStart, 3);
-        QCOMPARE(m.selEnd, 20);
-        QCOMPARE(m.selAnchor, 20);
+        QCOMPARE(m.selection.start, 3);
+        QCOMPARE(m.selection.end, 20);
+        QCOMPARE(m.selection.anchor, 20);
         drag(3, AREA_COL_ASCII, 20, AREA_COL_HEX);
-        QCOMPARE(m.selStart, 3);
-        QCOMPARE(m.selEnd, 20);
-        QCOMPARE(m.selAnchor, 3);
+        QCOMPARE(m.selection.start, 3);
+        QCOMPARE(m.selection.end, 20);
+        QCOMPARE(m.selection.anchor, 3);
 
         // Clicks on the address column, the header band, a gap between
         // cells or with the right button leave the caret where it is.
@@ -287,22 +289,22 @@ private slots:
         const ViewRect hex = m.GetCellRect(9, AREA_COL_HEX);
         const QPoint misses[] = {
             CellCenter(dump, 32, AREA_COL_ADDR),
-            ToQRect(m.headerCells[FMT_HEX]).center(),
-            QPoint(m.columns[FMT_HEX].left + 1, (hex.top + hex.bottom) / 2),
-            QPoint(m.columns[FMT_HEX].right - 1, (hex.top + hex.bottom) / 2),
+            ToQRect(m.geometry.headerCells[FMT_HEX]).center(),
+            QPoint(m.geometry.columns[FMT_HEX].left + 1, (hex.top + hex.bottom) / 2),
+            QPoint(m.geometry.columns[FMT_HEX].right - 1, (hex.top + hex.bottom) / 2),
         };
         for (const QPoint p : misses) {
             Move(&dump, p);
             QTest::mouseClick(&dump, Qt::LeftButton, Qt::NoModifier, p);
-            QCOMPARE(m.selStart, 9);
+            QCOMPARE(m.selection.start, 9);
         }
         QTest::mouseClick(&dump, Qt::RightButton, Qt::NoModifier, CellCenter(dump, 12, AREA_COL_HEX));
-        QCOMPARE(m.selStart, 9);
+        QCOMPARE(m.selection.start, 9);
 
         // A click does not take the keyboard focus.
         dump.clearFocus();
         QTest::mouseClick(&dump, Qt::LeftButton, Qt::NoModifier, CellCenter(dump, 12, AREA_COL_HEX));
-        QCOMPARE(m.selStart, 12);
+        QCOMPARE(m.selection.start, 12);
         QVERIFY(!dump.hasFocus());
     }
 
@@ -314,21 +316,21 @@ private slots:
         SetCaret(dump, 2);
 
         Move(&dump, CellCenter(dump, 9, AREA_COL_ASCII));
-        QCOMPARE(m.hoverArea, int(AREA_COL_ASCII));
-        QCOMPARE(m.hoverItem, 9);
-        QCOMPARE(m.hotCell, m.GetCellRect(9, AREA_COL_ASCII));
+        QCOMPARE(m.hover.area, int(AREA_COL_ASCII));
+        QCOMPARE(m.hover.item, 9);
+        QCOMPARE(m.hover.hotCell, m.GetCellRect(9, AREA_COL_ASCII));
         QCOMPARE(m.GetCurrentItem(), 9); // the band describes the hovered item
 
-        Move(&dump, ToQRect(m.headerCells[FMT_HEX]).center());
-        QCOMPARE(m.hoverArea, int(AREA_HDR_HEX));
-        QCOMPARE(m.hotCell, m.headerCells[FMT_HEX]);
+        Move(&dump, ToQRect(m.geometry.headerCells[FMT_HEX]).center());
+        QCOMPARE(m.hover.area, int(AREA_HDR_HEX));
+        QCOMPARE(m.hover.hotCell, m.geometry.headerCells[FMT_HEX]);
         QCOMPARE(m.GetCurrentItem(), 2);
 
         Move(&dump, CellCenter(dump, 9, AREA_COL_HEX));
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(&dump, &leave);
-        QVERIFY(m.hotCell.IsEmpty());
-        QCOMPARE(m.hoverItem, 9); // kept; with no hot cell the band falls back to the caret
+        QVERIFY(m.hover.hotCell.IsEmpty());
+        QCOMPARE(m.hover.item, 9); // kept; with no hot cell the band falls back to the caret
         QCOMPARE(m.GetCurrentItem(), 2);
     }
 
@@ -349,7 +351,7 @@ private slots:
         QCOMPARE(Base(editor), QColor(Qt::yellow));
         QCOMPARE(Text(editor), QColor(Qt::black));
         QCOMPARE(editor->grab().toImage().pixelColor(1, 1), QColor(Qt::yellow));
-        QCOMPARE(m.selStart, 0); // the address column does not move the caret
+        QCOMPARE(m.selection.start, 0); // the address column does not move the caret
 
         // A fifth digit is refused unless part of the text is selected.
         Type("12345");
@@ -364,9 +366,9 @@ private slots:
         QCOMPARE(editor->text(), QStringLiteral("100"));
         Key(Qt::Key_Return);
         QVERIFY(!dump.editor());
-        QCOMPARE(m.selStart, 0x100);
-        QCOMPARE(m.selEnd, 0x100);
-        QVERIFY(m.topItem <= 0x100 && 0x100 < m.topItem + m.itemsPerPage);
+        QCOMPARE(m.selection.start, 0x100);
+        QCOMPARE(m.selection.end, 0x100);
+        QVERIFY(m.view.topItem <= 0x100 && 0x100 < m.view.topItem + m.geometry.itemsPerPage);
         QCOMPARE(Focus(), &dump); // the keyboard goes back to the rows
 
         // Out of range: white on red, and Enter does nothing; Esc closes.
@@ -382,14 +384,14 @@ private slots:
         QCOMPARE(editor->grab().toImage().pixelColor(1, 1), QColor(Qt::red));
         Key(Qt::Key_Return);
         QCOMPARE(dump.editor(), editor);
-        QCOMPARE(m.selStart, 0x100);
+        QCOMPARE(m.selection.start, 0x100);
         Key(Qt::Key_Backspace);
         QVERIFY(editor->IsValid()); // "200"
         QCOMPARE(Base(editor), QColor(Qt::yellow));
         Type("0");
         Key(Qt::Key_Escape);
         QVERIFY(!dump.editor());
-        QCOMPARE(m.selStart, 0x100);
+        QCOMPARE(m.selection.start, 0x100);
 
         // An untouched field moves nothing; lower-case digits turn upper case.
         DoubleClick(&dump, CellCenter(dump, 0x100, AREA_COL_ADDR));
@@ -401,7 +403,7 @@ private slots:
         Type("abc");
         QCOMPARE(dump.editor()->text(), QStringLiteral("ABC"));
         Key(Qt::Key_Enter);
-        QCOMPARE(m.selStart, 0xABC);
+        QCOMPARE(m.selection.start, 0xABC);
     }
 
     void addressFieldWithOneItem()
@@ -417,7 +419,7 @@ private slots:
         QCOMPARE(editor->text(), QString());
         Key(Qt::Key_Return);
         QVERIFY(!dump.editor());
-        QCOMPARE(dump.model().selStart, 0);
+        QCOMPARE(dump.model().selection.start, 0);
     }
 
     void readOnlyRules()
@@ -447,11 +449,11 @@ private slots:
         // A double click on a value cell only moves the caret.
         DoubleClick(dump, CellCenter(*dump, 0x15, AREA_COL_HEX));
         QVERIFY(!dump->editor());
-        QCOMPARE(m.selStart, 0x15);
+        QCOMPARE(m.selection.start, 0x15);
         DoubleClick(dump, CellCenter(*dump, 0x16, AREA_COL_ASCII));
         QVERIFY(!dump->editor());
-        QCOMPARE(m.selStart, 0x16);
-        DoubleClick(dump, ToQRect(m.headerCells[FMT_HEX]).center());
+        QCOMPARE(m.selection.start, 0x16);
+        DoubleClick(dump, ToQRect(m.geometry.headerCells[FMT_HEX]).center());
         QVERIFY(!dump->editor());
 
         // Enter with a value column shown does nothing, and the dialog does
@@ -466,7 +468,7 @@ private slots:
         QVERIFY(dialog.isVisible());
 
         // The header address cell opens the address field with the caret.
-        DoubleClick(dump, ToQRect(m.headerCells[FMT_ADDRESS]).center());
+        DoubleClick(dump, ToQRect(m.geometry.headerCells[FMT_ADDRESS]).center());
         QVERIFY(dump->editor());
         QCOMPARE(dump->editor()->text(), QStringLiteral("0016"));
         Key(Qt::Key_Escape); // closes the field, not the dialog
@@ -485,7 +487,7 @@ private slots:
         Type("41");
         Key(Qt::Key_Return);
         QVERIFY(!dump->editor());
-        QCOMPARE(m.selStart, 0x41);
+        QCOMPARE(m.selection.start, 0x41);
         QCOMPARE(accepted.count(), 0);
         QVERIFY(dialog.isVisible());
     }
@@ -502,36 +504,36 @@ private slots:
         DoubleClick(&dump, CellCenter(dump, 0x41, AREA_COL_HEX));
         CNumEdit* editor = dump.editor();
         QVERIFY(editor);
-        QCOMPARE(m.selStart, 0x41);
-        QCOMPARE(m.editorArea, int(AREA_COL_HEX));
+        QCOMPARE(m.selection.start, 0x41);
+        QCOMPARE(m.editor.area, int(AREA_COL_HEX));
         QCOMPARE(editor->text(), QStringLiteral("41"));
 
         // Tab goes to the character field of the same item and back.
         Key(Qt::Key_Tab);
         QVERIFY(dump.editor() && dump.editor() != editor);
-        QCOMPARE(m.editorArea, int(AREA_COL_ASCII));
+        QCOMPARE(m.editor.area, int(AREA_COL_ASCII));
         QCOMPARE(dump.editor()->text(), QStringLiteral("A"));
         QCOMPARE(dump.editor()->geometry(), ToQRect(m.GetCellRect(0x41, AREA_COL_ASCII)));
         QCOMPARE(Focus(), dump.editor());
         Key(Qt::Key_Tab);
-        QCOMPARE(m.editorArea, int(AREA_COL_HEX));
+        QCOMPARE(m.editor.area, int(AREA_COL_HEX));
         Key(Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(m.editorArea, int(AREA_COL_ASCII));
+        QCOMPARE(m.editor.area, int(AREA_COL_ASCII));
         Key(Qt::Key_Tab, Qt::ShiftModifier);
-        QCOMPARE(m.editorArea, int(AREA_COL_HEX));
-        QCOMPARE(m.selStart, 0x41);
+        QCOMPARE(m.editor.area, int(AREA_COL_HEX));
+        QCOMPARE(m.selection.start, 0x41);
 
         // Ctrl+D with the header's decimal cell hidden does nothing; Ctrl+B
         // moves the editing into the header's binary cell.
         editor = dump.editor();
         Key(Qt::Key_D, Qt::ControlModifier);
         QCOMPARE(dump.editor(), editor);
-        QCOMPARE(m.editorArea, int(AREA_COL_HEX));
+        QCOMPARE(m.editor.area, int(AREA_COL_HEX));
         Key(Qt::Key_B, Qt::ControlModifier);
         QVERIFY(dump.editor() && dump.editor() != editor);
-        QCOMPARE(m.editorArea, int(AREA_HDR_BIN));
+        QCOMPARE(m.editor.area, int(AREA_HDR_BIN));
         QCOMPARE(dump.editor()->text(), QStringLiteral("01000001"));
-        QCOMPARE(dump.editor()->geometry(), ToQRect(m.headerCells[FMT_BIN]));
+        QCOMPARE(dump.editor()->geometry(), ToQRect(m.geometry.headerCells[FMT_BIN]));
         editor = dump.editor();
         Key(Qt::Key_B, Qt::ControlModifier); // already there
         QCOMPARE(dump.editor(), editor);
@@ -545,15 +547,15 @@ private slots:
         QVERIFY(!dump.editor());
         Key(Qt::Key_H, Qt::ControlModifier);
         QVERIFY(dump.editor());
-        QCOMPARE(m.editorArea, int(AREA_HDR_HEX));
+        QCOMPARE(m.editor.area, int(AREA_HDR_HEX));
         QCOMPARE(dump.editor()->text(), QStringLiteral("41"));
         Key(Qt::Key_Escape);
 
         // Enter opens the first shown value column on the caret.
         Key(Qt::Key_Return);
         QVERIFY(dump.editor());
-        QCOMPARE(m.editorArea, int(AREA_COL_HEX));
-        QCOMPARE(m.editorItem, 0x41);
+        QCOMPARE(m.editor.area, int(AREA_COL_HEX));
+        QCOMPARE(m.editor.item, 0x41);
 
         // The editor travels with the caret and reports each move.
         std::vector<NMNUMEDIT> notes;
@@ -573,34 +575,34 @@ private slots:
         QCOMPARE(notes[0].code, uint32_t(NEN_MOVE));
         QCOMPARE(notes[0].action, int32_t(NEA_DOWN));
         QCOMPARE(notes[0].value, 0x7Fu);
-        QCOMPARE(m.selStart, 0x51);
+        QCOMPARE(m.selection.start, 0x51);
         QCOMPARE(dump.editor()->text(), QStringLiteral("51"));
         QCOMPARE(data_, before); // the dump never writes into its data
 
         // Left and Right leave the field only at the ends of its text.
         Key(Qt::Key_Left); // the field starts fully selected: only the text caret moves
-        QCOMPARE(m.selStart, 0x51);
+        QCOMPARE(m.selection.start, 0x51);
         Key(Qt::Key_End);
-        QCOMPARE(m.selStart, 0x51);
+        QCOMPARE(m.selection.start, 0x51);
         Key(Qt::Key_Right);
-        QCOMPARE(m.selStart, 0x52);
+        QCOMPARE(m.selection.start, 0x52);
         Key(Qt::Key_Home);
         Key(Qt::Key_Right);
-        QCOMPARE(m.selStart, 0x52);
+        QCOMPARE(m.selection.start, 0x52);
         Key(Qt::Key_Home);
         Key(Qt::Key_Left);
-        QCOMPARE(m.selStart, 0x51);
+        QCOMPARE(m.selection.start, 0x51);
         Key(Qt::Key_End, Qt::ControlModifier);
-        QCOMPARE(m.selStart, 0x5F);
+        QCOMPARE(m.selection.start, 0x5F);
         Key(Qt::Key_Home, Qt::ControlModifier);
-        QCOMPARE(m.selStart, 0x50);
+        QCOMPARE(m.selection.start, 0x50);
         Key(Qt::Key_PageDown);
-        QCOMPARE(m.selStart, 0x50 + m.itemsPerPage);
+        QCOMPARE(m.selection.start, 0x50 + m.geometry.itemsPerPage);
         Key(Qt::Key_PageUp);
-        QCOMPARE(m.selStart, 0x50);
+        QCOMPARE(m.selection.start, 0x50);
         Key(Qt::Key_Up);
-        QCOMPARE(m.selStart, 0x40);
-        QCOMPARE(m.editorItem, 0x40);
+        QCOMPARE(m.selection.start, 0x40);
+        QCOMPARE(m.editor.item, 0x40);
         QCOMPARE(dump.editor()->text(), QStringLiteral("40"));
         Key(Qt::Key_Return);
         QVERIFY(!dump.editor());
@@ -616,7 +618,7 @@ private slots:
         Key(Qt::Key_Return);
         CNumEdit* editor = dump.editor();
         QVERIFY(editor);
-        QCOMPARE(m.editorArea, int(AREA_COL_DEC));
+        QCOMPARE(m.editor.area, int(AREA_COL_DEC));
         QCOMPARE(editor->text(), QStringLiteral("5"));
         Type("999");
         QVERIFY(!editor->IsValid());
@@ -624,7 +626,7 @@ private slots:
             Key(key);
         Key(Qt::Key_H, Qt::ControlModifier);
         QCOMPARE(dump.editor(), editor);
-        QCOMPARE(m.selStart, 5);
+        QCOMPARE(m.selection.start, 5);
         Key(Qt::Key_Escape);
         QVERIFY(!dump.editor());
     }
@@ -706,7 +708,7 @@ private slots:
             open(AREA_COL_HEX);
             close();
             QVERIFY2(!dump.editor(), what);
-            QVERIFY2(!m.editorOpen, what);
+            QVERIFY2(!m.editor.open, what);
             Paint(dump);
         }
 
@@ -714,7 +716,7 @@ private slots:
         open(AREA_HDR_HEX);
         Wheel(&dump, QPoint(0, -120));
         QVERIFY(dump.editor());
-        QCOMPARE(m.editorArea, int(AREA_HDR_HEX));
+        QCOMPARE(m.editor.area, int(AREA_HDR_HEX));
         // Clicking elsewhere in the band does not close it either, and a
         // double click away from every cell hands it the focus back.
         dump.setFocus();
@@ -734,15 +736,15 @@ private slots:
     {
         CDumpCtrl dump;
         Setup(dump, 0x100, kPreviewStyle);
-        QVERIFY(dump.model().hasFocus);
+        QVERIFY(dump.model().view.hasFocus);
         QWidget other;
         other.setFocusPolicy(Qt::StrongFocus);
         other.show();
         QApplication::setActiveWindow(&other);
-        QTRY_VERIFY(!dump.model().hasFocus);
+        QTRY_VERIFY(!dump.model().view.hasFocus);
         QApplication::setActiveWindow(&dump);
         dump.setFocus();
-        QTRY_VERIFY(dump.model().hasFocus);
+        QTRY_VERIFY(dump.model().view.hasFocus);
 
         // The address field takes the focus; closing it gives it back.
         Key(Qt::Key_Return);
@@ -751,9 +753,9 @@ private slots:
         Paint(dump);
         Key(Qt::Key_Return);
         QVERIFY(dump.editor());
-        QVERIFY(!dump.model().hasFocus);
+        QVERIFY(!dump.model().view.hasFocus);
         Key(Qt::Key_Escape);
-        QVERIFY(dump.model().hasFocus);
+        QVERIFY(dump.model().view.hasFocus);
     }
 
     void inputBeforeTheFirstPaint()
@@ -764,15 +766,15 @@ private slots:
         dump.resize(400, 300);
         const DumpModel& m = dump.model();
         QTest::keyClick(&dump, Qt::Key_Right);
-        QCOMPARE(m.selStart, 1);
+        QCOMPARE(m.selection.start, 1);
         QTest::keyClick(&dump, Qt::Key_Down);
-        QCOMPARE(m.selStart, 2);
+        QCOMPARE(m.selection.start, 2);
         QTest::keyClick(&dump, Qt::Key_PageDown);
         QTest::keyClick(&dump, Qt::Key_End, Qt::ControlModifier);
-        QCOMPARE(m.selStart, 499);
-        QCOMPARE(m.topItem, 499);
+        QCOMPARE(m.selection.start, 499);
+        QCOMPARE(m.view.topItem, 499);
         QTest::keyClick(&dump, Qt::Key_Home, Qt::ControlModifier);
-        QCOMPARE(m.topItem, 0);
+        QCOMPARE(m.view.topItem, 0);
         Wheel(&dump, QPoint(0, -120));
         Move(&dump, QPoint(100, 100));
         QTest::mouseDClick(&dump, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
@@ -781,7 +783,7 @@ private slots:
         QTest::keyClick(dump.editor(), Qt::Key_Escape);
         QVERIFY(!dump.editor());
         Paint(dump);
-        QVERIFY(m.itemsPerRow > 1);
+        QVERIFY(m.geometry.itemsPerRow > 1);
     }
 };
 

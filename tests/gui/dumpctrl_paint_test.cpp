@@ -102,20 +102,20 @@ private slots:
         Setup(dump, DUMP_COL_ADDR | DUMP_COL_HEX | DUMP_COL_ASCII);
         const QImage image = Paint(dump);
         const DumpModel& m = dump.model();
-        const int cw = m.charWidth;
-        const int rh = m.rowHeight;
+        const int cw = m.geometry.charWidth;
+        const int rh = m.geometry.rowHeight;
         QVERIFY(cw > 0 && rh > 0);
         // Cells are placed by measured text width; the layout assumes that a
         // text of n characters is n character widths wide.
         QCOMPARE(QFontMetrics(dump.dumpFont()).horizontalAdvance(QStringLiteral(" 41 ")), 4 * cw);
 
-        const int rows = (m.ItemCount() + m.itemsPerRow - 1) / m.itemsPerRow;
+        const int rows = (m.ItemCount() + m.geometry.itemsPerRow - 1) / m.geometry.itemsPerRow;
         QVERIFY(rows >= 3);
         const QColor bg = Col(dump, DumpColor::Background);
         // Nothing above the first row, which starts a quarter row down.
         QCOMPARE(Ink(image, QRect(0, 0, image.width(), rh / 4), bg), 0);
-        const QRect hex = ToQRect(m.columns[FMT_HEX]);
-        for (int row = 0; row < m.itemsPerPage / m.itemsPerRow; ++row) {
+        const QRect hex = ToQRect(m.geometry.columns[FMT_HEX]);
+        for (int row = 0; row < m.geometry.itemsPerPage / m.geometry.itemsPerRow; ++row) {
             const QRect band(hex.left(), rh / 4 + row * rh, hex.width(), rh);
             if (row < rows)
                 QVERIFY2(Ink(image, band, bg) > 0, qPrintable(QString("row %1 empty").arg(row)));
@@ -126,11 +126,11 @@ private slots:
         const int last = m.ItemCount() - 1;
         const QRect lastCell = ToQRect(m.GetCellRect(last, AREA_COL_HEX));
         QVERIFY(Ink(image, lastCell, bg) > 0);
-        if (last % m.itemsPerRow != m.itemsPerRow - 1)
+        if (last % m.geometry.itemsPerRow != m.geometry.itemsPerRow - 1)
             QCOMPARE(Ink(image, ToQRect(m.GetCellRect(last + 1, AREA_COL_HEX)).adjusted(1, 1, -1, -1), bg), 0);
 
         // Addresses are green, values in the text colour.
-        const QRect address = ToQRect(m.columns[FMT_ADDRESS]);
+        const QRect address = ToQRect(m.geometry.columns[FMT_ADDRESS]);
         const auto greenish = [](QRgb p) { return qGreen(p) > qRed(p) + 60 && qGreen(p) > qBlue(p) + 60; };
         QVERIFY(CountPixels(image, address, greenish) > 20);
         QCOMPARE(CountPixels(image, hex, greenish), 0);
@@ -145,8 +145,8 @@ private slots:
         dump.SetData(data.data(), 64);
         QImage image = Paint(dump);
         const DumpModel& m = dump.model();
-        const QRect band = ToQRect(m.headerBand);
-        QVERIFY(band.height() > m.rowHeight);
+        const QRect band = ToQRect(m.geometry.headerBand);
+        QVERIFY(band.height() > m.geometry.rowHeight);
         const QPalette& pal = dump.palette();
         // A grey band in a 3D frame, the values on erased (window-coloured)
         // cells, a label left of each cell.
@@ -154,25 +154,28 @@ private slots:
         QCOMPARE(Rgb(image, band.right(), band.bottom()), Rgb(pal.color(QPalette::Active, QPalette::Dark)));
         QCOMPARE(Rgb(image, band.left() + 2, band.top() + 1), Rgb(pal.color(QPalette::Active, QPalette::Button)));
         for (int f : {FMT_ADDRESS, FMT_HEX, FMT_DEC, FMT_BIN, FMT_ASCII}) {
-            const QRect cell = ToQRect(m.headerCells[f]);
+            const QRect cell = ToQRect(m.geometry.headerCells[f]);
             QVERIFY(!cell.isEmpty());
             QVERIFY(CountColor(image, cell, Col(dump, DumpColor::Background)) > cell.width() * cell.height() / 2);
             QVERIFY(Ink(image, cell, Col(dump, DumpColor::Background)) > 0);
-            const QRect label(cell.left() - 4 * m.charWidth, cell.top(), 3 * m.charWidth, cell.height());
+            const QRect label(cell.left() - 4 * m.geometry.charWidth, cell.top(), 3 * m.geometry.charWidth,
+                cell.height());
             QVERIFY(Ink(image, label, pal.color(QPalette::Active, QPalette::Button)) > 0);
         }
-        QVERIFY(ToQRect(m.headerCells[FMT_OCT]).isEmpty()); // not in the default style
+        QVERIFY(ToQRect(m.geometry.headerCells[FMT_OCT]).isEmpty()); // not in the default style
 
         // The band follows the caret: items 5 and 6 hold the same byte, 7 another.
         auto headerAt = [&](int caret) {
-            dump.model().selStart = dump.model().selEnd = caret;
+            dump.model().selection.start = dump.model().selection.end = caret;
             dump.Invalidate();
             return Paint(dump).copy(band);
         };
         const QImage five = headerAt(5);
-        QCOMPARE(headerAt(6).copy(ToQRect(m.headerCells[FMT_HEX])), five.copy(ToQRect(m.headerCells[FMT_HEX])));
+        QCOMPARE(headerAt(6).copy(ToQRect(m.geometry.headerCells[FMT_HEX])),
+            five.copy(ToQRect(m.geometry.headerCells[FMT_HEX])));
         QVERIFY(headerAt(6) != five); // the address differs
-        QVERIFY(headerAt(7).copy(ToQRect(m.headerCells[FMT_HEX])) != five.copy(ToQRect(m.headerCells[FMT_HEX])));
+        QVERIFY(headerAt(7).copy(ToQRect(m.geometry.headerCells[FMT_HEX]))
+            != five.copy(ToQRect(m.geometry.headerCells[FMT_HEX])));
     }
 
     void selectionIsFilledCyan()
@@ -181,8 +184,8 @@ private slots:
         Setup(dump, DUMP_COL_ADDR | DUMP_COL_HEX | DUMP_COL_DEC | DUMP_COL_ASCII);
         Paint(dump);
         DumpModel& m = dump.model();
-        m.selStart = 2;
-        m.selEnd = 4;
+        m.selection.start = 2;
+        m.selection.end = 4;
         dump.Invalidate();
         const QImage image = Paint(dump);
         int total = 0;
@@ -208,34 +211,38 @@ private slots:
         const DumpModel& m = dump.model();
         const QColor line = Col(dump, DumpColor::Separator);
         const QColor bg = Col(dump, DumpColor::Background);
-        const ViewRect title = m.titleRow;
+        const ViewRect title = m.geometry.titleRow;
         QCOMPARE(title.top, 0);
-        QCOMPARE(m.contentTop, m.rowHeight);
+        QCOMPARE(m.geometry.contentTop, m.geometry.rowHeight);
         // The line under the titles runs across the whole width.
         for (int x : {0, image.width() / 2, image.width() - 1})
             QCOMPARE(Rgb(image, x, title.bottom), Rgb(line));
         for (int f : {FMT_ADDRESS, FMT_HEX, FMT_ASCII}) {
-            const ViewRect& c = m.columns[f];
+            const ViewRect& c = m.geometry.columns[f];
             // Title text centred in the column; a line at its right edge,
             // through the title row and (separators) down the column.
-            QVERIFY(Ink(image, QRect(c.left + 1, title.top, c.right - c.left - 2, m.rowHeight), bg) > 0);
+            QVERIFY(Ink(image, QRect(c.left + 1, title.top, c.right - c.left - 2, m.geometry.rowHeight), bg) > 0);
             QCOMPARE(Rgb(image, c.right, title.top + 2), Rgb(line));
-            QCOMPARE(Rgb(image, c.right, (m.contentTop + image.height()) / 2), Rgb(line));
+            QCOMPARE(Rgb(image, c.right, (m.geometry.contentTop + image.height()) / 2), Rgb(line));
         }
 
         // Without separators the columns have no lines; the title row keeps them.
         dump.SetDumpStyle(dump.GetDumpStyle() & ~DUMP_SEPARATORS, true);
         image = Paint(dump);
-        const ViewRect& hex = m.columns[FMT_HEX];
+        const ViewRect& hex = m.geometry.columns[FMT_HEX];
         QCOMPARE(Rgb(image, hex.right, title.top + 2), Rgb(line));
-        QCOMPARE(CountColor(image, QRect(hex.right, m.contentTop + 1, 1, image.height() - m.contentTop - 1), line), 0);
+        QCOMPARE(CountColor(image,
+                     QRect(hex.right, m.geometry.contentTop + 1, 1, image.height() - m.geometry.contentTop - 1), line),
+            0);
 
         // Titles without any column: a filled strip and its bottom line.
         dump.SetDumpStyle(DUMP_COL_TITLES, true);
         image = Paint(dump);
-        QCOMPARE(Ink(image, QRect(0, 0, image.width(), m.rowHeight), bg), 0);
-        QCOMPARE(CountColor(image, QRect(0, m.rowHeight, image.width(), 1), line), image.width());
-        QCOMPARE(Ink(image, QRect(0, m.rowHeight + 1, image.width(), image.height() - m.rowHeight - 1), bg), 0);
+        QCOMPARE(Ink(image, QRect(0, 0, image.width(), m.geometry.rowHeight), bg), 0);
+        QCOMPARE(CountColor(image, QRect(0, m.geometry.rowHeight, image.width(), 1), line), image.width());
+        QCOMPARE(Ink(image,
+                     QRect(0, m.geometry.rowHeight + 1, image.width(), image.height() - m.geometry.rowHeight - 1), bg),
+            0);
     }
 
     void disabledControlIsGrey()
@@ -244,8 +251,8 @@ private slots:
         Setup(dump, kDefaultDumpStyle | DUMP_COL_TITLES | DUMP_SEPARATORS);
         DumpModel& m = dump.model();
         Paint(dump);
-        m.selStart = 1;
-        m.selEnd = 3;
+        m.selection.start = 1;
+        m.selection.end = 3;
         dump.setEnabled(false);
         const QImage image = Paint(dump);
         const QColor grey = Col(dump, DumpColor::DisabledBackground);
@@ -253,16 +260,16 @@ private slots:
         QCOMPARE(Rgb(grey), Rgb(dump.palette().color(QPalette::Active, QPalette::Button)));
         // Background and title row grey, no selection fill, no green.
         QCOMPARE(Rgb(image, image.width() - 2, image.height() - 2), Rgb(grey));
-        QCOMPARE(Rgb(image, 1, m.titleRow.top + 1), Rgb(grey));
+        QCOMPARE(Rgb(image, 1, m.geometry.titleRow.top + 1), Rgb(grey));
         QCOMPARE(CountColor(image, image.rect(), Cyan()), 0);
         QCOMPARE(CountColor(image, image.rect(), Col(dump, DumpColor::AddressText)), 0);
         // Text in the disabled colour: there is ink, and none of it darker
         // than that colour (enabled text is near black).
-        const QRect hex = ToQRect(m.columns[FMT_HEX]).adjusted(1, 1, -1, 0);
+        const QRect hex = ToQRect(m.geometry.columns[FMT_HEX]).adjusted(1, 1, -1, 0);
         QVERIFY(Ink(image, hex, grey) > 0);
         QVERIFY(DarkestGrey(image, hex) >= std::min({greyText.red(), greyText.green(), greyText.blue()}));
         // Header values are not erased: no window-coloured cells in the band.
-        QCOMPARE(CountColor(image, ToQRect(m.headerBand), Col(dump, DumpColor::Background)), 0);
+        QCOMPARE(CountColor(image, ToQRect(m.geometry.headerBand), Col(dump, DumpColor::Background)), 0);
 
         dump.setEnabled(true);
         const QImage enabled = Paint(dump);
@@ -276,13 +283,13 @@ private slots:
         Setup(dump, DUMP_COL_ADDR | DUMP_COL_HEX | DUMP_HOT_TRACK);
         Paint(dump);
         DumpModel& m = dump.model();
-        m.hoverArea = AREA_COL_HEX;
-        m.hoverItem = 9;
-        m.hotCell = m.GetCellRect(9, AREA_COL_HEX);
-        m.selStart = m.selEnd = 40;
+        m.hover.area = AREA_COL_HEX;
+        m.hover.item = 9;
+        m.hover.hotCell = m.GetCellRect(9, AREA_COL_HEX);
+        m.selection.start = m.selection.end = 40;
         dump.Invalidate();
         QImage image = Paint(dump);
-        const QRect hot = ToQRect(m.hotCell);
+        const QRect hot = ToQRect(m.hover.hotCell);
         const QColor frame = Col(dump, DumpColor::HotFrame);
         const int edge = 2 * hot.width() + 2 * hot.height() - 4;
         QCOMPARE(CountColor(image, QRect(hot.left(), hot.top(), hot.width(), 1), frame), hot.width());
@@ -290,12 +297,12 @@ private slots:
         QVERIFY(CountColor(image, hot, frame) >= edge);
 
         dump.SetDumpStyle(dump.GetDumpStyle() & ~DUMP_HOT_TRACK, true);
-        m.hotCell = m.GetCellRect(9, AREA_COL_HEX);
+        m.hover.hotCell = m.GetCellRect(9, AREA_COL_HEX);
         image = Paint(dump);
         QCOMPARE(CountColor(image, QRect(hot.left(), hot.top(), hot.width(), 1), frame), 0);
 
         // Focus: a dotted rectangle around the whole client area.
-        m.hasFocus = true;
+        m.view.hasFocus = true;
         dump.Invalidate();
         image = Paint(dump);
         const uint32_t text = Rgb(dump.palette().color(QPalette::Active, QPalette::Text));
@@ -319,10 +326,10 @@ private slots:
         const DumpModel& m = dump.model();
         QScrollBar* bar = dump.scrollBar();
         QVERIFY(!bar->isHidden());
-        const int rows = (4000 + m.itemsPerRow - 1) / m.itemsPerRow;
-        QCOMPARE(bar->maximum(), rows - m.itemsPerPage / m.itemsPerRow);
+        const int rows = (4000 + m.geometry.itemsPerRow - 1) / m.geometry.itemsPerRow;
+        QCOMPARE(bar->maximum(), rows - m.geometry.itemsPerPage / m.geometry.itemsPerRow);
         QCOMPARE(bar->geometry().right(), dump.width() - 1);
-        QCOMPARE(bar->geometry().top(), m.contentTop);
+        QCOMPARE(bar->geometry().top(), m.geometry.contentTop);
         QCOMPARE(bar->geometry().bottom(), dump.height() - 1);
 
         dump.SetData(big.data(), 16);
@@ -332,8 +339,10 @@ private slots:
         // Too narrow for one cell: nothing drawn, one item per row for scrolling.
         dump.resize(40, 300);
         const QImage image = Paint(dump);
-        QCOMPARE(m.itemsPerRow, 1);
-        QCOMPARE(Ink(image, QRect(0, m.contentTop, 40, 300 - m.contentTop), Col(dump, DumpColor::Background)), 0);
+        QCOMPARE(m.geometry.itemsPerRow, 1);
+        QCOMPARE(Ink(image, QRect(0, m.geometry.contentTop, 40, 300 - m.geometry.contentTop),
+                     Col(dump, DumpColor::Background)),
+            0);
     }
 
     void updatesBetweenPaintsReachTheWindow()
@@ -354,20 +363,20 @@ private slots:
 
         // Hovering item 9: frame around it and the band describes it.
         DumpModel& m = dump.model();
-        m.hoverArea = AREA_COL_HEX;
-        m.hoverItem = 9;
-        m.hotCell = m.GetCellRect(9, AREA_COL_HEX);
+        m.hover.area = AREA_COL_HEX;
+        m.hover.item = 9;
+        m.hover.hotCell = m.GetCellRect(9, AREA_COL_HEX);
         dump.DrawHotFrame();
         dump.RefreshHeader();
         QTest::qWait(50);
         const QImage hovering = screen();
         // The same picture as a full paint of that state.
         QCOMPARE(hovering, Paint(dump));
-        QVERIFY(hovering.copy(ToQRect(m.headerBand)) != before.copy(ToQRect(m.headerBand)));
+        QVERIFY(hovering.copy(ToQRect(m.geometry.headerBand)) != before.copy(ToQRect(m.geometry.headerBand)));
 
         // Leaving: the frame is erased, the band goes back to the caret.
         dump.EraseHotFrame();
-        m.hotCell = {};
+        m.hover.hotCell = {};
         dump.RefreshHeader();
         QTest::qWait(50);
         QCOMPARE(screen(), before);
@@ -393,8 +402,8 @@ private slots:
             QApplication::sendEvent(&dump, &help);
         };
         auto hover = [&](int area, int item) {
-            m.hoverArea = area;
-            m.hoverItem = item;
+            m.hover.area = area;
+            m.hover.item = item;
             dump.UpdateTooltip();
         };
 
@@ -423,7 +432,7 @@ private slots:
         QVERIFY(dump.tooltipActive());
         QTest::mousePress(&dump, Qt::LeftButton, Qt::NoModifier, at);
         QVERIFY(!dump.tooltipActive());
-        QCOMPARE(m.tipItem, -1);
+        QCOMPARE(m.hover.tipItem, -1);
         hover(AREA_COL_ADDR, 0x18);
         QVERIFY(dump.tooltipText().isEmpty());
 
@@ -449,21 +458,21 @@ private slots:
         dump.SetDumpStyle(DUMP_COL_ADDR | DUMP_COL_HEX | DUMP_COL_DEC | DUMP_COL_ASCII, true);
         Paint(dump);
         DumpModel& m = dump.model();
-        const int cw = m.charWidth;
-        const int rh = m.rowHeight;
-        QVERIFY(m.itemsPerRow > 4);
-        const int item = m.itemsPerRow + 2; // second row, third cell
-        m.selStart = m.selEnd = item;
+        const int cw = m.geometry.charWidth;
+        const int rh = m.geometry.rowHeight;
+        QVERIFY(m.geometry.itemsPerRow > 4);
+        const int item = m.geometry.itemsPerRow + 2; // second row, third cell
+        m.selection.start = m.selection.end = item;
         dump.Invalidate();
         const QImage image = Paint(dump);
 
-        const int y = m.contentTop + rh / 4 + rh; // top of the second row's texts
+        const int y = m.geometry.contentTop + rh / 4 + rh; // top of the second row's texts
         const struct {
             int format;
             int digits;
         } columns[] = {{FMT_HEX, 2}, {FMT_DEC, 3}, {FMT_ASCII, 1}};
         for (const auto& c : columns) {
-            const int left = m.columns[c.format].left;
+            const int left = m.geometry.columns[c.format].left;
             QRect expected;
             if (c.format == FMT_ASCII) {
                 // " c " texts every cw + 1 pixels; the cell is 3 cw + 1 wide.
@@ -476,7 +485,7 @@ private slots:
                 expected = QRect(QPoint(x + cw / 2 + 1, y + 1), QPoint(right - cw / 2 - 3, y + rh - 2));
             }
             QRect cyan;
-            const QRect column = ToQRect(m.columns[c.format]);
+            const QRect column = ToQRect(m.geometry.columns[c.format]);
             for (int py = column.top(); py <= column.bottom(); ++py)
                 for (int px = column.left(); px <= column.right(); ++px)
                     if (Rgb(image, px, py) == Rgb(Cyan()))
@@ -497,7 +506,7 @@ private slots:
         std::vector<uint8_t> sizing(16);
         probe.SetData(sizing.data(), 16);
         Paint(probe);
-        const int perRow = probe.model().itemsPerRow;
+        const int perRow = probe.model().geometry.itemsPerRow;
         QVERIFY(perRow > 1);
 
         auto rows = [perRow](int first, int count) {
@@ -521,7 +530,7 @@ private slots:
         reference.SetData(later.data(), int32_t(later.size()));
         Paint(reference);
         // The scrolled dump's caret (item 0) is out of sight: so is this one.
-        reference.model().selStart = reference.model().selEnd = 50 * perRow;
+        reference.model().selection.start = reference.model().selection.end = 50 * perRow;
         reference.Invalidate();
         const QImage expected = Paint(reference);
         // The rows, left of the scroll bar (whose thumb differs) and inside
@@ -535,7 +544,7 @@ private slots:
                 Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(&dump, &wheel);
         }
-        QCOMPARE(dump.model().topItem, 5 * perRow);
+        QCOMPARE(dump.model().view.topItem, 5 * perRow);
         QTest::qWait(50);
         const QImage onScreen = dump.screen()->grabWindow(dump.winId()).toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(onScreen.copy(rowsArea), expected.copy(rowsArea));
@@ -557,7 +566,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dump));
         Paint(dump);
         DumpModel& m = dump.model();
-        const int item = 5 * m.itemsPerRow + m.itemsPerRow - 1; // far right, well below 90 pixels
+        const int item = 5 * m.geometry.itemsPerRow + m.geometry.itemsPerRow - 1; // far right, well below 90 pixels
         const QPoint at = ToQRect(m.GetCellRect(item, AREA_COL_ASCII)).center();
         QVERIFY(at.x() > 120 && at.y() > 90);
         for (int i = 0; i < 2; ++i) {
@@ -578,7 +587,7 @@ private slots:
         dump.resize(258, 258);
         dump.SetData(data.data(), 4000);
         dump.SetBorder(true);
-        dump.model().hasFocus = true;
+        dump.model().view.hasFocus = true;
         QCOMPARE(dump.ClientRect(), QRect(1, 1, 256, 256));
         const QImage image = Paint(dump);
         const DumpModel& m = dump.model();
@@ -591,14 +600,16 @@ private slots:
         }
         // The layout, the rows per page and the scroll bar belong to the
         // 256 x 256 client area; the focus dots run just inside the frame.
-        QCOMPARE(m.dataArea.right, 256);
-        QCOMPARE(m.dataArea.bottom, 256);
-        QCOMPARE(m.itemsPerPage, m.itemsPerRow * ((256 - (m.contentTop + m.rowHeight / 4)) / m.rowHeight));
+        QCOMPARE(m.geometry.dataArea.right, 256);
+        QCOMPARE(m.geometry.dataArea.bottom, 256);
+        QCOMPARE(m.geometry.itemsPerPage,
+            m.geometry.itemsPerRow
+                * ((256 - (m.geometry.contentTop + m.geometry.rowHeight / 4)) / m.geometry.rowHeight));
         QScrollBar* bar = dump.scrollBar();
         QVERIFY(!bar->isHidden());
         QCOMPARE(bar->geometry().right(), 256);
         QCOMPARE(bar->geometry().bottom(), 256);
-        QCOMPARE(bar->geometry().top(), 1 + m.contentTop);
+        QCOMPARE(bar->geometry().top(), 1 + m.geometry.contentTop);
         const uint32_t text = Rgb(dump.palette().color(QPalette::Active, QPalette::Text));
         QVERIFY((Rgb(image, 1, 256) == text) != (Rgb(image, 1, 255) == text));
 
@@ -607,8 +618,8 @@ private slots:
         QMouseEvent move(QEvent::MouseMove, cell.center(), dump.mapToGlobal(cell.center()), Qt::NoButton, Qt::NoButton,
             Qt::NoModifier);
         QApplication::sendEvent(&dump, &move);
-        QCOMPARE(m.hoverItem, 3);
-        QCOMPARE(m.hoverArea, int(AREA_COL_HEX));
+        QCOMPARE(m.hover.item, 3);
+        QCOMPARE(m.hover.area, int(AREA_COL_HEX));
     }
 };
 

@@ -170,8 +170,8 @@ private slots:
         const QImage dumpPicture = dump->grab().toImage();
         QCOMPARE(dumpPicture.pixel(0, 0), frame);
         QCOMPARE(dumpPicture.pixel(257, 128), frame);
-        QCOMPARE(dump->model().dataArea.right, 256);
-        QCOMPARE(dump->model().dataArea.bottom, 256);
+        QCOMPARE(dump->model().geometry.dataArea.right, 256);
+        QCOMPARE(dump->model().geometry.dataArea.bottom, 256);
 
         // The image view: a 256 x 256 image fits the client area; one pixel
         // wider needs the horizontal bar, inside the frame.

@@ -81,7 +81,7 @@ class PreviewDumpToolsTest : public QObject {
     }
 
     // The selection as a pair.
-    std::pair<int, int> Selection() const { return {dump->model().selStart, dump->model().selEnd}; }
+    std::pair<int, int> Selection() const { return {dump->model().selection.start, dump->model().selection.end}; }
 
 private slots:
     void init()
@@ -121,7 +121,7 @@ private slots:
         Key(dump, Qt::Key_Right, Qt::ShiftModifier);
         Key(dump, Qt::Key_Right, Qt::ShiftModifier);
         QCOMPARE(Selection(), std::make_pair(0, 2));
-        const int perRow = dump->model().itemsPerRow;
+        const int perRow = dump->model().geometry.itemsPerRow;
         Key(dump, Qt::Key_Down, Qt::ShiftModifier);
         QCOMPARE(Selection(), std::make_pair(0, perRow + 2));
         Key(dump, Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
@@ -160,12 +160,12 @@ private slots:
 
         // Line breaks and tabs are copied as they are; other control
         // characters as the dump's ".".
-        dump->model().selStart = dump->model().selAnchor = 27; // "room=Tide\x01\r\n"
-        dump->model().selEnd = 38;
+        dump->model().selection.start = dump->model().selection.anchor = 27; // "room=Tide\x01\r\n"
+        dump->model().selection.end = 38;
         QVERIFY(tools->OnCommand(ID_HEX_COPYTEXT));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("room=Tide.\r\n"));
-        dump->model().selStart = dump->model().selAnchor = 17;
-        dump->model().selEnd = 20;
+        dump->model().selection.start = dump->model().selection.anchor = 17;
+        dump->model().selection.end = 20;
         QVERIFY(tools->OnCommand(ID_HEX_COPYHEX));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("48 69 09 74"));
     }
@@ -300,7 +300,8 @@ private slots:
         Key(dump, Qt::Key_Return);
         QVERIFY(finished.count() == 1 || finished.wait());
         QCOMPARE(Selection(), std::make_pair(at, at + int(needle.size()) - 1));
-        QVERIFY(dump->model().topItem <= at && at < dump->model().topItem + dump->model().itemsPerPage);
+        QVERIFY(
+            dump->model().view.topItem <= at && at < dump->model().view.topItem + dump->model().geometry.itemsPerPage);
         QCOMPARE(bar->statusText(), QString());
         QVERIFY(startHeld([&] { Key(dump, Qt::Key_F3, Qt::ShiftModifier); }));
         QTest::mouseClick(bar->cancelButton(), Qt::LeftButton);
@@ -342,7 +343,7 @@ private slots:
         dump->grab();
         Key(dump, Qt::Key_G, Qt::ControlModifier);
         QVERIFY(dump->editor());
-        QCOMPARE(dump->editor()->geometry().left(), 1 + dump->model().charWidth / 2);
+        QCOMPARE(dump->editor()->geometry().left(), 1 + dump->model().geometry.charWidth / 2);
         Key(dump, Qt::Key_Escape);
         QVERIFY(!dump->editor());
         QVERIFY(preview->isVisible());
@@ -358,16 +359,16 @@ private slots:
         const int narrow = preview->width();
         QVERIFY(preview->OnCommand(ID_HEX_ROWWIDTH_16));
         dump->grab();
-        QCOMPARE(dump->model().itemsPerRow, 16);
+        QCOMPARE(dump->model().geometry.itemsPerRow, 16);
         QVERIFY(preview->width() > narrow); // widened to fit the rows
         QVERIFY(checked(ID_HEX_ROWWIDTH_16));
         QVERIFY(!checked(ID_HEX_ROWWIDTH_AUTO));
         QVERIFY(preview->OnCommand(ID_HEX_ROWWIDTH_8));
         dump->grab();
-        QCOMPARE(dump->model().itemsPerRow, 8);
+        QCOMPARE(dump->model().geometry.itemsPerRow, 8);
         QVERIFY(preview->OnCommand(ID_HEX_ROWWIDTH_AUTO));
         dump->grab();
-        QVERIFY(dump->model().itemsPerRow >= 16); // as many as the wider window holds
+        QVERIFY(dump->model().geometry.itemsPerRow >= 16); // as many as the wider window holds
 
         // 16-bit items, little-endian: the style bits and their marks.
         const uint32_t style = dump->GetDumpStyle();
@@ -382,7 +383,7 @@ private slots:
         // With 16-bit items, 8 bytes a row are 4 items.
         QVERIFY(preview->OnCommand(ID_HEX_ROWWIDTH_8));
         dump->grab();
-        QCOMPARE(dump->model().itemsPerRow, 4);
+        QCOMPARE(dump->model().geometry.itemsPerRow, 4);
         QVERIFY(preview->OnCommand(ID_HEX_WORDS));
         QVERIFY(preview->OnCommand(ID_HEX_LITTLEENDIAN));
         QCOMPARE(dump->GetDumpStyle(), style);

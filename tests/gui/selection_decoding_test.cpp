@@ -260,11 +260,11 @@ private slots:
         QVERIFY(alone.windowTitle().endsWith(" - decoding..."));
         // Nothing to export until it is whole.
         QVERIFY(!alone.CanExportRawData());
-        dump->model().topItem = 0x200;
+        dump->model().view.topItem = 0x200;
         growing->Publish(0x8000);
         alone.ShowGrowingData(text, growing);
         QCOMPARE(dump->model().Data().size(), size_t(0x8000));
-        QCOMPARE(dump->model().topItem, 0x200);
+        QCOMPARE(dump->model().view.topItem, 0x200);
 
         // Whole: the same memory, taken over; the place stays.
         growing->Publish(0x20000);
@@ -273,7 +273,7 @@ private slots:
         QCOMPARE(alone.state(), PreviewState::Data);
         QCOMPARE(alone.windowTitle(), QString("Preview (# 7 Type: Text Size: 300)"));
         QCOMPARE(dump->model().Data().size(), size_t(0x20000));
-        QCOMPARE(dump->model().topItem, 0x200);
+        QCOMPARE(dump->model().view.topItem, 0x200);
         QCOMPARE(dump->model().Data()[0x1FFFF], uint8_t(0xFF));
         QVERIFY(alone.CanExportRawData());
 
