@@ -25,6 +25,7 @@ int RunScan(const std::vector<std::string>& args);
 int RunExtract(const std::vector<std::string>& args);
 int RunExtractAll(const std::vector<std::string>& args);
 int RunExport(const std::vector<std::string>& args);
+int RunThumbnails(const std::vector<std::string>& args);
 int RunDump(const std::vector<std::string>& args);
 int RunMakeSample(const std::vector<std::string>& args);
 int RunDiff(const std::vector<std::string>& args);

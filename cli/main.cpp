@@ -85,6 +85,20 @@ const std::vector<Command>& AllCommands()
             "standard output. Exit status 1 when the entry is not a decodable texture\n"
             "or the image cannot be encoded or written.\n",
             RunExport},
+        {"thumbnails", "every texture as a small PNG image",
+            "Usage: vellumark-cli thumbnails ARCHIVE -o DIR [--size N] [--force] [--jobs N]\n"
+            "Classifies every entry, then writes each decodable texture (texture\n"
+            "container, or DDS file in DXT1, DXT3, DXT5 or 24/32-bit RGB) reduced to\n"
+            "fit an N x N square, aspect ratio kept and never enlarged, as\n"
+            "DIR/<index>_<Type>.png, and prints a summary (not with --quiet). Existing\n"
+            "files are kept unless --force is given; links inside DIR are never\n"
+            "followed. Exit status 1 when a texture cannot be decoded or written.\n"
+            "  --size N       the square's side in pixels, 1 to 4096 (default 128)\n"
+            "  --force        replace files that are already there\n"
+            "  --jobs N       threads that read, decode and write entries (default:\n"
+            "                 every core the program may run on); the files and\n"
+            "                 messages do not depend on N\n",
+            RunThumbnails},
         {"dump", "an entry's bytes as the hex dump view shows them",
             "Usage: vellumark-cli dump ARCHIVE --index N [--columns LIST] [--per-row K]\n"
             "                          [--words] [--little-endian]\n"

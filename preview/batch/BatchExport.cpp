@@ -134,6 +134,7 @@ public:
         totals_.images = images_.load();
         totals_.noContent = noContent_.load();
         totals_.existing = existing_.load();
+        totals_.noImage = noImage_.load();
         totals_.bytes = bytes_.load();
         return totals_;
     }
@@ -238,7 +239,12 @@ private:
         const std::string base = Utf8FromPath(folder_ / ExportBaseName(e.index, type));
 
         bool imageMade = false;
-        if (options_.imageFormat && HasImageForm(type, content)) {
+        const bool imageForm = options_.imageFormat && HasImageForm(type, content);
+        if (options_.imagesOnly && !imageForm) {
+            noImage_.fetch_add(1);
+            return;
+        }
+        if (imageForm) {
             const std::string imagePath = base + options_.imageFormat->extension;
             // An image is only made when its file will be written: a name
             // that is taken and kept saves the decoding.
@@ -248,14 +254,18 @@ private:
             } else {
                 memory.Take(ImageMemory(type, content));
                 std::string error;
-                if (EncodeEntryImage(type, content, *options_.imageFormat, encoded, error)) {
+                if (EncodeEntryImage(type, content, *options_.imageFormat, encoded, error, options_.thumbnailSize)) {
                     imageMade = true;
                     images_.fetch_add(Write(position, imagePath, encoded, report) ? 1 : 0);
                 } else if (!error.empty()) {
                     report.failures.push_back("entry " + std::to_string(index) + ": " + error);
+                } else if (options_.imagesOnly) {
+                    report.failures.push_back("entry " + std::to_string(index) + ": the texture cannot be decoded");
                 }
             }
         }
+        if (options_.imagesOnly)
+            return;
         // The raw content: always for extract-all; in the window for every
         // entry without an image, a texture that cannot be decoded included.
         if (!report.stopsRun && !report.cutShort && (options_.rawForImages || !imageMade))
@@ -423,7 +433,7 @@ private:
     std::atomic<uint32_t> next_ {0};
     std::atomic<bool> stopTaking_ {false};
     std::atomic<Decision> decided_ {Decision::Undecided};
-    std::atomic<uint32_t> written_ {0}, images_ {0}, noContent_ {0}, existing_ {0};
+    std::atomic<uint32_t> written_ {0}, images_ {0}, noContent_ {0}, existing_ {0}, noImage_ {0};
     std::atomic<uint64_t> bytes_ {0};
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -452,13 +462,15 @@ bool HasImageForm(int32_t contentType, std::span<const uint8_t> content)
 }
 
 bool EncodeEntryImage(int32_t contentType, std::span<const uint8_t> content, const ImageExportFormat& format,
-    std::vector<uint8_t>& encoded, std::string& error)
+    std::vector<uint8_t>& encoded, std::string& error, uint32_t thumbnailSize)
 {
     error.clear();
     encoded.clear();
     if (!IsImageEntryType(contentType))
         return false;
-    std::optional<TexturePixels> texture = DecodeEntryImage(content, contentType, error);
+    std::optional<TexturePixels> texture = thumbnailSize > 0
+        ? DecodeEntryThumbnail(content, contentType, thumbnailSize, error)
+        : DecodeEntryImage(content, contentType, error);
     if (!texture || texture->width == 0 || texture->height == 0)
         return false;
     return EncodeImage(texture->pixels.span(), texture->width, texture->height, format, encoded, error);

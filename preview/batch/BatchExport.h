@@ -28,6 +28,13 @@ struct BatchExportOptions {
     // A texture's content is written raw as well as an image (extract-all);
     // false: only the image, or the raw content when no image can be made.
     bool rawForImages = true;
+    // Only images are written (vellumark-cli thumbnails): an entry without
+    // an image form writes nothing (counted in noImage), and a texture that
+    // cannot be decoded is a failure instead of being written raw.
+    bool imagesOnly = false;
+    // Images are reduced to fit a square of this many pixels
+    // (texture/Thumbnail.h); 0: written at their own size.
+    uint32_t thumbnailSize = 0;
     // Threads that read, decode, encode and write entries (with 1 the
     // calling thread itself); 0: one for every processor the program may run
     // on.
@@ -65,6 +72,7 @@ struct BatchExportTotals {
     uint32_t images = 0;    // images written
     uint32_t noContent = 0; // entries that have no content at all (nothing to write)
     uint32_t existing = 0;  // files skipped because the name was taken
+    uint32_t noImage = 0;   // with imagesOnly: entries that are not images that are decoded
     uint32_t failed = 0;
     uint64_t bytes = 0;
     // Stopped at an error every later file would meet (the folder is gone or
@@ -86,11 +94,12 @@ BatchExportTotals ExportEntries(DatArchive& archive, std::span<const uint32_t> e
     const BatchExportOptions& options, BatchExportObserver& observer);
 
 // Decodes an image entry (a texture container or a DDS file) and encodes it
-// in `format`, in memory. False with `error` empty when the texture cannot be
+// in `format`, in memory; a `thumbnailSize` above 0 reduces it to fit that
+// square first. False with `error` empty when the texture cannot be
 // decoded (the decoder has written its message), or set when the DDS pixel
 // format is not decoded or the image cannot be encoded.
 bool EncodeEntryImage(int32_t contentType, std::span<const uint8_t> content, const ImageExportFormat& format,
-    std::vector<uint8_t>& encoded, std::string& error);
+    std::vector<uint8_t>& encoded, std::string& error, uint32_t thumbnailSize = 0);
 
 // Whether the entry is exported as an image: a texture container, or a DDS
 // file in a pixel format that is decoded.

@@ -3,6 +3,7 @@
 #include "archive/ContentType.h"
 #include "common/Diagnostics.h"
 #include "texture/DdsDecoder.h"
+#include "texture/Thumbnail.h"
 
 #include <algorithm>
 
@@ -29,6 +30,18 @@ std::optional<TexturePixels> DecodeEntryImage(std::span<const uint8_t> content, 
     else
         WriteDiagnostic(DdsStatusText(info) + "!\n");
     return std::nullopt;
+}
+
+std::optional<TexturePixels> DecodeEntryThumbnail(std::span<const uint8_t> content, int32_t contentType, uint32_t box,
+    std::string& why, const std::atomic<bool>* stop)
+{
+    std::optional<TexturePixels> image = DecodeEntryImage(content, contentType, why, stop);
+    if (!image || image->width == 0 || image->height == 0)
+        return image;
+    std::optional<TexturePixels> thumb = ScaleToThumbnail(image->pixels.span(), image->width, image->height, box);
+    if (!thumb)
+        WriteDiagnostic("Not enough memory to decode the texture!\n");
+    return thumb;
 }
 
 uint64_t ImagePixelBytes(std::span<const uint8_t> content, int32_t contentType)

@@ -25,6 +25,11 @@ bool IsImageEntryType(int32_t contentType);
 std::optional<TexturePixels> DecodeEntryImage(std::span<const uint8_t> content, int32_t contentType, std::string& why,
     const std::atomic<bool>* stop = nullptr);
 
+// DecodeEntryImage reduced to fit a box x box square (texture/Thumbnail.h):
+// the picture the gallery shows and vellumark-cli thumbnails writes.
+std::optional<TexturePixels> DecodeEntryThumbnail(std::span<const uint8_t> content, int32_t contentType, uint32_t box,
+    std::string& why, const std::atomic<bool>* stop = nullptr);
+
 // The pixel memory an image entry's header asks for (width x height x 4
 // bytes), read from the content's first bytes; 0 for any other entry.
 uint64_t ImagePixelBytes(std::span<const uint8_t> content, int32_t contentType);

@@ -379,9 +379,58 @@ TEST_F(CliTest, DdsEntriesExportAsImagesInTheFormatsThatAreDecoded)
     EXPECT_FALSE(std::filesystem::exists(out / "3_DDS.bmp"));
 }
 
+// thumbnails: every decodable texture as a PNG that fits the square, named
+// as the exports name it; the rest of the archive writes nothing.
+TEST_F(CliTest, ThumbnailsWriteEveryTextureReducedToFitTheSquare)
+{
+    auto entry = [](std::vector<uint8_t> bytes) {
+        WriterEntry e;
+        e.stored = std::move(bytes);
+        return e;
+    };
+    TextureContainerOptions dxt5;
+    const std::vector<uint8_t> wide = MakeSamplePicture(SamplePicture::Logo, 96, 48);
+    const std::vector<uint8_t> small = MakeSamplePicture(SamplePicture::Logo, 20, 12);
+    std::vector<uint8_t> cut = EncodeDds(small, 20, 12, DdsFourCc("DXT1"));
+    cut.resize(cut.size() - 8);
+    const std::vector<WriterEntry> entries = {entry(EncodeTexture(wide, 96, 48, dxt5)),
+        entry({';', '*', '*', '*', ' ', 't'}), entry(EncodeDds(small, 20, 12, DdsFourCc("DXT5"))),
+        entry(WriteDdsFile(8, 8, DdsFourCc("ATI2"), std::vector<uint8_t>(64))), entry(cut)};
+    const std::string file = dir.Write("tex.dat", BuildArchiveBytes(entries, {.sectorSize = 16}));
+    const auto out = dir.path() / "thumbs";
+
+    auto r = Cli({"thumbnails", file, "-o", out.string(), "--size", "32"});
+    EXPECT_EQ(r.exitCode, 1) << r.err; // the DDS file cut short
+    EXPECT_NE(r.err.find("entry 4: the texture cannot be decoded"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Wrote 2 thumbnails of 4 textures"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1 DDS files in a format not decoded"), std::string::npos) << r.out;
+    std::set<std::string> names;
+    for (const auto& f : std::filesystem::directory_iterator(out))
+        names.insert(f.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string> {"0_ATEXDXT5.png", "2_DDS.png"}));
+    auto size = [&](const char* name) {
+        const std::vector<uint8_t> png = ReadFileBytes(out / name);
+        return png.size() < 24 ? std::pair(0, 0) : std::pair(int(png[19]), int(png[23]));
+    };
+    EXPECT_EQ(size("0_ATEXDXT5.png"), std::pair(32, 16)); // 96 x 48 into 32 x 32
+    EXPECT_EQ(size("2_DDS.png"), std::pair(20, 12));      // fits: not enlarged
+
+    // Taken names are kept unless --force; the default square is 128.
+    auto again = Cli({"thumbnails", file, "-o", out.string(), "-q"});
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(size("0_ATEXDXT5.png"), std::pair(32, 16));
+    EXPECT_EQ(Cli({"thumbnails", file, "-o", out.string(), "--force", "-q"}).exitCode, 1);
+    EXPECT_EQ(size("0_ATEXDXT5.png"), std::pair(96, 48));
+
+    for (const char* bad : {"0", "4097", "x", "-3"})
+        EXPECT_EQ(Cli({"thumbnails", file, "-o", out.string(), "--size", bad}).exitCode, 2) << bad;
+    EXPECT_EQ(Cli({"thumbnails", file}).exitCode, 2);
+}
+
 TEST(CliHelp, EveryCommandHasHelp)
 {
-    for (const char* command : {"info", "list", "scan", "extract", "extract-all", "export", "dump", "make-sample"}) {
+    for (const char* command :
+        {"info", "list", "scan", "extract", "extract-all", "export", "thumbnails", "dump", "make-sample"}) {
         auto r = Cli({command, "--help"});
         EXPECT_EQ(r.exitCode, 0) << command;
         EXPECT_NE(r.out.find("Usage: vellumark-cli"), std::string::npos) << command;

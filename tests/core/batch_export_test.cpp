@@ -133,6 +133,32 @@ TEST_F(BatchExportTest, TexturesAsImagesOnlyOrBesideTheirContent)
     EXPECT_EQ(Names(out), (std::vector<std::string> {"1_ATEXDXT1.png", "1_ATEXDXT1.raw"}));
 }
 
+// vellumark-cli thumbnails: only images, each reduced to fit the square;
+// an entry that is no image writes nothing, a texture that cannot be
+// decoded is a failure rather than a raw file.
+TEST_F(BatchExportTest, ThumbnailsAreReducedImagesAndNothingElse)
+{
+    if (!ImageEncodingAvailable())
+        GTEST_SKIP() << "skipped: this build has no image encoders";
+    options.imageFormat = ImageExportFormatByName("png");
+    options.rawForImages = false;
+    options.imagesOnly = true;
+    options.thumbnailSize = 4;
+    const BatchExportTotals totals = Export({0, 1, 3, 4});
+    EXPECT_EQ(Names(out), (std::vector<std::string> {"1_ATEXDXT1.png"}));
+    EXPECT_EQ(totals.images, 1u);
+    EXPECT_EQ(totals.written, 0u);
+    EXPECT_EQ(totals.noImage, 2u);
+    EXPECT_EQ(totals.failed, 1u);
+    EXPECT_EQ(observer.failures, (std::vector<std::string> {"entry 3: the texture cannot be decoded"}));
+    // The PNG header's width and height (big-endian, after the signature
+    // and the IHDR chunk's length and type): 16 x 16 reduced to 4 x 4.
+    const std::vector<uint8_t> png = ReadFileBytes(out / "1_ATEXDXT1.png");
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(std::vector<uint8_t>(png.begin() + 16, png.begin() + 24),
+        (std::vector<uint8_t> {0, 0, 0, 4, 0, 0, 0, 4}));
+}
+
 TEST_F(BatchExportTest, TakenNamesAreDecidedOnceForTheWholeRun)
 {
     const std::vector<uint8_t> mine = Bytes("my own file");
