@@ -19,7 +19,7 @@ public:
 
     // Opens an existing file for reading, shared for reading. On failure
     // returns false and `error` receives the system's message text.
-    bool Open(const std::string& path, std::string& error);
+    [[nodiscard]] bool Open(const std::string& path, std::string& error);
     void Close();
     bool IsOpen() const;
 

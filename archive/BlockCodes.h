@@ -64,7 +64,7 @@ public:
     // Reads a block's literal/length and distance code descriptions and
     // builds both tables; `addend` is the stream's minMatchAddend. False
     // only when memory for an alphabet cannot be had.
-    bool Read(BitReader& reader, uint32_t addend);
+    [[nodiscard]] bool Read(BitReader& reader, uint32_t addend);
 
     // The two tables, the distance table at a fixed place after the
     // literal/length table, so that one base address reaches both.
@@ -94,7 +94,7 @@ private:
         // Reads a code description: the lengths of N symbols and how many
         // symbols have each length; picks the table's index bits (the
         // longest length, at most `maxBits`).
-        bool Read(BitReader& reader, unsigned maxBits);
+        [[nodiscard]] bool Read(BitReader& reader, unsigned maxBits);
         unsigned Bits() const { return bits_; }
         // Fills `table` with the entries of the code. `lengthBases`: the
         // match length of each length symbol (literal/length code), or null
@@ -111,7 +111,7 @@ private:
             uint32_t lastIndex; // index of the length's last symbol in the long symbols
             uint32_t length;
         };
-        bool Reserve(uint32_t n);
+        [[nodiscard]] bool Reserve(uint32_t n);
         uint8_t* Lengths() { return (heapLengths_ ? heapLengths_.get() : inlineLengths_.data()) + 8; }
         uint16_t* Sorted() { return heapSorted_ ? heapSorted_.get() : inlineSorted_.data(); }
         const uint16_t* Sorted() const { return heapSorted_ ? heapSorted_.get() : inlineSorted_.data(); }

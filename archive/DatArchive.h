@@ -109,7 +109,7 @@ enum class ContentStatus {
 // An entry's content and whether its stored bytes were read whole (false
 // when the file ended before them or a read failed: the missing bytes read
 // as zero).
-struct EntryContent {
+struct [[nodiscard]] EntryContent {
     std::optional<ByteBuffer> content;
     bool storedComplete = true;
     ContentStatus status = ContentStatus::NoContent;
@@ -140,14 +140,14 @@ public:
     // nullopt when the entry has no readable bytes at all: a negative size, a
     // position outside the file, or a buffer that cannot be allocated.
     // `complete`, when given, tells whether every stored byte was read.
-    std::optional<ByteBuffer> ReadStored(const ArchiveEntry& entry, bool* complete = nullptr);
+    [[nodiscard]] std::optional<ByteBuffer> ReadStored(const ArchiveEntry& entry, bool* complete = nullptr);
     // What the scan needs of stored bytes that are the content (an entry
     // without compression): their first bytes. Read and reported exactly as
     // ReadStored reads and reports them, but piece by piece through
     // `scratch` (not empty), so that an entry of any size costs no more
     // memory than that. nullopt where ReadStored gives no buffer for lack of
     // readable bytes.
-    std::optional<ContentHead> ReadStoredHead(const ArchiveEntry& entry, std::span<uint8_t> scratch);
+    [[nodiscard]] std::optional<ContentHead> ReadStoredHead(const ArchiveEntry& entry, std::span<uint8_t> scratch);
 
     // An entry's content, decoded when compressed, classified on its first
     // read. Each returns a buffer whose size is the content's length, or
@@ -156,10 +156,10 @@ public:
     //
     // The entry shown in list row `row` (through displayOrder), read whatever
     // its type: what a selection in the list reads.
-    std::optional<ByteBuffer> ReadEntryAtRow(uint32_t row);
+    [[nodiscard]] std::optional<ByteBuffer> ReadEntryAtRow(uint32_t row);
     // Entry `index`, skipped (nullopt, nothing counted) once it is classified:
     // what the background scan reads.
-    std::optional<ByteBuffer> ReadEntryForScan(uint32_t index);
+    [[nodiscard]] std::optional<ByteBuffer> ReadEntryForScan(uint32_t index);
     // The scan's ordered step for entry `index`, whose content was read on
     // any thread and began with `head`: nothing when the entry is classified
     // already (a selection got there first); otherwise counted and classified
@@ -173,7 +173,7 @@ public:
     // decoder and given back behind it, so that they are never held whole
     // beside the content. Stops early once `into` is asked to stop. True
     // when there is content, all of it ready.
-    bool ReadEntryInto(uint32_t index, GrowingContent& into);
+    [[nodiscard]] bool ReadEntryInto(uint32_t index, GrowingContent& into);
     // The length the content of entry `index` will have, without reading it:
     // the stored size of an uncompressed entry, the declared length of a
     // compressed one (one read of its last word); 0 for an entry without
@@ -213,7 +213,7 @@ public:
 private:
     EntryContent ReadAndClassify(ArchiveEntry& e, bool skipClassified, ReadMemoryGate* gate = nullptr);
     // ReadEntryInto's read of a compressed entry, decoded as it is read.
-    bool ReadCompressedInto(const ArchiveEntry& e, GrowingContent& into);
+    [[nodiscard]] bool ReadCompressedInto(const ArchiveEntry& e, GrowingContent& into);
     // Under the lock: count the entry in filesRead, classify its content;
     // each at most once per entry.
     void CountRead(ArchiveEntry& e);

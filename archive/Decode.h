@@ -9,7 +9,7 @@
 
 namespace vm {
 
-struct DecodeResult {
+struct [[nodiscard]] DecodeResult {
     // The content, exactly declaredLength bytes; nullopt when decoding failed.
     std::optional<ByteBuffer> content;
     // The declared content length (the last whole 32-bit word of the stored
@@ -86,7 +86,8 @@ constexpr size_t kDecodeLookahead = size_t(1) << 20;
 // last whole word and the first kDecodeLookahead bytes need to be in place
 // when it starts, and the rest as BlockDecoded allows. False when decoding
 // fails or the observer stops it; the content then holds what was written.
-bool DecodeInto(std::span<const uint8_t> stored, std::span<uint8_t> content, DecodeObserver* observer = nullptr);
+[[nodiscard]] bool DecodeInto(std::span<const uint8_t> stored, std::span<uint8_t> content,
+    DecodeObserver* observer = nullptr);
 
 // Decode() through the portable symbol loop alone, which processors without
 // BMI2 run (Decode() takes the faster one where it can); the tests compare

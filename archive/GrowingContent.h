@@ -18,7 +18,7 @@ class GrowingContent {
 public:
     // Reading thread: makes the content's memory, `length` zero bytes. False
     // when it cannot be had.
-    bool Allocate(size_t length);
+    [[nodiscard]] bool Allocate(size_t length);
     // Reading thread: the memory to write into.
     std::span<uint8_t> Writable() { return buffer_.span(); }
     // Reading thread: the first `bytes` bytes are final; they do not change

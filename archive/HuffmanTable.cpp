@@ -3,6 +3,7 @@
 #include "archive/DecodeTables.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 namespace vm {
@@ -57,7 +58,11 @@ const HuffmanTable& CodeLengthCode()
     static const HuffmanTable table = [] {
         HuffmanTable t;
         HuffmanScratch scratch;
-        t.Build(CodeLengthCodeLengths(), scratch);
+        // Fixed lengths of 256 symbols: only a system without a few hundred
+        // bytes to spare fails here, and a half-built table would decode
+        // garbage.
+        if (!t.Build(CodeLengthCodeLengths(), scratch))
+            std::abort();
         return t;
     }();
     return table;

@@ -40,7 +40,7 @@ void AssignPrefixCodes(std::span<const uint8_t> lengths, std::span<uint32_t> cod
 // length. Grows to the largest alphabet seen.
 class HuffmanScratch {
 public:
-    bool Reserve(uint32_t symbols);
+    [[nodiscard]] bool Reserve(uint32_t symbols);
     uint8_t* lengths() { return lengths_.get(); }
     uint16_t* sorted() { return sorted_.get(); }
 
@@ -77,7 +77,7 @@ public:
     // 0 that is decoded without reading bits. Lengths that over-subscribe
     // the code space end construction at the first symbol that no longer
     // fits; the table keeps what was built until then.
-    bool Build(std::span<const uint8_t> lengths, HuffmanScratch& scratch);
+    [[nodiscard]] bool Build(std::span<const uint8_t> lengths, HuffmanScratch& scratch);
 
     // Decodes the code at the start of `w`, the next 32 bits of the stream.
     // Not found when the bits lead to no code.

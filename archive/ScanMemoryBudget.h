@@ -83,7 +83,7 @@ private:
     void Grow(Reservation& r, uint64_t bytes);
     void Shrink(Reservation& r, uint64_t bytes);
     // Adds `delta` to the shared bytes if they stay within the budget.
-    bool TryAddShared(uint64_t delta);
+    [[nodiscard]] bool TryAddShared(uint64_t delta);
     void ReturnShared(uint64_t bytes);
     void WakeWaiters();
 

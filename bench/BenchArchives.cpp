@@ -82,6 +82,8 @@ std::string CachedArchive(const std::string& name, const ArchiveWriterOptions& o
         std::fprintf(stderr, "cannot write %s: %s\n", temp.c_str(), error.c_str());
         std::exit(1);
     }
+    // The fillers leave Add's result aside: a failed write leaves the stream
+    // failed, and Finish reports it.
     fill(writer);
     if (!writer.Finish(error)) {
         std::fprintf(stderr, "cannot write %s: %s\n", temp.c_str(), error.c_str());
@@ -148,7 +150,7 @@ std::string IndexArchive(uint32_t entries)
             e.compression = uint16_t(rng() % 2 ? 8 : 0);
             e.contentFlag = uint8_t(rng() % 16 ? 1 : 0);
             e.subFlags = uint8_t(rng() % 4);
-            writer.Add(e, error);
+            (void)writer.Add(e, error);
         }
     });
 }
@@ -232,14 +234,14 @@ std::string RepeatedStreamArchive(uint32_t records)
         stream.stored = EncodeStream(zeros, {.minMatchAddend = 15, .level = 1});
         stream.compression = 8;
         const int32_t size = int32_t(stream.stored.size());
-        writer.Add(stream, error);
+        (void)writer.Add(stream, error);
         // Without alignment the first entry lies right after the header.
         WriterEntry repeat;
         repeat.compression = 8;
         repeat.offsetOverride = 32;
         repeat.sizeOverride = size;
         for (uint32_t i = 1; i < records; ++i)
-            writer.Add(repeat, error);
+            (void)writer.Add(repeat, error);
     });
 }
 
@@ -288,7 +290,7 @@ void AddSmallTexts(ArchiveWriter& writer)
     std::string error;
     const std::string text = TextPayload(4096);
     for (uint32_t i = 0; i < 2; ++i)
-        writer.Add(CompressedSlice(text, 512 * i, 1000, i), error);
+        (void)writer.Add(CompressedSlice(text, 512 * i, 1000, i), error);
 }
 
 WriterEntry CompressedBytes(std::span<const uint8_t> content, uint32_t id)
@@ -318,7 +320,7 @@ std::string LargeEntryArchive()
             content.insert(content.end(), pool.begin(), pool.begin() + std::ptrdiff_t(n));
         }
         std::string error;
-        writer.Add(CompressedBytes(content, 2), error);
+        (void)writer.Add(CompressedBytes(content, 2), error);
     });
 }
 
@@ -345,7 +347,7 @@ std::string LargeTextureArchive()
             const std::vector<uint8_t> container = WriteTextureContainer(blocks, 16384, 16384, options);
             blocks = {};
             std::string error;
-            writer.Add(CompressedBytes(container, 2 + t), error);
+            (void)writer.Add(CompressedBytes(container, 2 + t), error);
         }
     });
 }
@@ -358,7 +360,7 @@ std::string ClaimingTextureArchive()
         header.stored = {'A', 'T', 'E', 'X', 'D', 'X', 'T', '1', 0xFF, 0xFF, 0x00, 0x10, 8, 0, 0, 0, 0, 0, 0, 0};
         header.id = 2;
         std::string error;
-        writer.Add(header, error);
+        (void)writer.Add(header, error);
     });
 }
 

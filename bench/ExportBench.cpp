@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -214,7 +215,9 @@ void TexturesBefore(benchmark::State& state)
                     && WriteFileSafely(base + ".png", png, {ExistingFile::Keep, LinkPolicy::DoNotFollow}).ok())
                     ++images;
             }
-            WriteFileSafely(base + RawExportFilterFor(type).extension, *read.content,
+            // The raw copy is timed as the old export wrote it; only the
+            // images are counted.
+            (void)WriteFileSafely(base + RawExportFilterFor(type).extension, *read.content,
                 {ExistingFile::Keep, LinkPolicy::DoNotFollow});
         }
         if (images != kTextures)
@@ -312,7 +315,10 @@ std::string SmallEntryTar()
     fs::create_directories(folder);
     const SmallFiles& files = SmallEntryFiles();
     for (size_t i = 0; i < files.names.size(); ++i)
-        WriteFileSafely((folder / files.names[i]).string(), files.contents[i]);
+        if (!WriteFileSafely((folder / files.names[i]).string(), files.contents[i]).ok()) {
+            std::fprintf(stderr, "cannot write %s\n", (folder / files.names[i]).c_str());
+            std::exit(1);
+        }
     const fs::path temp = tar.string() + ".tmp";
     if (Spawn({"tar", "-cf", temp.string(), "-C", folder.string(), "."}) == 0)
         fs::rename(temp, tar);

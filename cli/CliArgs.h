@@ -21,8 +21,8 @@ class CliArgs {
 public:
     // Parses args (without the program and command names). On a usage error
     // returns nullopt and sets `error`.
-    static std::optional<CliArgs> Parse(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
-        std::string& error);
+    [[nodiscard]] static std::optional<CliArgs> Parse(const std::vector<std::string>& args,
+        const std::vector<OptionSpec>& specs, std::string& error);
 
     const std::vector<std::string>& positional() const { return positional_; }
     bool Has(const std::string& name) const { return values_.count(name) > 0 || flags_.count(name) > 0; }
@@ -30,7 +30,7 @@ public:
     std::vector<std::string> Values(const std::string& name) const;
 
     // Parses a non-negative integer option (decimal, or hex with 0x).
-    static std::optional<uint64_t> ParseUnsigned(const std::string& text);
+    [[nodiscard]] static std::optional<uint64_t> ParseUnsigned(const std::string& text);
 
 private:
     std::vector<std::string> positional_;

@@ -26,7 +26,7 @@ int UsageError(const char* command, const std::string& message);
 // Parses the command's arguments; prints help and returns nullopt with
 // exitCode 0 on --help, or prints the usage error with exitCode 2. Every
 // command also takes --quiet (-q).
-std::optional<CliArgs> ParseCommandArgs(const char* command, const std::vector<std::string>& args,
+[[nodiscard]] std::optional<CliArgs> ParseCommandArgs(const char* command, const std::vector<std::string>& args,
     std::vector<OptionSpec> specs, int& exitCode);
 
 // True after --quiet: no progress bar and no messages other than errors.
@@ -34,7 +34,7 @@ bool QuietMode();
 
 // ParseCommandArgs for a command that reads an archive: a usage error
 // unless exactly one ARCHIVE is given.
-std::optional<CliArgs> ParseArchiveCommandArgs(const char* command, const std::vector<std::string>& args,
+[[nodiscard]] std::optional<CliArgs> ParseArchiveCommandArgs(const char* command, const std::vector<std::string>& args,
     std::vector<OptionSpec> specs, int& exitCode);
 
 // Opens the ARCHIVE argument of arguments from ParseArchiveCommandArgs; the
@@ -61,18 +61,18 @@ struct EntryArgument {
     uint32_t index = 0;
     ByteBuffer content;
 };
-std::optional<EntryArgument> ReadEntryArgument(const char* command, const CliArgs& args, int& exitCode);
+[[nodiscard]] std::optional<EntryArgument> ReadEntryArgument(const char* command, const CliArgs& args, int& exitCode);
 
 // Writes a command's output file; "-" is standard output. A failure prints
 // "vellumark-cli <command>: cannot write "<path>": <reason>" and returns false.
 // `archiveFile`: the archive being read, which is refused as the output
 // (also when standard output has been sent to it).
-bool WriteOutputFile(const char* command, const std::string& path, std::span<const uint8_t> bytes,
+[[nodiscard]] bool WriteOutputFile(const char* command, const std::string& path, std::span<const uint8_t> bytes,
     std::optional<FileIdentity> archiveFile = std::nullopt);
 
 // Writes `bytes` to standard output in binary; false (after a message) when
 // the bytes could not all be written.
-bool WriteStandardOutput(const char* command, std::span<const uint8_t> bytes);
+[[nodiscard]] bool WriteStandardOutput(const char* command, std::span<const uint8_t> bytes);
 
 // The last check of every command: whatever was printed reached standard
 // output. Returns exitCode, or `failureCode` after a message when it did not.

@@ -18,9 +18,9 @@ public:
     ByteBuffer() = default;
 
     // A buffer of n zero bytes, or nullopt when the memory cannot be had.
-    static std::optional<ByteBuffer> Zeroed(size_t n);
+    [[nodiscard]] static std::optional<ByteBuffer> Zeroed(size_t n);
     // Copy of the given bytes, or nullopt when the memory cannot be had.
-    static std::optional<ByteBuffer> CopyOf(std::span<const uint8_t> bytes);
+    [[nodiscard]] static std::optional<ByteBuffer> CopyOf(std::span<const uint8_t> bytes);
 
     uint8_t* data() { return data_.get(); }
     const uint8_t* data() const { return data_.get(); }

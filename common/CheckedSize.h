@@ -7,7 +7,7 @@
 
 namespace vm {
 
-inline std::optional<uint64_t> CheckedMul(uint64_t a, uint64_t b)
+[[nodiscard]] inline std::optional<uint64_t> CheckedMul(uint64_t a, uint64_t b)
 {
     if (a != 0 && b > std::numeric_limits<uint64_t>::max() / a)
         return std::nullopt;
@@ -15,7 +15,7 @@ inline std::optional<uint64_t> CheckedMul(uint64_t a, uint64_t b)
 }
 
 // A size that this process may allocate in one piece, or nullopt.
-inline std::optional<size_t> AllocatableSize(std::optional<uint64_t> n)
+[[nodiscard]] inline std::optional<size_t> AllocatableSize(std::optional<uint64_t> n)
 {
     if (!n || *n > static_cast<uint64_t>(std::numeric_limits<std::ptrdiff_t>::max()))
         return std::nullopt;

@@ -20,19 +20,19 @@ struct FileIdentity {
 
 // The file `path` (UTF-8) names, links followed; nullopt when it does not
 // exist or cannot be examined.
-std::optional<FileIdentity> IdentityOfPath(const std::string& path);
+[[nodiscard]] std::optional<FileIdentity> IdentityOfPath(const std::string& path);
 
 // The file standard output writes to; nullopt for a terminal or pipe that
 // has no identity worth comparing (or cannot be examined).
-std::optional<FileIdentity> IdentityOfStandardOutput();
+[[nodiscard]] std::optional<FileIdentity> IdentityOfStandardOutput();
 
 #ifdef _WIN32
 // An open Win32 file handle (passed as void*, so that this header needs no
 // windows.h).
-std::optional<FileIdentity> IdentityOfHandle(void* handle);
+[[nodiscard]] std::optional<FileIdentity> IdentityOfHandle(void* handle);
 #else
 // An open file descriptor.
-std::optional<FileIdentity> IdentityOfDescriptor(int fd);
+[[nodiscard]] std::optional<FileIdentity> IdentityOfDescriptor(int fd);
 #endif
 
 } // namespace vm

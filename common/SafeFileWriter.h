@@ -65,7 +65,7 @@ enum class WriteStatus {
     Failed,
 };
 
-struct WriteOutcome {
+struct [[nodiscard]] WriteOutcome {
     WriteStatus status = WriteStatus::Failed;
     // The system's error code (errno on POSIX, a C errno value mapped from
     // the Win32 error on Windows) and its text; 0 and empty on success.

@@ -28,7 +28,7 @@ std::string ErrorText(unsigned long code);
 // The program's arguments from the wide command line, as UTF-8, without the
 // program name; main's argv is in the ANSI code page, which cannot hold
 // every file name. nullopt when the command line cannot be split.
-std::optional<std::vector<std::string>> CommandLineArguments();
+[[nodiscard]] std::optional<std::vector<std::string>> CommandLineArguments();
 
 } // namespace vm::win32
 

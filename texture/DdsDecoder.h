@@ -50,7 +50,7 @@ struct DdsByteLayout {
     int alpha = -1;
 };
 
-struct DdsHeaderInfo {
+struct [[nodiscard]] DdsHeaderInfo {
     DdsStatus status = DdsStatus::NotDds;
     uint32_t width = 0;
     uint32_t height = 0;
@@ -76,7 +76,7 @@ std::string DdsStatusText(const DdsHeaderInfo& info);
 // given, says why) or the pixel buffer cannot be allocated. Writes nothing:
 // the callers decide what to tell the user. A block-compressed image also
 // gives nullopt once `stop` is set (looked at while its pixels are drawn).
-std::optional<TexturePixels> DecodeDds(std::span<const uint8_t> file, DdsHeaderInfo* info = nullptr,
+[[nodiscard]] std::optional<TexturePixels> DecodeDds(std::span<const uint8_t> file, DdsHeaderInfo* info = nullptr,
     const std::atomic<bool>* stop = nullptr);
 
 } // namespace vm

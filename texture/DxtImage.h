@@ -28,14 +28,14 @@ bool FastestBlockLoopIsVectorised();
 // the array is too short to hold are left transparent black as well.
 // nullopt when the buffer cannot be allocated, or when `stop` (looked at
 // between bands of about a million pixels) was set.
-std::optional<ByteBuffer> DecodeBlockImage(BlockLayout layout, std::span<const uint8_t> blocks, uint16_t width,
-    uint16_t height, BlockLoop loop = BlockLoop::Fastest, const std::atomic<bool>* stop = nullptr);
+[[nodiscard]] std::optional<ByteBuffer> DecodeBlockImage(BlockLayout layout, std::span<const uint8_t> blocks,
+    uint16_t width, uint16_t height, BlockLoop loop = BlockLoop::Fastest, const std::atomic<bool>* stop = nullptr);
 
 // The same for blocks stored as planes, as a container's raw data holds them
 // when no run sub-stream precedes it: `blockCount` alpha parts (none for
 // ColorOnly), then as many endpoint words, then as many index words. With
 // `planes` shorter than that no block is drawn.
-std::optional<ByteBuffer> DecodePlanarBlockImage(BlockLayout layout, std::span<const uint8_t> planes,
+[[nodiscard]] std::optional<ByteBuffer> DecodePlanarBlockImage(BlockLayout layout, std::span<const uint8_t> planes,
     uint64_t blockCount, uint16_t width, uint16_t height, BlockLoop loop = BlockLoop::Fastest,
     const std::atomic<bool>* stop = nullptr);
 

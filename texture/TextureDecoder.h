@@ -44,7 +44,7 @@ TextureHeader ReadTextureHeader(std::span<const uint8_t> entry);
 
 // The block layout of a format variant character ('1', '2', '3', 'N', '4',
 // '5', 'L'), or nullopt for any other (DXTA included).
-std::optional<BlockLayout> LayoutForVariant(char variant);
+[[nodiscard]] std::optional<BlockLayout> LayoutForVariant(char variant);
 
 // Pixels of a decoded texture: width * height pixels, bytes blue, green, red,
 // alpha, rows top to bottom, stride width * 4.
@@ -64,14 +64,15 @@ constexpr uint64_t kMaxTexturePixels = uint64_t(1) << 28;
 // memory exhausted); each such case writes its message. Never reads outside
 // `entry`. Also nullopt, without a message, once `stop` is set (it is looked
 // at while the pixels are drawn).
-std::optional<TexturePixels> DecodeTexture(std::span<const uint8_t> entry, const std::atomic<bool>* stop = nullptr);
+[[nodiscard]] std::optional<TexturePixels> DecodeTexture(std::span<const uint8_t> entry,
+    const std::atomic<bool>* stop = nullptr);
 
 // Expands the container's block stream into `blocks`, which holds
 // (width * height) / 16 blocks of the layout's size, zero-filled by the
 // caller. Blocks the stream does not reach stay as they are. Returns false
 // only when its working memory cannot be had.
-bool DecodeBlockStream(std::span<const uint8_t> entry, BlockLayout layout, uint16_t width, uint16_t height,
-    std::span<uint8_t> blocks);
+[[nodiscard]] bool DecodeBlockStream(std::span<const uint8_t> entry, BlockLayout layout, uint16_t width,
+    uint16_t height, std::span<uint8_t> blocks);
 
 // Multiplies blue, green and red of every pixel by its alpha / 255 (fraction
 // dropped); alpha stays.

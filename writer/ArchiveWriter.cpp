@@ -46,8 +46,10 @@ void ArchiveWriter::Start(std::ostream& out)
     records_.assign(kFileTableRecordSize, 0); // record 0, filled in by Finish
     // The header is written last, once the table position is known.
     std::array<uint8_t, kArchiveHeaderSize> header {};
+    // A failed write leaves the stream failed, so every later write and
+    // Finish report it.
     std::string ignored;
-    Write(header.data(), header.size(), ignored);
+    (void)Write(header.data(), header.size(), ignored);
 }
 
 bool ArchiveWriter::Add(const WriterEntry& entry, std::string& error)

@@ -49,18 +49,18 @@ public:
 
     // Starts a new file (replacing one that exists). False with `error` set
     // when it cannot be created.
-    bool Create(const std::string& path, std::string& error);
+    [[nodiscard]] bool Create(const std::string& path, std::string& error);
     // Starts writing into a stream the caller owns (seekable, binary).
     void Start(std::ostream& out);
     // Appends one entry's stored bytes and remembers its record.
-    bool Add(const WriterEntry& entry, std::string& error);
+    [[nodiscard]] bool Add(const WriterEntry& entry, std::string& error);
     // Writes the file table and the header and closes the file.
-    bool Finish(std::string& error);
+    [[nodiscard]] bool Finish(std::string& error);
 
     size_t EntryCount() const { return records_.size() / kFileTableRecordSize; }
 
 private:
-    bool Write(const void* data, size_t n, std::string& error);
+    [[nodiscard]] bool Write(const void* data, size_t n, std::string& error);
 
     ArchiveWriterOptions options_;
     std::unique_ptr<std::ostream> ownedStream_;

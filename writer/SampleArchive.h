@@ -19,7 +19,7 @@ std::vector<uint8_t> BuildSampleArchive();
 
 // Writes the sample archive to `path`, whole or not at all (through
 // WriteFileSafely). False with `error` set on failure.
-bool WriteSampleArchive(const std::string& path, std::string& error);
+[[nodiscard]] bool WriteSampleArchive(const std::string& path, std::string& error);
 
 // A sound entry's bytes made as the sample's are: `frames` MPEG-1 layer III
 // frames (128 kbit/s, 44.1 kHz, 26.1 ms each) of a slowly varying signal,

@@ -63,7 +63,8 @@ public:
     // waited for, `letGoOfArchive` runs so that nothing else still reads the
     // old archive, and the new one replaces it: listed unsorted and
     // unfiltered, not scanned yet.
-    bool OpenArchive(const std::string& path, std::u16string shownPath, const std::function<void()>& letGoOfArchive);
+    [[nodiscard]] bool OpenArchive(const std::string& path, std::u16string shownPath,
+        const std::function<void()>& letGoOfArchive);
 
     // Starts the scan of the archive now open. `report` and `finished` are
     // called on the scan thread (see BackgroundScan).

@@ -48,7 +48,7 @@ ExportAllPlan PlanExportAll(const EntryListRows& rows, std::string_view typedFol
     int imageFormat);
 
 // Makes the plan's folder and those above it; the message when it cannot.
-std::optional<std::string> MakeExportFolder(const ExportAllPlan& plan);
+[[nodiscard]] std::optional<std::string> MakeExportFolder(const ExportAllPlan& plan);
 
 struct ExportAllSummary {
     std::string text;

@@ -13,7 +13,7 @@ namespace vm {
 
 // `bgra`: width * height pixels, bytes blue, green, red, alpha, rows top to
 // bottom, stride width * 4. On failure `error` says why and `bmp` is empty.
-bool EncodeBmp(std::span<const uint8_t> bgra, uint32_t width, uint32_t height, std::vector<uint8_t>& bmp,
+[[nodiscard]] bool EncodeBmp(std::span<const uint8_t> bgra, uint32_t width, uint32_t height, std::vector<uint8_t>& bmp,
     std::string& error);
 
 } // namespace vm

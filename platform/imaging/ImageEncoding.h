@@ -21,8 +21,8 @@ struct ImageExportFormat;
 // and `encoded` is empty. `encoded` keeps its capacity where the encoder
 // allows, so that a caller encoding many images may reuse one vector. May be
 // called on several threads at once.
-bool EncodeImage(std::span<const uint8_t> bgra, uint32_t width, uint32_t height, const ImageExportFormat& format,
-    std::vector<uint8_t>& encoded, std::string& error);
+[[nodiscard]] bool EncodeImage(std::span<const uint8_t> bgra, uint32_t width, uint32_t height,
+    const ImageExportFormat& format, std::vector<uint8_t>& encoded, std::string& error);
 
 // False when the system's encoders cannot be started.
 bool ImageEncodingAvailable();

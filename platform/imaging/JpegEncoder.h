@@ -15,7 +15,7 @@ namespace vm {
 // `bgra`: width * height pixels, bytes blue, green, red, alpha, rows top to
 // bottom, stride width * 4. On failure `error` says why and `jpeg` is empty;
 // a side longer than the format's 65,500 pixels is refused.
-bool EncodeJpeg(std::span<const uint8_t> bgra, uint32_t width, uint32_t height, std::vector<uint8_t>& jpeg,
-    std::string& error);
+[[nodiscard]] bool EncodeJpeg(std::span<const uint8_t> bgra, uint32_t width, uint32_t height,
+    std::vector<uint8_t>& jpeg, std::string& error);
 
 } // namespace vm

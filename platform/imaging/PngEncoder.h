@@ -17,7 +17,7 @@ namespace vm {
 // alpha), rows top to bottom, stride width * 4. On failure `error` says why
 // and `png` is empty. `png` keeps its capacity, so that a caller encoding
 // many images can reuse one vector.
-bool EncodePng(std::span<const uint8_t> bgra, uint32_t width, uint32_t height, std::vector<uint8_t>& png,
+[[nodiscard]] bool EncodePng(std::span<const uint8_t> bgra, uint32_t width, uint32_t height, std::vector<uint8_t>& png,
     std::string& error);
 
 } // namespace vm

@@ -12,7 +12,7 @@ namespace vm {
 
 // `bgra`: width * height pixels, bytes blue, green, red, alpha, rows top to
 // bottom, stride width * 4. On failure `error` says why and `tiff` is empty.
-bool EncodeTiff(std::span<const uint8_t> bgra, uint32_t width, uint32_t height, std::vector<uint8_t>& tiff,
-    std::string& error);
+[[nodiscard]] bool EncodeTiff(std::span<const uint8_t> bgra, uint32_t width, uint32_t height,
+    std::vector<uint8_t>& tiff, std::string& error);
 
 } // namespace vm

@@ -24,7 +24,7 @@ constexpr size_t kMaxInstallPathUnits = 512;
 // The value's data as a string: type string or expandable string, even
 // length, at most kMaxInstallPathUnits units, ending in a terminator. The
 // text runs to the first terminator. nullopt when any of that fails.
-std::optional<std::u16string> ReadInstallPathValue(uint32_t type, std::span<const uint8_t> data);
+[[nodiscard]] std::optional<std::u16string> ReadInstallPathValue(uint32_t type, std::span<const uint8_t> data);
 
 // The archive beside the file the value names: the value up to its last
 // backslash (all of it when it has none) followed by "\RV.dat".

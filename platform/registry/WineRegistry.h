@@ -47,6 +47,7 @@ WineRegistryLookup FindWineRegistryValue(std::string_view fileText, std::u16stri
 // unescaped `terminator` (which is consumed). Key names (`keyName`) also allow
 // the escapes \[ and \]. nullopt for a malformed escape, a missing terminator
 // or a string longer than kMaxRegistryStringUnits.
-std::optional<std::u16string> UnescapeRegistryText(std::string_view text, size_t& pos, char terminator, bool keyName);
+[[nodiscard]] std::optional<std::u16string> UnescapeRegistryText(std::string_view text, size_t& pos, char terminator,
+    bool keyName);
 
 } // namespace vm

@@ -22,8 +22,8 @@ bool IsImageEntryType(int32_t contentType);
 // texture or DDS header was the cause (a diagnostic line has then been
 // written, as the texture decoder does).
 // A set `stop` ends the decode early: nullopt, `why` empty, nothing written.
-std::optional<TexturePixels> DecodeEntryImage(std::span<const uint8_t> content, int32_t contentType, std::string& why,
-    const std::atomic<bool>* stop = nullptr);
+[[nodiscard]] std::optional<TexturePixels> DecodeEntryImage(std::span<const uint8_t> content, int32_t contentType,
+    std::string& why, const std::atomic<bool>* stop = nullptr);
 
 // DecodeEntryImage reduced to fit a box x box square (texture/Thumbnail.h):
 // the picture the gallery shows and vellumark-cli thumbnails writes.

@@ -86,7 +86,7 @@ protected:
         path = dir.Write("RV.dat", BuildArchiveBytes(entries));
         ASSERT_EQ(archive.Open(path), 7u);
         for (uint32_t i = 0; i < 6; ++i)
-            archive.ReadEntryAtIndex(i);
+            (void)archive.ReadEntryAtIndex(i); // classifies the entry
     }
 
     std::vector<uint32_t> Rows(const EntryQuery& q)

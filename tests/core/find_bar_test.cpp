@@ -53,7 +53,7 @@ TEST(FindBarState, TheKindsOfferedAreThoseFoundByNameAndTheOneChosen)
     ASSERT_EQ(archive.Open(dir.Write("RV.dat", BuildArchiveBytes(entries))), 4u);
     EXPECT_TRUE(KindsPresent(archive).empty()); // nothing read: only "Not read", which the bar always offers
     for (uint32_t row = 0; row < 3; ++row)
-        archive.ReadEntryAtRow(row);
+        (void)archive.ReadEntryAtRow(row); // classifies the entry
     const std::vector<int32_t> present = KindsPresent(archive);
     EXPECT_EQ(present, (std::vector<int32_t> {FFNA, Sound, Text}));
 

@@ -148,7 +148,7 @@ TEST(PngEncoder, ThreadsEncodingAtOnceWriteWhatOneThreadWrites)
             for (int round = 0; round < 3; ++round)
                 for (const Picture& p : pictures) {
                     result.emplace_back();
-                    EncodePng(p.bgra, p.width, p.height, result.back(), threadError);
+                    (void)EncodePng(p.bgra, p.width, p.height, result.back(), threadError);
                 }
         });
     }

@@ -272,7 +272,7 @@ TEST(SafeFileWriter, TheNextWriteInAFolderRemovesLeftoversOfKilledWritersOnly)
         setrlimit(RLIMIT_CORE, &noCore);
         std::signal(SIGXFSZ, SIG_DFL);
         setrlimit(RLIMIT_FSIZE, &small);
-        WriteFileSafely((d / "big.bin").string(), std::vector<uint8_t>(100000, 7));
+        (void)WriteFileSafely((d / "big.bin").string(), std::vector<uint8_t>(100000, 7));
         ::_exit(0);
     }
     int status = 0;

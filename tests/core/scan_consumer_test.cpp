@@ -131,7 +131,7 @@ TEST(ScanConsumer, SeesEveryEntryOnceWithItsWholeContentAndKeepsTheScansCounts)
         CapturedDiagnostics diagnostics;
         const std::string expectedStatus = ScanStatus(plain, nullptr, decoders, std::nullopt);
         // An entry a selection classified first is still seen.
-        consumed.ReadEntryAtRow(1);
+        (void)consumed.ReadEntryAtRow(1);
         RecordingConsumer consumer;
         EXPECT_EQ(ScanStatus(consumed, &consumer, decoders, std::nullopt), expectedStatus);
         for (uint32_t i = 0; i < count; ++i)

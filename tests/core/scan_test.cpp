@@ -558,7 +558,7 @@ TEST(Scan, RunsBesideListReadsAndSortsWithoutLosingCounts)
         archive, [&](uint32_t, uint32_t) { ++reports; }, &stop);
     // Meanwhile the interface thread reads entries by row.
     for (uint32_t r = 0; r < uint32_t(n); r += 7)
-        archive.ReadEntryAtRow(r);
+        (void)archive.ReadEntryAtRow(r);
     while (!scan.Finished())
         std::this_thread::yield();
     scan.Join();
