@@ -3,6 +3,7 @@
 #include "browser/CVellumarkDlg.h"
 #include "browser/SettingsStore.h"
 #include "browser/model/EntryColumns.h"
+#include "preview/SoundPlayer.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -138,7 +139,11 @@ int CVellumarkApp::RunMainWindow(CVellumarkDlg::Options options)
     }
 }
 
-int CVellumarkApp::ExitInstance() { return exitCode_; }
+int CVellumarkApp::ExitInstance()
+{
+    SoundPlayer::WaitForSettlingPipelines(2000);
+    return exitCode_;
+}
 
 int CVellumarkApp::Run()
 {

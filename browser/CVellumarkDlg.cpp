@@ -646,7 +646,10 @@ void CVellumarkDlg::OnOpenArchive()
 
 bool CVellumarkDlg::OpenArchive(const QString& path)
 {
-    const bool opened = session_.OpenArchive(path.toStdString(), path.toStdU16String(), [this] {
+    // Shown as the system writes paths: a dropped file's URL or a file
+    // dialog gives "/" on Windows too.
+    const QString shownPath = QDir::toNativeSeparators(path);
+    const bool opened = session_.OpenArchive(path.toStdString(), shownPath.toStdU16String(), [this] {
         // Whatever reads the old archive lets go of it before it is destroyed.
         StopScan();
         loader_->CancelAndWait();

@@ -1,6 +1,7 @@
 #pragma once
-// Names the calling thread where the system keeps thread names (Linux), so
-// that top, perf and debuggers tell the program's threads apart.
+// Names the calling thread where the system keeps thread names (Linux, and
+// Windows 10 and later), so that top, perf and debuggers tell the program's
+// threads apart.
 
 namespace vm {
 

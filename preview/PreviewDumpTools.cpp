@@ -1,6 +1,7 @@
 #include "preview/PreviewDumpTools.h"
 
 #include "dumpctrl/widget/CDumpCtrl.h"
+#include "dumpctrl/widget/DumpFont.h"
 #include "preview/CDumpFindBar.h"
 #include "preview/model/EntryText.h"
 #include "preview/model/PreviewCommands.h"
@@ -31,7 +32,12 @@ PreviewDumpTools::PreviewDumpTools(QWidget* window, CDumpCtrl* dump)
     textView_ = new QPlainTextEdit(window);
     textView_->setObjectName(QStringLiteral("EntryTextView"));
     textView_->setReadOnly(true);
-    textView_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // The system's fixed font, unless it is not monospaced after all (there
+    // is none under Wine): then the dump's monospaced family at its size.
+    QFont textFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (!LaysOutAsFixedPitch(textFont))
+        textFont.setFamily(FixedPitchFamily());
+    textView_->setFont(textFont);
     textView_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     textView_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     textView_->hide();

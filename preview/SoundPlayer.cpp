@@ -1,11 +1,14 @@
 #include "preview/SoundPlayer.h"
 
+#include "preview/SoundSource.h"
 #include "preview/model/SoundTags.h"
 
 #include <QAudioBuffer>
 #include <QAudioDecoder>
 #include <QAudioOutput>
-#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMediaPlayer>
 #include <QTimer>
 #include <QUrl>
@@ -17,14 +20,13 @@ namespace vm {
 // A decoder or a player with the buffer it reads. The buffer keeps its own
 // reference to the bytes, so they live as long as it does; the media objects
 // go first, since their pipeline may read from the buffer until it is torn
-// down.
+// down, and the buffer itself stays until the media framework lets go of it.
 class SoundPipe : public QObject {
 public:
     SoundPipe(const QByteArray& bytes, QObject* parent)
         : QObject(parent)
+        , source(new SoundSource(bytes))
     {
-        source.setData(bytes);
-        source.open(QIODevice::ReadOnly);
     }
     ~SoundPipe() override
     {
@@ -38,10 +40,50 @@ public:
             player->setSource(QUrl());
         delete player;
         delete output;
+        source->Release();
     }
 
-    QBuffer source;
+    // The decoder, which counts as decoding from its start until it ends or
+    // fails.
+    QAudioDecoder* AddDecoder()
+    {
+        decoder = new QAudioDecoder(this);
+        // Before the owner's connections, which may release the pipe.
+        connect(decoder, &QAudioDecoder::finished, this, [this] { decoding = false; });
+        connect(decoder, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), this, [this] { decoding = false; });
+        return decoder;
+    }
+
+#ifdef Q_OS_WIN
+    // Qt's Media Foundation backend is not torn down while it works on a
+    // request: a decoder opening its source or decoding the next sample (as
+    // it does after each buffer read), a player loading its media. Under
+    // Wine that hung the interface thread in the teardown, or left a media
+    // source running that brought the process down at its exit. Such a pipe
+    // leaves its owner, silent and reading no more buffers, and goes at the
+    // next signal of what was busy, when nothing is asked of it.
+    bool Busy() const { return decoding || (player && player->mediaStatus() == QMediaPlayer::LoadingMedia); }
+    void Settle()
+    {
+        setParent(nullptr);
+        ++settling;
+        connect(this, &QObject::destroyed, [] { --settling; });
+        if (decoding) {
+            connect(decoder, &QAudioDecoder::bufferReady, this, &QObject::deleteLater);
+            connect(decoder, &QAudioDecoder::finished, this, &QObject::deleteLater);
+            connect(decoder, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), this, &QObject::deleteLater);
+        } else {
+            output->setMuted(true);
+            connect(player, &QMediaPlayer::mediaStatusChanged, this, &QObject::deleteLater);
+            connect(player, &QMediaPlayer::errorOccurred, this, &QObject::deleteLater);
+        }
+    }
+    static inline int settling = 0;
+#endif
+
+    SoundSource* source;
     QAudioDecoder* decoder = nullptr;
+    bool decoding = false;
     QMediaPlayer* player = nullptr;
     QAudioOutput* output = nullptr;
 };
@@ -57,6 +99,23 @@ SoundPlayer::SoundPlayer(QObject* parent)
     });
 }
 
+int SoundPlayer::SettlingPipelines()
+{
+#ifdef Q_OS_WIN
+    return SoundPipe::settling;
+#else
+    return 0;
+#endif
+}
+
+void SoundPlayer::WaitForSettlingPipelines(int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (SettlingPipelines() > 0 && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
 // Pipes released before and still waiting for the event loop are children
 // and go with this object.
 SoundPlayer::~SoundPlayer()
@@ -69,14 +128,21 @@ void SoundPlayer::Release(SoundPipe*& pipe, bool now)
 {
     if (pipe == nullptr)
         return;
-    if (pipe->decoder) {
+    if (pipe->decoder)
         pipe->decoder->disconnect(this);
-        pipe->decoder->stop();
-    }
-    if (pipe->player) {
+    if (pipe->player)
         pipe->player->disconnect(this);
-        pipe->player->stop();
+#ifdef Q_OS_WIN
+    if (pipe->Busy()) {
+        pipe->Settle();
+        pipe = nullptr;
+        return;
     }
+#endif
+    if (pipe->decoder)
+        pipe->decoder->stop();
+    if (pipe->player)
+        pipe->player->stop();
     if (now)
         delete pipe;
     else
@@ -114,8 +180,7 @@ void SoundPlayer::Play(QByteArray bytes)
     emit changed();
 
     decoding_ = new SoundPipe(bytes_, this);
-    QAudioDecoder* decoder = new QAudioDecoder(decoding_);
-    decoding_->decoder = decoder;
+    QAudioDecoder* decoder = decoding_->AddDecoder();
     connect(decoder, &QAudioDecoder::bufferReady, this,
         [this, decoder] { OnDecodedAudio(decoder->read().duration()); });
     connect(decoder, &QAudioDecoder::finished, this, [this] { OnDecoded(); });
@@ -124,8 +189,9 @@ void SoundPlayer::Play(QByteArray bytes)
             const QString reason = decoder->errorString();
             Fail(reason.isEmpty() ? QStringLiteral("the system cannot decode it") : reason);
         });
-    decoder->setSourceDevice(&decoding_->source);
+    decoder->setSourceDevice(decoding_->source);
     timeout_->start(decodeTimeoutMs_);
+    decoding_->decoding = true;
     decoder->start();
 }
 
@@ -207,7 +273,7 @@ void SoundPlayer::StartPlayback()
         Fail(text.isEmpty() ? QStringLiteral("it cannot be played on this system") : text);
     });
     // The name only tells the media framework what kind of data to expect.
-    player->setSourceDevice(&playing_->source, QUrl(QStringLiteral("sound.mp3")));
+    player->setSourceDevice(playing_->source, QUrl(QStringLiteral("sound.mp3")));
     player->play();
     emit changed();
 }

@@ -49,6 +49,13 @@ public:
     // How long the first audio may take to come out before the sound fails.
     void SetDecodeTimeout(int milliseconds) { decodeTimeoutMs_ = milliseconds; }
 
+    // Decoders and players released while they were busy that have not gone
+    // yet (on Windows, where they go once idle), and a wait for them, for the
+    // program's end: under Wine, Media Foundation brings down a process that
+    // exits while one decodes.
+    static int SettlingPipelines();
+    static void WaitForSettlingPipelines(int timeoutMs);
+
 signals:
     // The state, position or duration changed.
     void changed();

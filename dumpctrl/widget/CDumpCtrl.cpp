@@ -2,6 +2,7 @@
 
 #include "dumpctrl/widget/CNumEdit.h"
 #include "dumpctrl/widget/DumpEditorController.h"
+#include "dumpctrl/widget/DumpFont.h"
 #include "dumpctrl/widget/DumpInputRouter.h"
 #include "dumpctrl/widget/DumpPainter.h"
 #include "dumpctrl/widget/DumpTooltip.h"
@@ -174,15 +175,7 @@ CNumEdit* CDumpCtrl::editor() const { return editor_->editor(); }
 void CDumpCtrl::SetDefaultFont()
 {
     editor_->CloseEditor();
-    QFont font(QStringLiteral("Courier"));
-    font.setPointSize(8);
-    // Where Courier is missing a fixed-pitch face takes its place.
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    // Hinted glyphs advance by whole pixels, so a text of n characters is
-    // n average character widths wide, which the layout relies on.
-    font.setHintingPreference(QFont::PreferFullHinting);
-    font_ = font;
+    font_ = DumpDefaultFont();
 }
 
 DumpSystemColors CDumpCtrl::SystemColors() const

@@ -14,6 +14,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#ifdef _WIN32
+#include <windows.h>
+#include <tlhelp32.h>
+#endif
+
 using namespace vm;
 
 namespace {
@@ -27,12 +32,43 @@ public:
 // Enough entries that the scan is far from its end when the window closes.
 constexpr int kEntries = 2000000;
 
-// Threads of this process, or -1 where /proc cannot tell.
+bool IsScanThreadName(const QByteArray& name) { return name == "vm-scan" || name == "vm-decode"; }
+
 // The scan's threads (the scan thread and its decoders, named "vm-scan"
-// and "vm-decode"); -1 where /proc/self/task is not there. Qt's own threads
-// come and go on their own schedule and are not counted.
+// and "vm-decode"), or -1 where the system cannot tell: on Linux from
+// /proc/self/task, on Windows from the thread list and the threads'
+// descriptions. Qt's own threads come and go on their own schedule and are
+// not counted.
 int ScanThreadCount()
 {
+#ifdef _WIN32
+    using GetDescription = HRESULT(WINAPI*)(HANDLE, PWSTR*);
+    static const auto getDescription = reinterpret_cast<GetDescription>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
+    if (getDescription == nullptr)
+        return -1;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    int count = 0;
+    THREADENTRY32 entry {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != GetCurrentProcessId())
+            continue;
+        const HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID);
+        if (thread == nullptr)
+            continue; // the thread has just ended
+        PWSTR description = nullptr;
+        if (SUCCEEDED(getDescription(thread, &description)) && description != nullptr) {
+            count += IsScanThreadName(QString::fromWCharArray(description).toLatin1()) ? 1 : 0;
+            LocalFree(description);
+        }
+        CloseHandle(thread);
+    }
+    CloseHandle(snapshot);
+    return count;
+#else
     QDir tasks(QStringLiteral("/proc/self/task"));
     if (!tasks.exists())
         return -1;
@@ -41,10 +77,10 @@ int ScanThreadCount()
         QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
         if (!comm.open(QIODevice::ReadOnly))
             continue; // the thread has just ended
-        const QByteArray name = comm.readAll().trimmed();
-        count += name == "vm-scan" || name == "vm-decode" ? 1 : 0;
+        count += IsScanThreadName(comm.readAll().trimmed()) ? 1 : 0;
     }
     return count;
+#endif
 }
 
 } // namespace
@@ -114,14 +150,14 @@ private slots:
     void destructionWhileScanningJoinsTheScanThread()
     {
         if (ScanThreadCount() < 0)
-            QSKIP("skipped: /proc/self/task is not there to count threads");
+            QSKIP("skipped: this system does not tell the names of a process's threads");
         auto dlg = Scanning();
         QVERIFY(ScanThreadCount() > 0);
         const uint32_t read = dlg->archive().counters().filesRead.load();
         dlg.reset(); // stops and joins the scan before the archive is destroyed
         // A joined thread can still be listed for a moment: the join returns
         // when the kernel clears the thread's id, a little before it removes
-        // the thread from /proc.
+        // the thread from its lists.
         QTRY_COMPARE_WITH_TIMEOUT(ScanThreadCount(), 0, 1000);
         QVERIFY(read < uint32_t(kEntries));
     }

@@ -16,6 +16,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cstdlib>
 #include <fstream>
 
@@ -126,6 +130,42 @@ private slots:
                     "drive or folder to start from"));
     }
 
+#ifdef _WIN32
+    // On Windows the lookup reads the registry itself: the key is written
+    // in the 32-bit view, where the game's installer writes it, and removed
+    // again. A system where the game is installed keeps its entry untouched.
+    void findsTheArchiveThroughTheRegistry()
+    {
+        const REGSAM view = KEY_WOW64_32KEY;
+        HKEY existing = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Talvorn\\Rhunevale", 0, KEY_READ | view, &existing)
+            == ERROR_SUCCESS) {
+            RegCloseKey(existing);
+            QSKIP("skipped: the game's registry entry exists on this system and is left as it is");
+        }
+        test::TempDir dir;
+        dir.Write("RV.dat", SmallArchive(4));
+        const std::wstring value = (dir.path() / "Rhunevale.exe").wstring();
+        HKEY key = nullptr;
+        QCOMPARE(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Talvorn\\Rhunevale", 0, nullptr, 0, KEY_WRITE | view,
+                     nullptr, &key, nullptr),
+            LSTATUS(ERROR_SUCCESS));
+        const LSTATUS written = RegSetValueExW(key, L"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+            DWORD((value.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+        CapturingMessageBoxes boxes;
+        CVellumarkDlg dlg({std::nullopt, &boxes, {}});
+        if (written == ERROR_SUCCESS)
+            dlg.OnInitDialog();
+        // The key, then its parent if nothing else is in it.
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Talvorn\\Rhunevale", view, 0);
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Talvorn", view, 0);
+        QCOMPARE(written, LSTATUS(ERROR_SUCCESS));
+        QVERIFY(boxes.shown.empty());
+        QCOMPARE(dlg.windowTitle(), "Vellumark (" + QString::fromStdWString((dir.path() / "RV.dat").wstring()) + ")");
+        QCOMPARE(dlg.entryModel()->rowCount(), 4);
+    }
+#else
     void findsTheArchiveThroughTheWinePrefix()
     {
         namespace fs = std::filesystem;
@@ -150,6 +190,7 @@ private slots:
         QCOMPARE(dlg.windowTitle(), QString("Vellumark (C:\\Games\\Rhunevale\\RV.dat)"));
         QCOMPARE(dlg.entryModel()->rowCount(), 4);
     }
+#endif
 
     void missingKeyShowsBothMessagesAndEnds()
     {
@@ -208,7 +249,19 @@ private slots:
                 about = a;
         QVERIFY(about);
         QCOMPARE(about->text(), QString("&About Vellumark..."));
+#ifdef Q_OS_WIN
+        // On Windows the command is an item of the window's system menu, which
+        // only the Windows platform gives a window.
+        QVERIFY(about->shortcut().isEmpty());
+        if (QGuiApplication::platformName() == QStringLiteral("windows")) {
+            wchar_t item[64] = {};
+            const HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(dlg.winId()), FALSE);
+            QVERIFY(GetMenuStringW(menu, IDM_ABOUTBOX, item, 64, MF_BYCOMMAND) > 0);
+            QCOMPARE(QString::fromWCharArray(item), QString("&About Vellumark..."));
+        }
+#else
         QCOMPARE(about->shortcut(), QKeySequence(Qt::Key_F1));
+#endif
         bool sawAbout = false;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());

@@ -5,8 +5,10 @@
 // frame around the client area. Checked on the painted pixels.
 
 #include "dumpctrl/widget/CDumpCtrl.h"
+#include "dumpctrl/widget/DumpFont.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QImage>
@@ -96,6 +98,46 @@ private:
     QColor Col(const CDumpCtrl& dump, DumpColor c) const { return ToQColor(dump.model().Color(c)); }
 
 private slots:
+    // Every column's cells stay apart: with the default font (8 pt, laid out
+    // as fixed pitch), changing one byte from a narrow letter to a wide one
+    // changes pixels only inside that item's cells. A proportional face
+    // widens the cell and moves the rest of the row, or runs into the next.
+    void everyColumnsCellsStayApart()
+    {
+        const QFont font = CDumpCtrl().dumpFont();
+        QVERIFY2(LaysOutAsFixedPitch(font), qPrintable(QFontInfo(font).family()));
+        QCOMPARE(QFontInfo(font).pointSize(), 8);
+
+        std::vector<uint8_t> bytes(48, 'i');
+        CDumpCtrl dump;
+        dump.resize(900, 200);
+        dump.SetData(bytes.data(), int32_t(bytes.size()));
+        dump.SetDumpStyle(DUMP_COL_MASK, true);
+        const QImage before = Paint(dump);
+        const DumpModel& m = dump.model();
+        QVERIFY(m.itemsPerRow > 2 && m.itemsPerPage >= int(bytes.size()));
+        for (int item : {0, 1, m.itemsPerRow - 1, m.itemsPerRow + 1}) {
+            bytes[size_t(item)] = 'W';
+            dump.SetData(bytes.data(), int32_t(bytes.size()));
+            const QImage after = Paint(dump);
+            bytes[size_t(item)] = 'i';
+            QRegion cells;
+            for (int format = FMT_HEX; format <= FMT_ASCII; ++format) {
+                const QRect cell = ToQRect(m.GetCellRect(item, ColumnArea(format)));
+                QVERIFY2(before.copy(cell) != after.copy(cell),
+                    qPrintable(QString("format %1 item %2").arg(format).arg(item)));
+                cells += cell;
+            }
+            for (int y = 0; y < before.height(); ++y) {
+                for (int x = 0; x < before.width(); ++x) {
+                    if (before.pixel(x, y) != after.pixel(x, y) && !cells.contains(QPoint(x, y)))
+                        QFAIL(qPrintable(
+                            QString("item %1 changed pixel (%2, %3) outside its cells").arg(item).arg(x).arg(y)));
+                }
+            }
+        }
+    }
+
     void rowsFollowTheLayout()
     {
         CDumpCtrl dump;

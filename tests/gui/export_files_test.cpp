@@ -18,9 +18,12 @@
 #include <QTimer>
 #include <QtTest>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 
 using namespace vm;
@@ -53,6 +56,16 @@ ArchiveEntry EntryOf(int32_t type)
     return e;
 }
 
+#ifdef _WIN32
+// Windows has no file size limit that a process sets itself: the Windows test
+// stage runs the case again in a Wine process that has one, named in
+// VELLUMARK_TEST_FILE_SIZE_LIMIT.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(long long) {}
+    static bool Available() { return std::getenv("VELLUMARK_TEST_FILE_SIZE_LIMIT") != nullptr; }
+};
+#else
 // Files may grow to `bytes` while alive; writing past it fails (EFBIG)
 // instead of killing the process.
 class FileSizeLimit {
@@ -70,11 +83,13 @@ public:
         setrlimit(RLIMIT_FSIZE, &previous_);
         std::signal(SIGXFSZ, previousHandler_);
     }
+    static bool Available() { return true; }
 
 private:
     rlimit previous_ {};
     void (*previousHandler_)(int) = nullptr;
 };
+#endif
 
 } // namespace
 
@@ -397,6 +412,8 @@ private slots:
 
     void failingWritesLeaveNoFile()
     {
+        if (!FileSizeLimit::Available())
+            QSKIP("skipped: on Windows this runs only under a file size limit (VELLUMARK_TEST_FILE_SIZE_LIMIT)");
         test::TempDir dir;
         test::ScriptedSaveFileDialog dialog;
         dialog.folder = Q(dir.path());
@@ -406,7 +423,8 @@ private slots:
             for (int x = 0; x < 256; ++x)
                 noise.setPixel(x, y, qRgba((x * 131 + y * 71) % 256, (x * y) % 256, (x ^ y) & 255, 255));
         {
-            // Both writes run out of room part way through.
+            // Both writes run out of room part way through (a limit under
+            // Wine is at most 32 KiB).
             FileSizeLimit limit(4096);
             ExportRawData(EntryOf(FFNA), nullptr, bytes.data(), uint32_t(bytes.size()), QStringLiteral("1_FFNA"),
                 dialog);
@@ -414,10 +432,15 @@ private slots:
         }
         QCOMPARE(dialog.requests.size(), size_t(2));
         QVERIFY2(Files(dialog.folder).isEmpty(), qPrintable(Files(dialog.folder).join(' ')));
+    }
 
-        // A folder that does not exist: nothing written anywhere.
+    void nothingIsWrittenIntoAFolderThatDoesNotExist()
+    {
+        test::TempDir dir;
+        ScriptedSaveFileDialog dialog;
+        const std::vector<uint8_t> bytes(10, 0xAB);
         dialog.folder = Q(dir.path() / "missing");
-        ExportRawData(EntryOf(FFNA), nullptr, bytes.data(), 10, QStringLiteral("1_FFNA"), dialog);
+        ExportRawData(EntryOf(FFNA), nullptr, bytes.data(), uint32_t(bytes.size()), QStringLiteral("1_FFNA"), dialog);
         QVERIFY(!QDir(dialog.folder).exists());
     }
 };

@@ -7,6 +7,7 @@
 #include "archive/ContentType.h"
 #include "preview/CPreviewDlg.h"
 #include "preview/SoundPlayer.h"
+#include "preview/SoundSource.h"
 #include "preview/model/ImageCommands.h"
 #include "preview/model/SoundPosition.h"
 #include "res/ContextMenus.h"
@@ -15,6 +16,7 @@
 #include <QAudioDecoder>
 #include <QMediaPlayer>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -93,6 +95,11 @@ class SoundPlayerTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Decoders released while they decoded (on Windows left to become idle
+    // first) are gone before the program ends, as the window waits for them:
+    // under Wine a process that exited while one decoded crashed.
+    void cleanupTestCase() { QTRY_COMPARE_WITH_TIMEOUT(SoundPlayer::SettlingPipelines(), 0, 15000); }
+
     void aSoundTheSystemDecodesHasItsDuration_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -239,10 +246,11 @@ private slots:
         for (int round = 0; round < 12; ++round) {
             preview.ShowData(Entry(7, Sound), Bytes(sound), uint32_t(sound.size()));
             QVERIFY(preview.OnCommand(ID_SOUND_PLAY));
-            QTRY_VERIFY_WITH_TIMEOUT(player->state() != SoundState::Loading, 15000);
+            // A sound the system does not play fails once it has started.
+            QTRY_VERIFY_WITH_TIMEOUT(player->state() == SoundState::Failed || player->positionMs() > round % 4 * 100,
+                15000);
             if (player->state() == SoundState::Failed)
                 QSKIP(qPrintable("this machine plays no sound: " + player->error()));
-            QTRY_VERIFY_WITH_TIMEOUT(player->positionMs() > round % 4 * 100, 15000);
             preview.ShowData(Entry(9, Text), Bytes("hello"), 5);
             QCOMPARE(player->state(), SoundState::Stopped);
             // Its pipeline goes once control is back in the event loop.
@@ -288,18 +296,48 @@ private slots:
                 if (player->state() == SoundState::Failed)
                     QSKIP(qPrintable("this machine plays no sound: " + player->error()));
                 QCOMPARE(player->state(), SoundState::Playing);
-                if (point == OnceItMoved)
-                    QTRY_VERIFY_WITH_TIMEOUT(player->positionMs() > 0, 15000);
+                if (point == OnceItMoved) {
+                    QTRY_VERIFY_WITH_TIMEOUT(player->state() == SoundState::Failed || player->positionMs() > 0, 15000);
+                    if (player->state() == SoundState::Failed)
+                        QSKIP(qPrintable("this machine plays no sound: " + player->error()));
+                }
             }
             preview.ShowData(Entry(9, Text), Bytes("hello"), 5);
             QCOMPARE(player->state(), SoundState::Stopped);
             preview.ShowData(Entry(10, Sound), Bytes(shortSound), uint32_t(shortSound.size()));
             QVERIFY(preview.OnCommand(ID_SOUND_PLAY));
-            QTRY_COMPARE_WITH_TIMEOUT(player->state(), SoundState::Finished, 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(player->state() == SoundState::Finished || player->state() == SoundState::Failed,
+                15000);
+            if (player->state() == SoundState::Failed)
+                QSKIP(qPrintable("this machine plays no sound: " + player->error()));
         }
         preview.ShowData(Entry(9, Text), Bytes("hello"), 5);
         QTRY_VERIFY_WITH_TIMEOUT(
             player->findChildren<QMediaPlayer*>().isEmpty() && player->findChildren<QAudioDecoder*>().isEmpty(), 15000);
+    }
+
+    // Qt's Media Foundation backend reads a sound's buffer through an object
+    // of its own that may go later than the decoder or player (under Wine, a
+    // crash in the media plugin when the buffer went with them): a released
+    // buffer stays until its last reader is gone, and no longer.
+    void aReleasedSourceStaysWhileItIsRead()
+    {
+        QPointer<SoundSource> unread = new SoundSource("abc");
+        unread->Release();
+        QVERIFY(unread.isNull());
+
+        QPointer<SoundSource> read = new SoundSource("abc");
+        auto* reader = new QObject;
+        auto* otherReader = new QObject;
+        connect(read.data(), &QIODevice::readyRead, reader, [] {});
+        connect(read.data(), &QIODevice::readyRead, otherReader, [] {});
+        read->Release();
+        delete reader;
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!read.isNull());
+        QCOMPARE(read->readAll(), QByteArray("abc"));
+        delete otherReader;
+        QTRY_VERIFY(read.isNull());
     }
 
     void positionTexts()

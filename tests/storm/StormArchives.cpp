@@ -41,16 +41,19 @@ std::vector<uint8_t> TableFirst(const std::vector<uint8_t>& bytes)
     const uint64_t table = TablePosition(bytes);
     const uint32_t records = LoadLE32(bytes, table + 12);
     const size_t tableBytes = size_t(records) * kFileTableRecordSize;
-    std::vector<uint8_t> out(bytes.begin(), bytes.begin() + kArchiveHeaderSize);
+    // The header, the table, then the entries that stood between them.
+    std::vector<uint8_t> out(size_t(table) + tableBytes);
+    const uint8_t* in = bytes.data();
+    std::copy(in, in + kArchiveHeaderSize, out.data());
+    std::copy(in + table, in + table + tableBytes, out.data() + kArchiveHeaderSize);
+    std::copy(in + kArchiveHeaderSize, in + table, out.data() + kArchiveHeaderSize + tableBytes);
     const uint64_t newTable = kArchiveHeaderSize;
     std::memcpy(out.data() + 16, &newTable, 8);
-    out.insert(out.end(), bytes.begin() + long(table), bytes.begin() + long(table + tableBytes));
     for (uint32_t r = 1; r < records; ++r) {
         uint8_t* rec = out.data() + kArchiveHeaderSize + size_t(r) * kFileTableRecordSize;
         const uint64_t offset = LoadLE64At(rec) + tableBytes;
         std::memcpy(rec, &offset, 8);
     }
-    out.insert(out.end(), bytes.begin() + kArchiveHeaderSize, bytes.begin() + long(table));
     return out;
 }
 

@@ -23,6 +23,7 @@
 #include "preview/CImagePreviewStatic.h"
 #include "preview/CPreviewDlg.h"
 #include "preview/PreviewDumpTools.h"
+#include "preview/SoundPlayer.h"
 #include "preview/model/ImageCommands.h"
 #include "tests/storm/StormArchives.h"
 #include "tests/storm/StormRandom.h"
@@ -149,6 +150,8 @@ bool ParseOptions(int argc, char** argv, StormOptions& options)
             options.seconds = std::atof(argv[++i]);
         } else if (arg == "--verbose") {
             options.verbose = true;
+        } else if (arg == "-platform" && hasValue) {
+            ++i; // Qt's own option (Wine passes no QT_ variable on), read by QApplication
         } else {
             std::fprintf(stderr, "usage: %s [--seed S] [--steps N] [--seconds T] [--verbose]\n", argv[0]);
             return false;
@@ -976,6 +979,8 @@ int main(int argc, char** argv)
         windows = storm.windows();
         switches = storm.archiveSwitches();
     }
+    // As the program does at its end.
+    SoundPlayer::WaitForSettlingPipelines(2000);
     if (!ok)
         return 1;
     std::printf("storm: seed %llu: %llu steps in %.1f s, %d windows, %d archive switches, no finding\n",
