@@ -1,7 +1,9 @@
 // Makes every screenshot of the README from the sample archive, with the
 // real windows driven as a user would (selections, keys, menu commands), on
 // a real display (scripts/screenshots runs it under Xvfb):
-//   vellumark-readme-shots SAMPLE_ARCHIVE OUTPUT_FOLDER
+//   vellumark-readme-shots SAMPLE_ARCHIVE OUTPUT_FOLDER [--windows]
+// With --windows (the Windows build under Wine) only the main window, the
+// texture preview and the hex dump, named windows-<shot>.png.
 // Each shot is a function below; add new ones to kShots.
 
 #include "archive/ContentType.h"
@@ -19,6 +21,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPainter>
 #include <QProgressDialog>
 #include <QScreen>
 #include <QTableView>
@@ -26,6 +30,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 using namespace vm;
@@ -45,6 +50,19 @@ void Settle(int ms = 150)
 // no frames: the windows' own rectangles), as it is on the display.
 QPixmap Grab(std::initializer_list<QWidget*> windows)
 {
+    // Under Wine a grab of the screen comes out black: the windows' own
+    // contents are put together instead, each at its place.
+    if (QGuiApplication::platformName() == QStringLiteral("windows")) {
+        QRect area;
+        for (QWidget* w : windows)
+            area |= w->geometry();
+        QPixmap pixmap(area.size());
+        pixmap.fill(Qt::black);
+        QPainter painter(&pixmap);
+        for (QWidget* w : windows)
+            painter.drawPixmap(w->geometry().topLeft() - area.topLeft(), w->grab());
+        return pixmap;
+    }
     QRect area;
     for (QWidget* w : windows)
         area |= w->frameGeometry();
@@ -217,14 +235,18 @@ const Shot kShots[] = {
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "Usage: vellumark-readme-shots SAMPLE_ARCHIVE OUTPUT_FOLDER\n");
+    const bool windows = argc == 4 && std::strcmp(argv[3], "--windows") == 0;
+    if (argc != 3 && !windows) {
+        std::fprintf(stderr, "Usage: vellumark-readme-shots SAMPLE_ARCHIVE OUTPUT_FOLDER [--windows]\n");
         return 2;
     }
+    const QStringList windowsShots {"main.png", "preview-texture.png", "dumpctrl.png"};
     const QString archive = QString::fromLocal8Bit(argv[1]);
     const QDir out(QString::fromLocal8Bit(argv[2]));
     int failed = 0;
     for (const Shot& shot : kShots) {
+        if (windows && !windowsShots.contains(QString::fromUtf8(shot.file)))
+            continue;
         // A fresh main window for every shot, at the same place.
         CVellumarkDlg::Options options {archive, nullptr, {}};
         if (shot.setUp)
@@ -239,7 +261,8 @@ int main(int argc, char** argv)
             Settle(20);
         Settle(300);
         const QPixmap pixmap = shot.take(dlg);
-        const QString path = out.filePath(QString::fromUtf8(shot.file));
+        const QString path
+            = out.filePath((windows ? QStringLiteral("windows-") : QString()) + QString::fromUtf8(shot.file));
         if (pixmap.isNull() || !pixmap.save(path)) {
             std::fprintf(stderr, "vellumark-readme-shots: could not make %s\n", shot.file);
             ++failed;
