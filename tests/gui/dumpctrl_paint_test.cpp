@@ -129,8 +129,10 @@ private slots:
                 cells += cell;
             }
             for (int y = 0; y < before.height(); ++y) {
+                const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+                const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y));
                 for (int x = 0; x < before.width(); ++x) {
-                    if (before.pixel(x, y) != after.pixel(x, y) && !cells.contains(QPoint(x, y)))
+                    if (a[x] != b[x] && !cells.contains(QPoint(x, y)))
                         QFAIL(qPrintable(
                             QString("item %1 changed pixel (%2, %3) outside its cells").arg(item).arg(x).arg(y)));
                 }
