@@ -6,6 +6,7 @@
 #include "platform/SaveFileDialog.h"
 #include "preview/model/ExportRules.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 
@@ -56,7 +57,9 @@ ExportResult WriteExport(const QString& path, std::span<const uint8_t> bytes, st
 {
     WriteOptions options;
     options.protectedFile = archiveFile;
-    const WriteOutcome outcome = WriteFileSafely(QFile::encodeName(path).toStdString(), bytes, options);
+    // The writer takes UTF-8 on every system (QFile::encodeName would give
+    // Windows' ANSI code page, which garbles names outside it).
+    const WriteOutcome outcome = WriteFileSafely(path.toStdString(), bytes, options);
     if (!outcome.ok())
         return Failure(path, QString::fromStdString(outcome.message), filterIndex);
     return {ExportResult::Status::Written, path, {}, filterIndex};
@@ -66,7 +69,8 @@ ExportResult WriteExport(const QString& path, std::span<const uint8_t> bytes, st
 
 QString ExportFailureText(const ExportResult& result)
 {
-    return QStringLiteral("Cannot write \"%1\": %2").arg(result.path, result.reason);
+    // The path as the system writes it ("\" on Windows).
+    return QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(result.path), result.reason);
 }
 
 ExportResult ExportImage(QWidget* owner, const QImage* image, const QString& defaultName, SaveFileDialog& dialog,

@@ -618,27 +618,38 @@ private slots:
     void theExportFolderIsTakenFromTheHomeFolderAndShownAbsolute()
     {
         test::TempDir home;
+#ifdef _WIN32
+        // Qt takes the home folder from the user's profile, which no variable
+        // moves: the folders resolve against the real one, and the dialog is
+        // given folders in the test's own folder, so nothing is written there.
+        const QString h = QDir::homePath();
+        const QString base = QDir::fromNativeSeparators(QString::fromStdString(home.path().string()));
+        const QStringList typedInDialog {base + "/exported", base + "/out/../absolute"};
+#else
         const QByteArray previousHome = qgetenv("HOME");
         qputenv("HOME", QByteArray::fromStdString(home.path().string()));
         const QString h = QDir::homePath();
         QCOMPARE(h, QString::fromStdString(home.path().string()));
+        const QStringList typedInDialog {"~/exported", "relative/out"};
+#endif
         const std::pair<const char*, QString> folders[] = {{"~", h}, {"~/out", h + "/out"}, {"out/x", h + "/out/x"},
             {"~/a/../b/", h + "/b"}, {"/abs/./y", "/abs/y"}, {"~x", h + "/~x"}, {"", ""}};
         for (const auto& [typed, absolute] : folders)
-            QCOMPARE(AbsoluteExportFolder(QString::fromUtf8(typed), h), absolute);
+            QCOMPARE(AbsoluteExportFolder(QString::fromUtf8(typed), h), QDir::toNativeSeparators(absolute));
 
         auto dlg = Open(Archive("mixed.dat", Mixed()));
         QTRY_VERIFY(dlg->ScanFinished());
-        for (const char* typed : {"~/exported", "relative/out"}) {
-            const QString expected = AbsoluteExportFolder(QString::fromUtf8(typed), h);
+        for (const QString& typed : typedInDialog) {
+            const QString expected = AbsoluteExportFolder(typed, h);
             WhenExportChoiceShows([&](CExportAllDlg& dialog) {
                 auto* field = dialog.findChild<QLineEdit*>("exportFolder");
                 // The folder offered (the last one) is selected: typing replaces it.
                 QCOMPARE(field->selectedText(), field->text());
-                Type(field, QString::fromUtf8(typed));
-                QCOMPARE(field->text(), QString::fromUtf8(typed));
+                Type(field, typed);
+                QCOMPARE(field->text(), typed);
                 QCOMPARE(dialog.findChild<QLabel*>("exportFolderResolved")->text(),
-                    QStringLiteral("Into %1 (a relative folder is taken from your home folder, %2).").arg(expected, h));
+                    QStringLiteral("Into %1 (a relative folder is taken from your home folder, %2).")
+                        .arg(expected, QDir::toNativeSeparators(h)));
                 dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
             });
             dlg->OnExportAllShown();
@@ -646,7 +657,9 @@ private slots:
             QVERIFY2(boxes.texts.back().startsWith("Exported into " + expected + ".\n"),
                 qPrintable(boxes.texts.back()));
         }
+#ifndef _WIN32
         qputenv("HOME", previousHome);
+#endif
         QVERIFY(!fs::exists("~"));
         QVERIFY(!fs::exists("relative"));
     }

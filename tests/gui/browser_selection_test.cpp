@@ -7,6 +7,7 @@
 #include "browser/CStatusLabel.h"
 #include "browser/CVellumarkDlg.h"
 #include "browser/EntryListModel.h"
+#include "common/Win32Text.h"
 #include "dumpctrl/widget/CDumpCtrl.h"
 #include "platform/TextureBitmap.h"
 #include "preview/CImagePreviewStatic.h"
@@ -27,6 +28,10 @@
 #include <QPointer>
 #include <QTableView>
 #include <QtTest>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -313,6 +318,11 @@ private slots:
         test::ScriptedSaveFileDialog dialog;
         dialog.folder = QString::fromStdString(dir.path().string());
         dlg->previewWindow()->SetSaveFileDialog(&dialog);
+#ifdef _WIN32
+        const std::string kNoSuchFolder = win32::ErrorText(ERROR_PATH_NOT_FOUND);
+#else
+        const std::string kNoSuchFolder = std::strerror(ENOENT);
+#endif
         const struct {
             int row;
             int command;
@@ -320,8 +330,8 @@ private slots:
             const char* caption;
             std::string reason; // the system's text, in the user's language
         } cases[] = {
-            {kTexture, ID_FILELIST_EXPORTIMAGE, "missing/tree.png", "Export Image", std::strerror(ENOENT)},
-            {kFfna, ID_FILELIST_EXPORTRAWDATA, "missing/4_FFNA.raw", "Export Raw Data", std::strerror(ENOENT)},
+            {kTexture, ID_FILELIST_EXPORTIMAGE, "missing/tree.png", "Export Image", kNoSuchFolder},
+            {kFfna, ID_FILELIST_EXPORTRAWDATA, "missing/4_FFNA.raw", "Export Raw Data", kNoSuchFolder},
             {kTexture, ID_FILELIST_EXPORTIMAGE, "RV.png", "Export Image", "it is the archive being read"},
             {kFfna, ID_FILELIST_EXPORTRAWDATA, "RV.raw", "Export Raw Data", "it is the archive being read"},
         };
@@ -333,8 +343,9 @@ private slots:
             FindMenuItem(menu.popup, c.command)->trigger();
             QCOMPARE(boxes.shown.size(), size_t(1));
             QCOMPARE(boxes.shown[0].text,
-                QStringLiteral("Cannot write \"%1/%2\": %3")
-                    .arg(dialog.folder, QString::fromUtf8(c.typed), QString::fromStdString(c.reason)));
+                QStringLiteral("Cannot write \"%1\": %2")
+                    .arg(QDir::toNativeSeparators(dialog.folder + "/" + QString::fromUtf8(c.typed)),
+                        QString::fromStdString(c.reason)));
             QCOMPARE(boxes.shown[0].caption, QString(c.caption));
             QCOMPARE(boxes.shown[0].icon, MessageIcon::Error);
         }

@@ -400,6 +400,22 @@ private slots:
         QCOMPARE(Files(dialog.folder), QStringList {"9_Text.txt"});
     }
 
+    // A name outside ASCII (and outside Windows' ANSI code pages) is written
+    // under that name.
+    void namesOutsideAsciiAreWrittenAsNamed()
+    {
+        test::TempDir dir;
+        test::ScriptedSaveFileDialog dialog;
+        dialog.folder = Q(dir.path());
+        dialog.typedName = QString::fromUtf8("R\xC3\xBCnen \xE2\x9C\x93.raw");
+        const uint8_t bytes[] = {'f', 'f', 'n', 'a'};
+        ExportRawData(EntryOf(FFNA), nullptr, bytes, 4, QStringLiteral("1_FFNA"), dialog);
+        QCOMPARE(Files(dialog.folder), QStringList {dialog.typedName});
+        QFile written(QDir(dialog.folder).filePath(dialog.typedName));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("ffna"));
+    }
+
     void zeroLengthEntryMakesAnEmptyFile()
     {
         test::TempDir dir;
@@ -437,7 +453,7 @@ private slots:
     void nothingIsWrittenIntoAFolderThatDoesNotExist()
     {
         test::TempDir dir;
-        ScriptedSaveFileDialog dialog;
+        test::ScriptedSaveFileDialog dialog;
         const std::vector<uint8_t> bytes(10, 0xAB);
         dialog.folder = Q(dir.path() / "missing");
         ExportRawData(EntryOf(FFNA), nullptr, bytes.data(), uint32_t(bytes.size()), QStringLiteral("1_FFNA"), dialog);
