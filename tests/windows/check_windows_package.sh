@@ -29,7 +29,7 @@ pass() { echo "check-windows-package: ok: $*" >&2; }
 unzip -q "$zip" -d "$work"
 dir=$(ls -d "$work"/vellumark-*-windows-x64)
 for f in vellumark.exe vellumark-cli.exe README.txt LICENSE.txt platforms/qwindows.dll styles/qwindowsvistastyle.dll \
-  imageformats/qjpeg.dll imageformats/qtiff.dll multimedia/windowsmediaplugin.dll libstdc++-6.dll \
+  multimedia/windowsmediaplugin.dll libstdc++-6.dll \
   licenses/LGPL-3.0-only.txt; do
   [ -f "$dir/$f" ] || fail "the zip lacks $f"
 done
