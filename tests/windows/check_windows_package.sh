@@ -40,16 +40,18 @@ mkdir -p "$WINEPREFIX"
   wine wineboot -i >"$work/wineboot.log" 2>&1 </dev/null
 )
 
-# The command-line program, without a display.
+# The command-line program, without a display (the subshell stops at the
+# first failure, which the line after it counts).
 sample=$work/RV.dat
 sample_win=$(DISPLAY= winepath -w "$sample" 2>/dev/null)
 (
   cd "$dir"
   export DISPLAY=
-  wine vellumark-cli.exe --version | tr -d '\r' | grep -qx 'vellumark-cli [0-9.]*' || fail "vellumark-cli.exe --version"
-  wine vellumark-cli.exe make-sample "$sample_win" >/dev/null || fail "vellumark-cli.exe make-sample"
+  version=$(wine vellumark-cli.exe --version | tr -d '\r')
+  [[ $version =~ ^vellumark-cli\ [0-9.]+$ ]] || { fail "vellumark-cli.exe --version gave '$version'"; exit 1; }
+  wine vellumark-cli.exe make-sample "$sample_win" >/dev/null || { fail "vellumark-cli.exe make-sample"; exit 1; }
   scan=$(wine vellumark-cli.exe scan "$sample_win" -q | tr -d '\r')
-  [ "$scan" = "$("$cli" scan "$sample" -q)" ] || fail "vellumark-cli.exe scan gave '$scan'"
+  [ "$scan" = "$("$cli" scan "$sample" -q)" ] || { fail "vellumark-cli.exe scan gave '$scan'"; exit 1; }
 ) || fail "vellumark-cli.exe"
 [ -f "$sample" ] || { echo "check-windows-package: no sample archive to go on with" >&2; exit 1; }
 pass "vellumark-cli.exe runs: version, sample, scan"
@@ -70,7 +72,7 @@ cd "$dir"
 wine vellumark.exe "$sample" >"$out/../window.log" 2>&1 &
 pid=$!
 step() { echo "check-windows-package: window: $*" >&2; }
-main=$(timeout 60 xdotool search --sync --name '^Vellumark \(' | head -n 1)
+main=$(timeout 60 xdotool search --sync --name '^Vellumark \(' | sed -n 1p)
 [ -n "$main" ] || { step "no main window"; exit 1; }
 sleep 2 # the sample's scan takes a fraction of that
 xdotool windowactivate --sync "$main"
@@ -81,7 +83,7 @@ sleep 1
 eval "$(xdotool getwindowgeometry --shell "$main")"
 # The one row left, under the find bar and the column titles.
 xdotool mousemove $((X + 60)) $((Y + 56)) click 1
-preview=$(timeout 20 xdotool search --sync --name '^Preview \(# '"$index"' ' | head -n 1)
+preview=$(timeout 20 xdotool search --sync --name '^Preview \(# '"$index"' ' | sed -n 1p)
 [ -n "$preview" ] || { step "selecting the texture showed no preview"; exit 1; }
 sleep 1
 [ -z "$shot" ] || import -window root "$shot"
