@@ -115,8 +115,8 @@ private slots:
         dump.SetDumpStyle(DUMP_COL_MASK, true);
         const QImage before = Paint(dump);
         const DumpModel& m = dump.model();
-        QVERIFY(m.itemsPerRow > 2 && m.itemsPerPage >= int(bytes.size()));
-        for (int item : {0, 1, m.itemsPerRow - 1, m.itemsPerRow + 1}) {
+        QVERIFY(m.geometry.itemsPerRow > 2 && m.geometry.itemsPerPage >= int(bytes.size()));
+        for (int item : {0, 1, m.geometry.itemsPerRow - 1, m.geometry.itemsPerRow + 1}) {
             bytes[size_t(item)] = 'W';
             dump.SetData(bytes.data(), int32_t(bytes.size()));
             const QImage after = Paint(dump);
