@@ -279,7 +279,8 @@ void CVellumarkDlg::SaveSettings(bool windows)
 
 void CVellumarkDlg::RememberArchive(const QString& path)
 {
-    remembered_.recent.Add(QFileInfo(path).absoluteFilePath().toStdU16String());
+    // As the title shows it: with the system's separators.
+    remembered_.recent.Add(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdU16String());
     SaveSettings();
 }
 

@@ -125,14 +125,18 @@ private slots:
         dir = std::make_unique<test::TempDir>();
         std::filesystem::create_directories(dir->path() / "a");
         std::filesystem::create_directories(dir->path() / "b");
-        archiveA = Q(dir->Write("a/RV.dat", Archive()));
-        archiveB = Q(dir->Write("b/RV.dat", Archive()));
+        // As the window shows paths (with backslashes on Windows).
+        archiveA = QDir::toNativeSeparators(Q(dir->Write("a/RV.dat", Archive())));
+        archiveB = QDir::toNativeSeparators(Q(dir->Write("b/RV.dat", Archive())));
         settingsFile = Q(dir->path() / "settings.ini");
         boxes.shown.clear();
         openDialog = {};
         saveDialog = {};
     }
     void cleanup() { dir.reset(); }
+    // A folder of the test's as Qt writes paths (with "/" on Windows too),
+    // the form the dialogs are given.
+    QString QtPath(const char* name) const { return QDir::fromNativeSeparators(Q(dir->path() / name)); }
 
     void remembersTheUsersChoicesButNotTheStartUp()
     {
@@ -198,13 +202,13 @@ private slots:
         dlg->previewWindow()->OnExportImage();
         dlg->previewWindow()->OnExportRawData();
         QCOMPARE(saveDialog.requests.size(), size_t(2));
-        QCOMPARE(saveDialog.requests[0].folder, Q(dir->path() / "out"));
+        QCOMPARE(saveDialog.requests[0].folder, QtPath("out"));
         // TIFF, chosen last (in "Export all shown...", after the JPEG export).
         QCOMPARE(saveDialog.requests[0].filterIndex, 4);
-        QCOMPARE(saveDialog.requests[1].folder, Q(dir->path() / "raw"));
+        QCOMPARE(saveDialog.requests[1].folder, QtPath("raw"));
         dlg->OnOpenArchive();
         QCOMPARE(openDialog.folders.size(), size_t(1));
-        QCOMPARE(openDialog.folders.front(), Q(dir->path() / "b"));
+        QCOMPARE(openDialog.folders.front(), QtPath("b"));
         QCOMPARE(QString::fromStdString(dlg->session().lastExportFolder()), Q(dir->path() / "all"));
         // A opened again: it leads the recent archives.
         QCOMPARE(RecentItems(*dlg), QStringList({"&1 " + archiveA, "&2 " + archiveB, "Forget Remembered Settings"}));
