@@ -452,8 +452,10 @@ EntryContent DatArchive::ReadAndClassify(ArchiveEntry& e, bool skipClassified, R
     if (e.compression != 0) {
         if (gate)
             gate->BeforeAllocating(std::min(DeclaredLength(*stored), kMaxDeclaredLength));
-        content = std::move(Decode(*stored).content);
+        DecodeResult decoded = Decode(*stored);
         stored.reset();
+        if (decoded.ok())
+            content = std::move(decoded.content);
     } else {
         content = std::move(stored);
     }

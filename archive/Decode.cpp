@@ -183,15 +183,16 @@ public:
     {
     }
 
-    // Decodes the whole stream. False when it fails (a lookup that lands in
-    // no code, a symbol outside its alphabet, no memory for a table); a stop
-    // at a match that runs outside the content counts as success.
-    bool Run()
+    // Decodes the whole stream: Damaged for a lookup that lands in no code
+    // or a symbol outside its alphabet, OutOfMemory without memory for a
+    // table, Stopped when the observer stops it. A stop at a match that runs
+    // outside the content counts as success.
+    DecodeStatus Run()
     {
         reader_.Consume(4); // not interpreted
         addend_ = reader_.Read(4);
         if (total_ == 0)
-            return true;
+            return DecodeStatus::Decoded;
         // Every block decodes at least one symbol, and every symbol writes at
         // least one byte (match lengths are 1 + M or more) or ends decoding,
         // so this loop ends after at most total_ blocks, also on input that
@@ -206,21 +207,21 @@ public:
             // have put beyond its end are cleared first.
             if (reader_.OnlyZerosLeft()) {
                 ClearCopySlack(out_ + pos_, out_ + total_);
-                return true;
+                return DecodeStatus::Decoded;
             }
             if (!codes_.Read(reader_, addend_))
-                return false;
+                return DecodeStatus::OutOfMemory;
             uint32_t symbols = (reader_.Read(4) + 1) * 4096;
             switch (DecodeSymbols(symbols)) {
             case BlockEnd::CapReached:
                 if (observer_ && !observer_->BlockDecoded(pos_, size_t(window_.Unconverted() - words_)))
-                    return false;
+                    return DecodeStatus::Stopped;
                 break;
             case BlockEnd::Complete:
             case BlockEnd::Stopped:
-                return true;
+                return DecodeStatus::Decoded;
             case BlockEnd::Failed:
-                return false;
+                return DecodeStatus::Damaged;
             }
         }
     }
@@ -661,15 +662,20 @@ DecodeResult DecodeStream(std::span<const uint8_t> stored, bool portable)
         return result;
     const std::span<const uint8_t> words = StreamWords(stored);
     result.declaredLength = DeclaredLength(words);
-    if (!AcceptedLength(result.declaredLength, words.size()))
+    if (!AcceptedLength(result.declaredLength, words.size())) {
+        result.status = DecodeStatus::LengthRefused;
         return result;
+    }
 
     std::optional<ByteBuffer> content = ByteBuffer::Zeroed(result.declaredLength);
-    if (!content)
+    if (!content) {
+        result.status = DecodeStatus::OutOfMemory;
         return result;
+    }
     StreamDecoder decoder(words, content->data(), content->size(), nullptr, portable);
-    if (decoder.Run())
-        result.content = std::move(content);
+    result.status = decoder.Run();
+    if (result.ok())
+        result.content = std::move(*content);
     return result;
 }
 
@@ -688,7 +694,7 @@ bool DecodeInto(std::span<const uint8_t> stored, std::span<uint8_t> content, Dec
     if (!AcceptedLength(declaredLength, words.size()) || content.size() != declaredLength)
         return false;
     StreamDecoder decoder(words, content.data(), content.size(), observer, false);
-    return decoder.Run();
+    return decoder.Run() == DecodeStatus::Decoded;
 }
 
 } // namespace vm

@@ -4,17 +4,30 @@
 #include "common/ByteBuffer.h"
 
 #include <cstdint>
-#include <optional>
 #include <span>
 
 namespace vm {
 
+// How a decode ended.
+enum class DecodeStatus {
+    Decoded,
+    NoLengthWord,  // fewer than 8 stored bytes: the stream declares no length
+    LengthRefused, // the declared length is above kMaxDeclaredLength or more than the stored bytes can produce
+    OutOfMemory,   // the content or a code table could not be allocated
+    Damaged,       // the stream breaks its format: bits that lead to no code, a symbol outside its alphabet
+    Stopped,       // the observer stopped it (DecodeInto)
+};
+
 struct [[nodiscard]] DecodeResult {
-    // The content, exactly declaredLength bytes; nullopt when decoding failed.
-    std::optional<ByteBuffer> content;
+    DecodeStatus status = DecodeStatus::NoLengthWord;
+    // The content, exactly declaredLength bytes, when decoded; empty
+    // otherwise.
+    ByteBuffer content;
     // The declared content length (the last whole 32-bit word of the stored
     // bytes). Set whenever there are at least 8 stored bytes, also on failure.
     uint32_t declaredLength = 0;
+
+    bool ok() const { return status == DecodeStatus::Decoded; }
 };
 
 // Longest content a stream may declare (1 GiB). A few hundred stored bytes

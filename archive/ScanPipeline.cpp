@@ -225,14 +225,14 @@ ContentHead ScanPipeline::DecodeHead(const ArchiveEntry& e, const RecordKey& key
     held.Resize(stored->size() + DecodedBytes(stored->span()));
     if (decoding_)
         decoding_(stored->size() + DecodedBytes(stored->span()));
-    std::optional<ByteBuffer> content = Decode(stored->span()).content;
-    if (content)
-        Consume(e, {stored->span(), content->span(), ContentStatus::Read, complete}, mine);
+    const DecodeResult decoded = Decode(stored->span());
+    if (decoded.ok())
+        Consume(e, {stored->span(), decoded.content.span(), ContentStatus::Read, complete}, mine);
     else
         Consume(e, {stored->span(), {}, ContentStatus::Undecodable, complete}, mine);
     stored.reset();
-    held.Resize(content ? content->size() : 0);
-    return content ? ContentHead::Of(content->span()) : ContentHead {};
+    held.Resize(decoded.content.size());
+    return decoded.ok() ? ContentHead::Of(decoded.content.span()) : ContentHead {};
 }
 
 ContentHead ScanPipeline::ReadWholeStored(const ArchiveEntry& e, Shared* mine, ReaderScratch& scratch)

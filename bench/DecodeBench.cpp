@@ -90,17 +90,17 @@ void Decode_ours(benchmark::State& state, const std::string& kind)
     {
         // Once, outside the timing: the decoder must give back the payload.
         const DecodeResult r = Decode(p.ours);
-        if (!r.content || r.content->size() != p.raw.size()
-            || std::memcmp(r.content->data(), p.raw.data(), p.raw.size()) != 0) {
+        if (!r.ok() || r.content.size() != p.raw.size()
+            || std::memcmp(r.content.data(), p.raw.data(), p.raw.size()) != 0) {
             state.SkipWithError("decoded content differs from the payload");
             return;
         }
     }
     for (auto _ : state) {
         DecodeResult r = Decode(p.ours);
-        if (!r.content || r.content->size() != p.raw.size())
+        if (!r.ok() || r.content.size() != p.raw.size())
             state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(r.content->data());
+        benchmark::DoNotOptimize(r.content.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.raw.size()));
     state.counters["ratio"] = double(p.ours.size()) / double(p.raw.size());
@@ -138,11 +138,11 @@ void SmallEntries_ours(benchmark::State& state)
     for (auto _ : state) {
         for (const SmallEntries::Entry& e : s.entries) {
             DecodeResult r = Decode(s.Ours(e));
-            if (!r.content || r.content->size() != e.rawSize) {
+            if (!r.ok() || r.content.size() != e.rawSize) {
                 state.SkipWithError("decode failed");
                 return;
             }
-            benchmark::DoNotOptimize(r.content->data());
+            benchmark::DoNotOptimize(r.content.data());
         }
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(s.entries.size()));

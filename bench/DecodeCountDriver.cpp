@@ -50,7 +50,7 @@ extern "C" __attribute__((noinline)) void vm_counted_decode()
     if (!job.library) {
         for (std::span<const uint8_t> s : job.streams) {
             const DecodeResult r = Decode(s);
-            bytes += r.content ? r.content->size() : 0;
+            bytes += r.content.size();
         }
     } else {
         for (size_t i = 0; i < job.streams.size(); ++i) {

@@ -105,8 +105,8 @@ MatchedStreams CachedMatchedStreams(const std::string& name, std::span<const uin
         std::ofstream(countPath) << s.symbols << "\n";
     }
     const DecodeResult check = Decode(s.ours);
-    if (!check.content || check.content->size() != payload.size()
-        || std::memcmp(check.content->data(), payload.data(), payload.size()) != 0)
+    if (!check.ok() || check.content.size() != payload.size()
+        || std::memcmp(check.content.data(), payload.data(), payload.size()) != 0)
         Fail("our stream of the parse does not decode to the payload");
     return s;
 }

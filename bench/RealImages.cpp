@@ -26,10 +26,9 @@ BenchPicture ThroughDxt(const std::vector<uint8_t>& rgba, uint32_t side)
         p.alpha = rgba[i] != 255;
     TextureContainerOptions options;
     options.variant = p.alpha ? '5' : '1';
-    const std::optional<TexturePixels> decoded
-        = DecodeTexture(EncodeTexture(rgba, uint16_t(side), uint16_t(side), options));
-    if (decoded)
-        p.bgra.assign(decoded->pixels.span().begin(), decoded->pixels.span().end());
+    const TextureDecodeResult decoded = DecodeTexture(EncodeTexture(rgba, uint16_t(side), uint16_t(side), options));
+    if (decoded.ok())
+        p.bgra.assign(decoded.image.pixels.span().begin(), decoded.image.pixels.span().end());
     return p;
 }
 

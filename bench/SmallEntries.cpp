@@ -99,8 +99,8 @@ const SmallEntries& GetSmallEntries()
         for (size_t i = 0; i < slices.size(); ++i) {
             const DecodeResult r = Decode(s.Ours(s.entries[i]));
             const auto* bytes = reinterpret_cast<const uint8_t*>(slices[i].payload->data()) + slices[i].start;
-            if (!r.content || r.content->size() != slices[i].size
-                || std::memcmp(r.content->data(), bytes, slices[i].size) != 0) {
+            if (!r.ok() || r.content.size() != slices[i].size
+                || std::memcmp(r.content.data(), bytes, slices[i].size) != 0) {
                 std::fprintf(stderr, "small entry %zu does not decode to its slice\n", i);
                 std::exit(1);
             }

@@ -37,10 +37,10 @@ TextureCase MakeCase(char variant, uint16_t size, uint32_t streamFlags)
 void Texture_ours(benchmark::State& state, const TextureCase* c)
 {
     for (auto _ : state) {
-        auto pixels = DecodeTexture(c->container);
-        if (!pixels)
+        auto decoded = DecodeTexture(c->container);
+        if (!decoded.ok())
             state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(pixels->pixels.data());
+        benchmark::DoNotOptimize(decoded.image.pixels.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * c->width * c->height);
 }

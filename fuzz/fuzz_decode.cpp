@@ -21,12 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return 0;
     }
     auto result = vm::Decode(stored);
-    if (result.content) {
+    if (result.ok()) {
         // Touch the result: every byte must be initialised and in bounds.
         volatile uint8_t sum = 0;
-        for (size_t i = 0; i < result.content->size(); i += 4096)
-            sum = sum + (*result.content)[i];
-        if (result.content->size() != result.declaredLength)
+        for (size_t i = 0; i < result.content.size(); i += 4096)
+            sum = sum + result.content[i];
+        if (result.content.size() != result.declaredLength)
             __builtin_trap();
     }
     if (result.declaredLength <= (uint32_t(64) << 10)) {
@@ -34,12 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // one) against the plain decoder.
         const vm::test::PlainDecodeResult plain = vm::test::PlainDecode(stored);
         for (const vm::DecodeResult& r : {vm::Decode(stored), vm::DecodeWithPortableLoop(stored)}) {
-            if (plain.content.has_value() != r.content.has_value())
+            if (plain.content.has_value() != r.ok())
                 __builtin_trap();
             if (plain.content
-                && (plain.content->size() != r.content->size()
+                && (plain.content->size() != r.content.size()
                     || (!plain.content->empty()
-                        && std::memcmp(plain.content->data(), r.content->data(), plain.content->size()) != 0)))
+                        && std::memcmp(plain.content->data(), r.content.data(), plain.content->size()) != 0)))
                 __builtin_trap();
         }
     }

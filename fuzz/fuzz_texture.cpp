@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (uint64_t(header.width) * header.height > (uint64_t(1) << 18))
         return 0;
     auto texture = vm::DecodeTexture(std::span<const uint8_t>(data, size));
-    if (texture && texture->pixels.size() != size_t(texture->width) * texture->height * 4)
+    if (texture.ok() && texture.image.pixels.size() != size_t(texture.image.width) * texture.image.height * 4)
         __builtin_trap();
     return 0;
 }

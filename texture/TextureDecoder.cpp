@@ -353,53 +353,56 @@ void PremultiplyAlpha(std::span<uint8_t> pixels)
 
 namespace {
 
-std::optional<TexturePixels> FinishTexture(std::optional<ByteBuffer> pixels, const TextureHeader& header,
+TextureDecodeResult Failed(TextureStatus status) { return {status, {}}; }
+
+TextureDecodeResult FinishTexture(std::optional<ByteBuffer> pixels, const TextureHeader& header,
     const std::atomic<bool>* stop)
 {
     if (!pixels) {
         // Stopped on request: nothing went wrong.
         if (stop && stop->load(std::memory_order_relaxed))
-            return std::nullopt;
+            return Failed(TextureStatus::Stopped);
         WriteDiagnostic("Not enough memory to decode the texture!\n");
-        return std::nullopt;
+        return Failed(TextureStatus::OutOfMemory);
     }
     if (header.variant() == 'L')
         PremultiplyAlpha(pixels->span());
 
-    TexturePixels result;
-    result.pixels = std::move(*pixels);
-    result.width = header.width;
-    result.height = header.height;
+    TextureDecodeResult result;
+    result.status = TextureStatus::Decoded;
+    result.image.pixels = std::move(*pixels);
+    result.image.width = header.width;
+    result.image.height = header.height;
     return result;
 }
 
 } // namespace
 
-std::optional<TexturePixels> DecodeTexture(std::span<const uint8_t> entry, const std::atomic<bool>* stop)
+TextureDecodeResult DecodeTexture(std::span<const uint8_t> entry, const std::atomic<bool>* stop)
 {
     const TextureHeader header = ReadTextureHeader(entry);
     const auto is = [](const uint8_t* bytes, const char* text) { return std::equal(bytes, bytes + 4, text); };
     if (!is(header.magic, "ATEX") && !is(header.magic, "ATTX")) {
         WriteDiagnostic("File NOT an ATEX/ATTX file!\n");
-        return std::nullopt;
+        return Failed(TextureStatus::NotContainer);
     }
     if (header.format[0] != 'D' || header.format[1] != 'X' || header.format[2] != 'T') {
         WriteDiagnostic("File NOT DXT compressed!\n");
-        return std::nullopt;
+        return Failed(TextureStatus::NotDxt);
     }
     const auto layout = LayoutForVariant(header.variant());
     if (!layout) {
         WriteDiagnostic(std::string("Unsupported compression format! (") + header.variant() + ")\n");
-        return std::nullopt;
+        return Failed(TextureStatus::Unsupported);
     }
 
     const uint64_t pixelCount = uint64_t(header.width) * header.height;
     if (pixelCount > kMaxTexturePixels) {
         WriteDiagnostic("Texture too large to decode!\n");
-        return std::nullopt;
+        return Failed(TextureStatus::TooLarge);
     }
     if (stop && stop->load(std::memory_order_relaxed))
-        return std::nullopt;
+        return Failed(TextureStatus::Stopped);
     // With no run sub-stream and every raw byte present, the raw data are the
     // block array split into planes: the pixels are decoded straight from
     // the entry, without assembling the blocks first.
@@ -418,7 +421,7 @@ std::optional<TexturePixels> DecodeTexture(std::span<const uint8_t> entry, const
     std::optional<ByteBuffer> blocks = blockBytes ? ByteBuffer::Zeroed(*blockBytes) : std::nullopt;
     if (!blocks || !DecodeBlockStream(entry, *layout, header.width, header.height, blocks->span())) {
         WriteDiagnostic("Not enough memory to decode the texture!\n");
-        return std::nullopt;
+        return Failed(TextureStatus::OutOfMemory);
     }
 
     auto pixels = DecodeBlockImage(*layout, blocks->span(), header.width, header.height, BlockLoop::Fastest, stop);

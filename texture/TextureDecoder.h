@@ -59,13 +59,28 @@ struct TexturePixels {
 // is refused rather than allowed to commit tens of gigabytes.
 constexpr uint64_t kMaxTexturePixels = uint64_t(1) << 28;
 
-// Decodes a whole container entry. nullopt for a container that is not
-// decodable (wrong magic, not DXT, unsupported variant, image too large or
-// memory exhausted); each such case writes its message. Never reads outside
-// `entry`. Also nullopt, without a message, once `stop` is set (it is looked
-// at while the pixels are drawn).
-[[nodiscard]] std::optional<TexturePixels> DecodeTexture(std::span<const uint8_t> entry,
-    const std::atomic<bool>* stop = nullptr);
+// How a container's decode ended.
+enum class TextureStatus {
+    Decoded,
+    NotContainer, // no ATEX / ATTX magic
+    NotDxt,       // the format is not one of the DXT ones
+    Unsupported,  // a DXT variant this decoder does not read
+    TooLarge,     // more pixels than kMaxTexturePixels
+    OutOfMemory,  // the blocks or the pixels could not be allocated
+    Stopped,      // `stop` was set
+};
+
+struct [[nodiscard]] TextureDecodeResult {
+    TextureStatus status = TextureStatus::NotContainer;
+    TexturePixels image; // empty unless decoded
+
+    bool ok() const { return status == TextureStatus::Decoded; }
+};
+
+// Decodes a whole container entry. A container that is not decodable
+// (every status but Decoded and Stopped) also writes its message. Never
+// reads outside `entry`. `stop` is looked at while the pixels are drawn.
+TextureDecodeResult DecodeTexture(std::span<const uint8_t> entry, const std::atomic<bool>* stop = nullptr);
 
 // Expands the container's block stream into `blocks`, which holds
 // (width * height) / 16 blocks of the layout's size, zero-filled by the

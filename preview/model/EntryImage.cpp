@@ -15,8 +15,12 @@ std::optional<TexturePixels> DecodeEntryImage(std::span<const uint8_t> content, 
     const std::atomic<bool>* stop)
 {
     why.clear();
-    if (IsTextureContainerType(contentType))
-        return DecodeTexture(content, stop);
+    if (IsTextureContainerType(contentType)) {
+        TextureDecodeResult decoded = DecodeTexture(content, stop);
+        if (!decoded.ok())
+            return std::nullopt;
+        return std::move(decoded.image);
+    }
     if (contentType != DDS)
         return std::nullopt;
     DdsHeaderInfo info;

@@ -98,8 +98,8 @@ bool IsTextureType(int32_t type) { return type >= ATEXDXT1 && type <= ATTXDXTL; 
 void Preview(std::span<const uint8_t> content, int32_t type)
 {
     if (IsTextureType(type)) {
-        if (auto t = DecodeTexture(content)) {
-            EXPECT_EQ(t->pixels.size(), size_t(t->width) * t->height * 4);
+        if (const auto t = DecodeTexture(content); t.ok()) {
+            EXPECT_EQ(t.image.pixels.size(), size_t(t.image.width) * t.image.height * 4);
         }
         return;
     }
@@ -291,8 +291,8 @@ TEST(DamagedArchive, FlippedBytesInTextureHeaders)
                     continue;
                 std::vector<uint8_t> damaged = *content;
                 damaged[at] ^= mask;
-                if (auto t = DecodeTexture(damaged)) {
-                    EXPECT_EQ(t->pixels.size(), size_t(t->width) * t->height * 4);
+                if (const auto t = DecodeTexture(damaged); t.ok()) {
+                    EXPECT_EQ(t.image.pixels.size(), size_t(t.image.width) * t.image.height * 4);
                 }
             }
         }

@@ -25,8 +25,8 @@ std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; 
 
 std::vector<uint8_t> Content(const DecodeResult& r)
 {
-    return r.content ? std::vector<uint8_t>(r.content->data(), r.content->data() + r.content->size())
-                     : std::vector<uint8_t> {};
+    return r.ok() ? std::vector<uint8_t>(r.content.data(), r.content.data() + r.content.size())
+                  : std::vector<uint8_t> {};
 }
 
 // A code of N symbols where the listed symbols have the listed lengths.
@@ -168,7 +168,7 @@ TEST(Decode, FewerThanEightBytesHaveNoResult)
 {
     for (size_t n = 0; n < 8; ++n) {
         DecodeResult r = Decode(std::vector<uint8_t>(n, 0xFF));
-        EXPECT_FALSE(r.content) << n;
+        EXPECT_EQ(r.status, DecodeStatus::NoLengthWord) << n;
         EXPECT_EQ(r.declaredLength, 0u) << n;
     }
 }
@@ -176,8 +176,8 @@ TEST(Decode, FewerThanEightBytesHaveNoResult)
 TEST(Decode, DeclaredLengthZeroGivesEmptyContent)
 {
     DecodeResult r = Decode(BitStreamBuilder().Header(2).Finish(0));
-    ASSERT_TRUE(r.content);
-    EXPECT_EQ(r.content->size(), 0u);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.content.size(), 0u);
     EXPECT_EQ(r.declaredLength, 0u);
 }
 
@@ -370,9 +370,9 @@ TEST(Decode, InputThatRunsOutFillsALongContentWithZeros)
     BitStreamBuilder b;
     b.Header(2).Block(TestCode::Empty(), TestCode::Empty(), 0);
     DecodeResult r = Decode(b.Finish(total));
-    ASSERT_TRUE(r.content);
-    ASSERT_EQ(r.content->size(), total);
-    EXPECT_TRUE(std::all_of(r.content->data(), r.content->data() + total, [](uint8_t v) { return v == 0; }));
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r.content.size(), total);
+    EXPECT_TRUE(std::all_of(r.content.data(), r.content.data() + total, [](uint8_t v) { return v == 0; }));
 }
 
 TEST(Decode, ZeroBitsAtABlockStartDoNotEndTheStreamEarly)
@@ -398,7 +398,7 @@ TEST(Decode, LookupThatLandsInNoCodeFails)
         BitStreamBuilder b;
         b.Header(2).Block(lit, TestCode::Empty(), 15).Bits(0b111111111, 9).Bits(0b111111110, 9);
         DecodeResult r = Decode(b.Finish(10));
-        EXPECT_FALSE(r.content);
+        EXPECT_EQ(r.status, DecodeStatus::Damaged);
         EXPECT_EQ(r.declaredLength, 10u);
     }
     {
@@ -414,7 +414,7 @@ TEST(Decode, LookupThatLandsInNoCodeFails)
         b.Symbol(CodeWith(257, {{'a', 1}, {256, 1}}), 'a').Symbol(CodeWith(257, {{'a', 1}, {256, 1}}), 256);
         b.Bits(0b111111110, 9);
         DecodeResult r = Decode(b.Finish(10));
-        EXPECT_FALSE(r.content);
+        EXPECT_EQ(r.status, DecodeStatus::Damaged);
         EXPECT_EQ(r.declaredLength, 10u);
     }
 }
@@ -461,13 +461,13 @@ TEST(Decode, SymbolsBeyondTheAlphabetsFail)
         BitStreamBuilder b;
         b.Header(2).Block(TestCode::Single(symbol), TestCode::Empty(), 15);
         DecodeResult r = Decode(b.Finish(8));
-        EXPECT_FALSE(r.content) << symbol;
+        EXPECT_EQ(r.status, DecodeStatus::Damaged) << symbol;
         EXPECT_EQ(r.declaredLength, 8u);
     }
     for (uint32_t symbol : {30u, 31u}) {
         BitStreamBuilder b;
         b.Header(2).Block(lit, TestCode::Single(symbol), 15).Literals(lit, Bytes("a")).Symbol(lit, 256);
-        EXPECT_FALSE(Decode(b.Finish(8)).content) << symbol;
+        EXPECT_EQ(Decode(b.Finish(8)).status, DecodeStatus::Damaged) << symbol;
     }
 }
 
@@ -523,8 +523,8 @@ TEST(Decode, DamagedStreamsStayInBoundsAndEnd)
                 stored[rng() % (stored.size() - 4)] ^= uint8_t(1u << (rng() % 8));
         }
         DecodeResult r = Decode(stored);
-        if (r.content) {
-            ASSERT_EQ(r.content->size(), r.declaredLength);
+        if (r.ok()) {
+            ASSERT_EQ(r.content.size(), r.declaredLength);
         }
     }
 }
@@ -545,7 +545,7 @@ TEST(Decode, ABlockThatEndsOnZeroBitsLeavesZerosAfterItsLastMatch)
     const uint32_t total = 4096 * 3 + 4000;
     const std::vector<uint8_t> stored = b.Finish(total);
     const DecodeResult r = Decode(stored);
-    ASSERT_TRUE(r.content);
+    ASSERT_TRUE(r.ok());
     const std::vector<uint8_t> content = Content(r);
     const auto zeros = std::find(content.begin(), content.end(), 0);
     EXPECT_GT(zeros - content.begin(), 4096);
@@ -675,7 +675,7 @@ void ExpectAsPlainDecoder(const std::vector<uint8_t>& stored, const std::string&
     const test::PlainDecodeResult plain = test::PlainDecode(stored);
     for (const DecodeResult& fast : {Decode(stored), DecodeWithPortableLoop(stored)}) {
         ASSERT_EQ(fast.declaredLength, plain.declaredLength) << what;
-        ASSERT_EQ(fast.content.has_value(), plain.content.has_value()) << what;
+        ASSERT_EQ(fast.ok(), plain.content.has_value()) << what;
         if (plain.content) {
             ASSERT_EQ(Content(fast), *plain.content) << what;
         }

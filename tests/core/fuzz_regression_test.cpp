@@ -60,8 +60,8 @@ TEST(FuzzRegression, StreamsDeclaringGibibytes)
         const std::vector<uint8_t> stored = ReadFileBytes(file);
         const long before = ResidentKiB();
         const DecodeResult r = Decode(stored);
-        if (r.content) {
-            EXPECT_EQ(r.content->size(), r.declaredLength);
+        if (r.ok()) {
+            EXPECT_EQ(r.content.size(), r.declaredLength);
         } else if (stored.size() >= 8) {
             EXPECT_EQ(r.declaredLength, LoadLE32(stored, stored.size() / 4 * 4 - 4));
         }
@@ -70,7 +70,7 @@ TEST(FuzzRegression, StreamsDeclaringGibibytes)
         }
     }
     const DecodeResult bomb = Decode(ReadFileBytes(RegressionDir("decode") / "declares-3-gib-from-260-bytes"));
-    EXPECT_FALSE(bomb.content);
+    EXPECT_EQ(bomb.status, DecodeStatus::LengthRefused);
     EXPECT_EQ(bomb.declaredLength, 3269383809u);
 }
 

@@ -64,9 +64,9 @@ Picture Make(Content content, uint32_t width, uint32_t height, uint32_t seed)
         const uint16_t w = uint16_t(width), h = uint16_t(height);
         TextureContainerOptions options;
         options.variant = '5';
-        std::optional<TexturePixels> decoded
+        const TextureDecodeResult decoded
             = DecodeTexture(EncodeTexture(MakeSamplePicture(SamplePicture::Logo, w, h), w, h, options));
-        p.bgra.assign(decoded->pixels.span().begin(), decoded->pixels.span().end());
+        p.bgra.assign(decoded.image.pixels.span().begin(), decoded.image.pixels.span().end());
     }
     return p;
 }

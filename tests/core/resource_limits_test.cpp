@@ -116,7 +116,7 @@ TEST(ResourceLimits, DeclaredLengthAboveTheLimitIsRefusedAndReported)
     b.Header(2).Block(TestCode::Single(0), TestCode::Empty(), 0);
     for (uint32_t declared : {kMaxDeclaredLength + 1, 0xFFFFFFFFu}) {
         const DecodeResult r = Decode(b.Finish(declared));
-        EXPECT_FALSE(r.content);
+        EXPECT_EQ(r.status, DecodeStatus::LengthRefused);
         EXPECT_EQ(r.declaredLength, declared);
     }
 }
@@ -134,15 +134,15 @@ TEST(ResourceLimits, StreamThatRunsOutCompletesTheDeclaredLengthWithoutTouchingI
     ASSERT_GT(declared, size_t(16) << 20);
     const long before = ResidentKiB();
     const DecodeResult r = Decode(b.Finish(uint32_t(declared)));
-    ASSERT_TRUE(r.content);
-    ASSERT_EQ(r.content->size(), declared);
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r.content.size(), declared);
     // The rest of that first block of 4096 symbols decodes from the padding
     // and the length word; every later block only writes zeros.
-    EXPECT_EQ((*r.content)[0], 1);
-    EXPECT_EQ((*r.content)[3], 1);
-    EXPECT_EQ((*r.content)[4096], 0);
-    EXPECT_EQ((*r.content)[size_t(1) << 20], 0);
-    EXPECT_EQ((*r.content)[declared - 1], 0);
+    EXPECT_EQ(r.content[0], 1);
+    EXPECT_EQ(r.content[3], 1);
+    EXPECT_EQ(r.content[4096], 0);
+    EXPECT_EQ(r.content[size_t(1) << 20], 0);
+    EXPECT_EQ(r.content[declared - 1], 0);
     if (before >= 0) {
         EXPECT_LT(ResidentKiB() - before, kAllowedGrowthKiB);
     }
@@ -166,10 +166,10 @@ TEST(ResourceLimits, DeclaredLengthBeyondWhatTheBitsCanEncodeIsRefused)
 
     // The whole expansion decodes.
     DecodeResult r = Decode(b.Finish(produced));
-    ASSERT_TRUE(r.content);
-    ASSERT_EQ(r.content->size(), produced);
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r.content.size(), produced);
     for (size_t at : {size_t(0), size_t(4095), size_t(4096), size_t(produced) / 2, size_t(produced) - 1})
-        EXPECT_EQ((*r.content)[at], 7) << at;
+        EXPECT_EQ(r.content[at], 7) << at;
     r = {};
 
     // The bound leaves room for it and refuses one byte more.
@@ -177,10 +177,10 @@ TEST(ResourceLimits, DeclaredLengthBeyondWhatTheBitsCanEncodeIsRefused)
     EXPECT_GE(limit, produced);
     EXPECT_LT(limit, uint64_t(produced) * 4); // and is not far above what the bits can do
     r = Decode(b.Finish(uint32_t(limit)));
-    ASSERT_TRUE(r.content);
-    EXPECT_EQ(r.content->size(), limit);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.content.size(), limit);
     r = Decode(b.Finish(uint32_t(limit + 1)));
-    EXPECT_FALSE(r.content);
+    EXPECT_EQ(r.status, DecodeStatus::LengthRefused);
     EXPECT_EQ(r.declaredLength, uint32_t(limit + 1));
 }
 

@@ -115,9 +115,9 @@ void ExpectRoundTrip(const std::vector<uint8_t>& content, const StreamEncoderOpt
     ASSERT_EQ(stored.size() % 4, 0u);
     DecodeResult r = Decode(stored);
     ASSERT_EQ(r.declaredLength, content.size());
-    ASSERT_TRUE(r.content);
-    ASSERT_EQ(r.content->size(), content.size());
-    ASSERT_TRUE(std::equal(content.begin(), content.end(), r.content->data())) << "content differs";
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r.content.size(), content.size());
+    ASSERT_TRUE(std::equal(content.begin(), content.end(), r.content.data())) << "content differs";
 }
 
 TEST(StreamRoundTrip, EveryAddendAndBlockSize)
@@ -214,8 +214,8 @@ TEST(StreamRoundTrip, AGivenParseIsCodedAsItStands)
     options.blockSizeCode = 0;
     const std::vector<uint8_t> stored = EncodeParse(tokens, content.size(), options);
     const DecodeResult r = Decode(stored);
-    ASSERT_TRUE(r.content);
-    EXPECT_TRUE(std::equal(content.begin(), content.end(), r.content->data(), r.content->data() + r.content->size()));
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(std::equal(content.begin(), content.end(), r.content.data(), r.content.data() + r.content.size()));
     // Matches the format cannot carry are refused.
     for (Lz77Token bad :
         {Lz77Token {2, 1}, Lz77Token {259, 1}, Lz77Token {3, 0}, Lz77Token {3, 32769}, Lz77Token {0, 256}})

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 #include <string>
 #include <vector>
@@ -144,7 +145,7 @@ TEST(TextureBitReaderTest, RunLengthCode)
     EXPECT_EQ(reader.ReadRunLength(), 17u);
 }
 
-TEST(TextureDecoderTest, FailuresWriteTheirMessages)
+TEST(TextureDecoderTest, FailuresSayWhyAndWriteTheirMessages)
 {
     // A 4x4 DXT1 container: header, one raw colour part.
     const std::vector<uint8_t> valid = Container('1', 4, 4, 0, "", Words({0xF800, 0}));
@@ -164,39 +165,45 @@ TEST(TextureDecoderTest, FailuresWriteTheirMessages)
         const char* name;
         std::vector<uint8_t> entry;
         std::string messages;
-        bool decodes;
+        TextureStatus status;
     };
     const Case cases[] = {
-        {"valid", valid, "", true},
-        {"empty entry", {}, "File NOT an ATEX/ATTX file!\n", false},
-        {"bad magic", with(3, 'Y'), "File NOT an ATEX/ATTX file!\n", false},
-        {"not DXT", with(5, 'Y'), "File NOT DXT compressed!\n", false},
-        {"DXTA", with(7, 'A'), "Unsupported compression format! (A)\n", false},
-        {"lower-case variant", with(7, 'l'), "Unsupported compression format! (l)\n", false},
+        {"valid", valid, "", TextureStatus::Decoded},
+        {"empty entry", {}, "File NOT an ATEX/ATTX file!\n", TextureStatus::NotContainer},
+        {"bad magic", with(3, 'Y'), "File NOT an ATEX/ATTX file!\n", TextureStatus::NotContainer},
+        {"not DXT", with(5, 'Y'), "File NOT DXT compressed!\n", TextureStatus::NotDxt},
+        {"DXTA", with(7, 'A'), "Unsupported compression format! (A)\n", TextureStatus::Unsupported},
+        {"lower-case variant", with(7, 'l'), "Unsupported compression format! (l)\n", TextureStatus::Unsupported},
         {"3x3",
             [&] {
                 auto e = with(8, 3);
                 e[10] = 3;
                 return e;
             }(),
-            "BlockCount zero\n", true},
-        {"stream size 8", withStreamSize(8), "Error 569h\n", true},
+            "BlockCount zero\n", TextureStatus::Decoded},
+        {"stream size 8", withStreamSize(8), "Error 569h\n", TextureStatus::Decoded},
         // streamSize + 12 must not wrap around in 32 bits.
-        {"stream past the end", withStreamSize(0xFFFFFFFF), "Error 56Ah\n", true},
-        {"header only", prefix(20), "Error 567h\nError 56Ah\n", true},
+        {"stream past the end", withStreamSize(0xFFFFFFFF), "Error 56Ah\n", TextureStatus::Decoded},
+        {"header only", prefix(20), "Error 567h\nError 56Ah\n", TextureStatus::Decoded},
         // Fields past a 12-byte entry read as 0, so streamSize is 0.
-        {"cut header", prefix(12), "Error 567h\nError 569h\n", true},
+        {"cut header", prefix(12), "Error 567h\nError 569h\n", TextureStatus::Decoded},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CapturedDiagnostics captured;
         const auto result = DecodeTexture(c.entry);
-        EXPECT_EQ(result.has_value(), c.decodes);
+        EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(captured.text(), c.messages);
-        if (result) {
-            EXPECT_EQ(result->pixels.size(), size_t(result->width) * result->height * 4);
+        if (result.ok()) {
+            EXPECT_EQ(result.image.pixels.size(), size_t(result.image.width) * result.image.height * 4);
         }
     }
+    // A stop asked for before the pixels are drawn: nothing went wrong, so
+    // nothing is written.
+    CapturedDiagnostics captured;
+    const std::atomic<bool> stop {true};
+    EXPECT_EQ(DecodeTexture(valid, &stop).status, TextureStatus::Stopped);
+    EXPECT_EQ(captured.text(), "");
 }
 
 TEST(TextureDecoderTest, SmallAndOddSizes)
@@ -223,14 +230,14 @@ TEST(TextureDecoderTest, SmallAndOddSizes)
             StoreLE32(raw.data() + 4 * i, 0xF800);
         const size_t before = captured.text().size();
         const auto t = DecodeTexture(Container('1', c.width, c.height, 0, "", raw));
-        ASSERT_TRUE(t);
+        ASSERT_TRUE(t.ok());
         EXPECT_EQ(captured.text().substr(before), c.messages);
-        ASSERT_EQ(t->width, c.width);
-        ASSERT_EQ(t->height, c.height);
-        ASSERT_EQ(t->pixels.size(), size_t(c.width) * c.height * 4);
+        ASSERT_EQ(t.image.width, c.width);
+        ASSERT_EQ(t.image.height, c.height);
+        ASSERT_EQ(t.image.pixels.size(), size_t(c.width) * c.height * 4);
         for (uint32_t y = 0; y < c.height; ++y)
             for (uint32_t x = 0; x < c.width; ++x)
-                ASSERT_EQ(PixelAt(*t, x, y), x < c.drawnColumns && y < c.drawnRows ? red : 0u) << x << "," << y;
+                ASSERT_EQ(PixelAt(t.image, x, y), x < c.drawnColumns && y < c.drawnRows ? red : 0u) << x << "," << y;
     }
 }
 
@@ -273,9 +280,9 @@ TEST(TextureDecoderTest, TransparentRunsOfEighteenFillEveryBlock)
     // the stream would be raw data if any block were left.
     std::vector<uint8_t> entry = Container('1', 24, 24, TransparentRuns, "01 1 01 1", Words({0xF800F800, 0}));
     const auto t = DecodeTexture(entry);
-    ASSERT_TRUE(t);
-    for (size_t i = 0; i < t->pixels.size(); ++i)
-        ASSERT_EQ(t->pixels[i], 0) << i;
+    ASSERT_TRUE(t.ok());
+    for (size_t i = 0; i < t.image.pixels.size(); ++i)
+        ASSERT_EQ(t.image.pixels[i], 0) << i;
 }
 
 TEST(TextureDecoderTest, RunsSkipBlocksAnEarlierSubStreamFilled)
@@ -330,9 +337,9 @@ TEST(TextureDecoderTest, AlphaRunsWriteZeroOrTheirValue)
 TEST(TextureDecoderTest, AlphaRunsOverTheOnlyBlockStillReadItsColour)
 {
     const auto t = DecodeTexture(Container('3', 4, 4, ExplicitAlphaRuns, "1001 1 11", Words({0x001F, 0})));
-    ASSERT_TRUE(t);
+    ASSERT_TRUE(t.ok());
     for (uint32_t p = 0; p < 16; ++p)
-        EXPECT_EQ(PixelAt(*t, p % 4, p / 4), 0x900000F8u);
+        EXPECT_EQ(PixelAt(t.image, p % 4, p / 4), 0x900000F8u);
 }
 
 TEST(TextureDecoderTest, SubStreamsOfOtherLayoutsAreIgnored)
@@ -375,7 +382,7 @@ TEST(TextureDecoderTest, MirroredBordersAreRebuiltFromTheirNeighbours)
     // In pixels: within each 128x128 quarter, columns and rows 0..7 repeat
     // 15..8 and 120..127 repeat 119..112.
     const auto t = DecodeTexture(entry);
-    ASSERT_TRUE(t);
+    ASSERT_TRUE(t.ok());
     const auto mirror = [](uint32_t v) {
         const uint32_t quarter = v & ~127u;
         const uint32_t local = v & 127u;
@@ -383,7 +390,7 @@ TEST(TextureDecoderTest, MirroredBordersAreRebuiltFromTheirNeighbours)
     };
     for (uint32_t y = 0; y < 256; ++y)
         for (uint32_t x = 0; x < 256; ++x)
-            ASSERT_EQ(PixelAt(*t, x, y), PixelAt(*t, mirror(x), mirror(y))) << x << "," << y;
+            ASSERT_EQ(PixelAt(t.image, x, y), PixelAt(t.image, mirror(x), mirror(y))) << x << "," << y;
 }
 
 TEST(TextureDecoderTest, MirroredBordersFlagIsIgnoredElsewhere)
@@ -420,9 +427,9 @@ TEST(TextureDecoderTest, DxtlIsPremultiplied)
     const std::vector<uint8_t> raw = Words({0x8080, 0, 0xF800, 0});
     const auto l = DecodeTexture(Container('L', 4, 4, 0, "", raw));
     const auto five = DecodeTexture(Container('5', 4, 4, 0, "", raw));
-    ASSERT_TRUE(l && five);
-    EXPECT_EQ(PixelAt(*l, 3, 3), 0x807C0000u);
-    EXPECT_EQ(PixelAt(*five, 3, 3), 0x80F80000u);
+    ASSERT_TRUE(l.ok() && five.ok());
+    EXPECT_EQ(PixelAt(l.image, 3, 3), 0x807C0000u);
+    EXPECT_EQ(PixelAt(five.image, 3, 3), 0x80F80000u);
 }
 
 TEST(TextureDecoderTest, AttxDecodesLikeAtex)
@@ -434,9 +441,9 @@ TEST(TextureDecoderTest, AttxDecodesLikeAtex)
     for (char variant : {'1', '2', '3', '4', '5', 'N', 'L'}) {
         const auto atex = DecodeTexture(Container(variant, 16, 16, 0, "", raw, "ATEX"));
         const auto attx = DecodeTexture(Container(variant, 16, 16, 0, "", raw, "ATTX"));
-        ASSERT_TRUE(atex && attx);
-        EXPECT_EQ(std::vector<uint8_t>(atex->pixels.data(), atex->pixels.data() + atex->pixels.size()),
-            std::vector<uint8_t>(attx->pixels.data(), attx->pixels.data() + attx->pixels.size()))
+        ASSERT_TRUE(atex.ok() && attx.ok());
+        EXPECT_EQ(std::vector<uint8_t>(atex.image.pixels.data(), atex.image.pixels.data() + atex.image.pixels.size()),
+            std::vector<uint8_t>(attx.image.pixels.data(), attx.image.pixels.data() + attx.image.pixels.size()))
             << variant;
     }
 }
@@ -445,8 +452,8 @@ TEST(TextureDecoderTest, HugeHeadersAreRefusedCleanly)
 {
     CapturedDiagnostics captured;
     for (uint16_t side : {uint16_t(65535), uint16_t(16385)}) {
-        EXPECT_FALSE(DecodeTexture(Container('5', side, side, 0, "", {})));
-        EXPECT_FALSE(DecodeTexture(Container('1', side, 65535, SolidColorRuns, "", {})));
+        EXPECT_EQ(DecodeTexture(Container('5', side, side, 0, "", {})).status, TextureStatus::TooLarge);
+        EXPECT_EQ(DecodeTexture(Container('1', side, 65535, SolidColorRuns, "", {})).status, TextureStatus::TooLarge);
     }
     EXPECT_NE(captured.text().find("Texture too large to decode!\n"), std::string::npos);
 }
@@ -470,13 +477,13 @@ TEST(TextureDecoderTest, RawDataAloneDecodeLikeTheExpandedBlocks)
                     + " cut " + std::to_string(cut));
                 const std::vector<uint8_t> entry(full.begin(), full.end() - long(cut));
                 const auto t = DecodeTexture(entry);
-                ASSERT_TRUE(t);
+                ASSERT_TRUE(t.ok());
                 auto expected = DecodeBlockImage(layout, Blocks(entry, layout), width, height);
                 ASSERT_TRUE(expected);
                 if (variant == 'L')
                     PremultiplyAlpha(expected->span());
-                ASSERT_EQ(t->pixels.size(), expected->size());
-                EXPECT_TRUE(std::equal(expected->data(), expected->data() + expected->size(), t->pixels.data()));
+                ASSERT_EQ(t.image.pixels.size(), expected->size());
+                EXPECT_TRUE(std::equal(expected->data(), expected->data() + expected->size(), t.image.pixels.data()));
             }
         }
     }
@@ -497,22 +504,22 @@ TEST(TextureDecoderTest, TruncatedEntriesDecodeWithZeroesForMissingData)
         const std::vector<uint8_t> prefix(full.begin(), full.begin() + length);
         const auto t = DecodeTexture(prefix);
         if (length < 8) {
-            EXPECT_FALSE(t);
+            EXPECT_FALSE(t.ok());
             continue;
         }
-        ASSERT_TRUE(t);
-        EXPECT_EQ(t->pixels.size(), size_t(t->width) * t->height * 4);
+        ASSERT_TRUE(t.ok());
+        EXPECT_EQ(t.image.pixels.size(), size_t(t.image.width) * t.image.height * 4);
         // Pixel for pixel what the same bytes decode to with the missing
         // ones present as zeros.
         std::vector<uint8_t> zeroFilled = prefix;
         zeroFilled.resize(full.size(), 0);
         const auto filled = DecodeTexture(zeroFilled);
-        ASSERT_TRUE(filled) << length;
-        ASSERT_EQ(t->width, filled->width);
-        ASSERT_EQ(t->height, filled->height);
-        for (uint32_t y = 0; y < t->height; ++y)
-            for (uint32_t x = 0; x < t->width; ++x)
-                ASSERT_EQ(PixelAt(*t, x, y), PixelAt(*filled, x, y)) << length << " at " << x << "," << y;
+        ASSERT_TRUE(filled.ok()) << length;
+        ASSERT_EQ(t.image.width, filled.image.width);
+        ASSERT_EQ(t.image.height, filled.image.height);
+        for (uint32_t y = 0; y < t.image.height; ++y)
+            for (uint32_t x = 0; x < t.image.width; ++x)
+                ASSERT_EQ(PixelAt(t.image, x, y), PixelAt(filled.image, x, y)) << length << " at " << x << "," << y;
     }
 }
 

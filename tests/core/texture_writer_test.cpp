@@ -40,8 +40,8 @@ std::vector<uint8_t> Reference(std::span<const uint8_t> blocks, char variant, ui
 std::vector<uint8_t> Decoded(const std::vector<uint8_t>& container)
 {
     const auto t = DecodeTexture(container);
-    EXPECT_TRUE(t);
-    return t ? Bytes(t->pixels) : std::vector<uint8_t> {};
+    EXPECT_TRUE(t.ok());
+    return t.ok() ? Bytes(t.image.pixels) : std::vector<uint8_t> {};
 }
 
 TextureContainerOptions Options(char variant, uint32_t flags = 0)
@@ -121,13 +121,13 @@ TEST(TextureWriterTest, RunsCoverPicturesMadeOfThem)
         const auto solid = EncodeTexture(teal, 32, 32, Options(variant, HonouredRunFlags(variant)));
         EXPECT_LE(solid.size(), 32u);
         const auto t = DecodeTexture(solid);
-        ASSERT_TRUE(t);
-        const uint32_t pixel = LoadLE32(t->pixels, 0);
+        ASSERT_TRUE(t.ok());
+        const uint32_t pixel = LoadLE32(t.image.pixels, 0);
         EXPECT_NEAR(int((pixel >> 16) & 0xFF), 0x20, 10);
         EXPECT_NEAR(int((pixel >> 8) & 0xFF), 0x90, 10);
         EXPECT_NEAR(int(pixel & 0xFF), 0x88, 10);
-        for (size_t i = 0; i < t->pixels.size(); i += 4)
-            ASSERT_EQ(LoadLE32(t->pixels, i), pixel);
+        for (size_t i = 0; i < t.image.pixels.size(); i += 4)
+            ASSERT_EQ(LoadLE32(t.image.pixels, i), pixel);
     }
 }
 
@@ -161,7 +161,7 @@ TEST(TextureWriterTest, OddSizesAndTheUnsupportedVariant)
     std::string messages;
     const auto previous = SetDiagnosticSink([&](std::string_view text) { messages += text; });
     const auto rgba = MakeSamplePicture(SamplePicture::Logo, 16, 16);
-    EXPECT_FALSE(DecodeTexture(EncodeTexture(rgba, 16, 16, Options('A'))));
+    EXPECT_EQ(DecodeTexture(EncodeTexture(rgba, 16, 16, Options('A'))).status, TextureStatus::Unsupported);
     SetDiagnosticSink(previous);
     EXPECT_EQ(messages, "Unsupported compression format! (A)\n");
 }

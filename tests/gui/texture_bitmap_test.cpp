@@ -70,9 +70,9 @@ private slots:
             static_cast<const void*>(texture.pixels.data()));
 
         const auto core = DecodeTexture(entry);
-        QVERIFY(core);
+        QVERIFY(core.ok());
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(texture.bitmap->constBits()), int(texture.pixels.size())),
-            QByteArray(reinterpret_cast<const char*>(core->pixels.data()), int(core->pixels.size())));
+            QByteArray(reinterpret_cast<const char*>(core.image.pixels.data()), int(core.image.pixels.size())));
 
         // Moving keeps the image over the same memory.
         const void* memory = texture.pixels.data();

@@ -2,17 +2,16 @@
 
 #include "texture/TextureDecoder.h"
 
-#include <optional>
 #include <utility>
 
 namespace vm::test {
 
 DecodedTexture DecodeTextureBitmap(std::span<const uint8_t> entry)
 {
-    std::optional<TexturePixels> decoded = DecodeTexture(entry);
-    if (!decoded)
+    TextureDecodeResult decoded = DecodeTexture(entry);
+    if (!decoded.ok())
         return {};
-    return WrapTexturePixels(std::move(*decoded));
+    return WrapTexturePixels(std::move(decoded.image));
 }
 
 } // namespace vm::test
