@@ -25,18 +25,6 @@
 namespace vm::bench {
 namespace fs = std::filesystem;
 
-fs::path BenchFolder()
-{
-#if defined(__unix__)
-    const fs::path dir = fs::temp_directory_path() / ("vellumark-bench-" + std::to_string(::getuid()));
-    ::mkdir(dir.c_str(), 0700);
-#else
-    const fs::path dir = fs::temp_directory_path() / "vellumark-bench";
-    fs::create_directories(dir);
-#endif
-    return dir;
-}
-
 namespace {
 
 // Leaves the file's pages in the page cache as reading it from disk does,

@@ -2,16 +2,13 @@
 // Archives generated once per machine for the benchmarks, kept in the temp
 // folder between runs.
 
+#include "bench/BenchFolder.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
 namespace vm::bench {
-
-// This user's folder for benchmark files in the temp folder (on POSIX
-// vellumark-bench-UID, mode 0700): a folder shared by every user would be
-// owned by whoever ran first, and others could not write there.
-std::filesystem::path BenchFolder();
 
 // An archive of `entries` small entries with varied ids, sizes and flags,
 // and an auxiliary list of one record for every four entries.

@@ -1,7 +1,7 @@
 #include "bench/MatchedStreams.h"
 
 #include "archive/Decode.h"
-#include "bench/BenchArchives.h"
+#include "bench/BenchFolder.h"
 #include "bench/DeflateParse.h"
 #include "writer/StreamEncoder.h"
 

@@ -1,6 +1,6 @@
 #include "bench/RealPayloads.h"
 
-#include "bench/BenchArchives.h"
+#include "bench/BenchFolder.h"
 
 #include <zlib.h>
 

@@ -1,7 +1,7 @@
 #include "bench/SmallEntries.h"
 
 #include "archive/Decode.h"
-#include "bench/BenchArchives.h"
+#include "bench/BenchFolder.h"
 #include "bench/MatchedStreams.h"
 #include "bench/RealPayloads.h"
 

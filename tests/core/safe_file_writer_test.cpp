@@ -779,13 +779,13 @@ TEST(SafeFileWriter, KeepNeverReplacesAFileCreatedWhileTheBytesAreWritten)
         std::atomic<bool> go {false};
         bool theirsCreated = false;
         std::thread other([&] {
-            while (!go.load())
-                std::this_thread::yield();
+            go.wait(false);
             if (round % 2 == 1) // half the rounds give the writer a head start
                 std::this_thread::sleep_for(std::chrono::microseconds(50));
             theirsCreated = CreateExclusively(target, "theirs");
         });
         go.store(true);
+        go.notify_one();
         const WriteOutcome outcome = WriteFileSafely(Utf8FromPath(target), ours, {ExistingFile::Keep});
         other.join();
         SCOPED_TRACE(round);

@@ -559,9 +559,8 @@ TEST(Scan, RunsBesideListReadsAndSortsWithoutLosingCounts)
     // Meanwhile the interface thread reads entries by row.
     for (uint32_t r = 0; r < uint32_t(n); r += 7)
         (void)archive.ReadEntryAtRow(r);
-    while (!scan.Finished())
-        std::this_thread::yield();
     scan.Join();
+    EXPECT_TRUE(scan.Finished());
     EXPECT_EQ(reports.load(), n);
     EXPECT_EQ(archive.counters().textCount.load(), uint32_t(n));
     // Entries read by both at the same moment are still counted once.
