@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <QtGlobal>
 
 namespace vm {
 
@@ -20,8 +21,13 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     QString version = QCoreApplication::applicationVersion();
     if (version.isEmpty())
         version = QStringLiteral("1.0");
-    auto* text = new QLabel(
-        QStringLiteral("Vellumark, Version %1\n\nBrowser for the Rhunevale data archive.").arg(version), this);
+    auto* text = new QLabel(QStringLiteral("Vellumark, Version %1\n\nBrowser for the Rhunevale data archive.\n\n"
+                                           "Released under the MIT License (the file LICENSE).\n"
+                                           "Qt %2 (built with Qt %3).")
+                                .arg(version, QString::fromUtf8(qVersion()), QStringLiteral(QT_VERSION_STR)),
+        this);
+    text->setObjectName(QStringLiteral("aboutText"));
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 

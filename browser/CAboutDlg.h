@@ -1,5 +1,6 @@
 #pragma once
-// The About box: program icon, name, version and an OK button.
+// The About box: program icon, name, version, licence, the Qt version it
+// runs on and was built with, and an OK button.
 
 #include <QDialog>
 

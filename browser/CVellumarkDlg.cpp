@@ -2,6 +2,7 @@
 
 #include "browser/CAboutDlg.h"
 #include "browser/CFindBar.h"
+#include "browser/CHelpDlg.h"
 #include "browser/CStatusLabel.h"
 #include "browser/EntryListModel.h"
 #include "browser/EntryListView.h"
@@ -16,6 +17,7 @@
 #include "platform/SystemMenu.h"
 #include "platform/TextureBitmap.h"
 #include "preview/CPreviewDlg.h"
+#include "res/KeyBindings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -128,19 +130,23 @@ CVellumarkDlg::CVellumarkDlg(Options options, QWidget* parent)
     findBar_->hide();
     connect(findBar_, &CFindBar::QueryChanged, this, [this] { ApplyFilter(); });
     connect(findBar_, &CFindBar::HideRequested, this, &CVellumarkDlg::HideFindBar);
-    auto addShortcut = [this](const QKeySequence& keys, void (CVellumarkDlg::*handler)(),
+    // The keys come from the key table, which the help window lists.
+    auto addShortcut = [this](KeyShortcut binding, void (CVellumarkDlg::*handler)(),
                            Qt::ShortcutContext context = Qt::WindowShortcut) {
         auto* action = new QAction(this);
-        action->setShortcut(keys);
+        action->setShortcut(BoundKeySequence(binding));
         action->setShortcutContext(context);
         connect(action, &QAction::triggered, this, handler);
         addAction(action);
     };
     // Only while the focus is in this window: the preview, a tool window that
     // otherwise shares this window's shortcuts, has a Ctrl+F of its own.
-    addShortcut(QKeySequence::Find, &CVellumarkDlg::ShowFindBar, Qt::WidgetWithChildrenShortcut);
-    addShortcut(QKeySequence::Open, &CVellumarkDlg::OnOpenArchive);
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), &CVellumarkDlg::OnExportAllShown);
+    addShortcut(KeyShortcut::FindBar, &CVellumarkDlg::ShowFindBar, Qt::WidgetWithChildrenShortcut);
+    addShortcut(KeyShortcut::OpenArchive, &CVellumarkDlg::OnOpenArchive);
+    addShortcut(KeyShortcut::ExportAllShown, &CVellumarkDlg::OnExportAllShown);
+    // Also in the preview, a tool window of this one that shares its window
+    // shortcuts.
+    addShortcut(KeyShortcut::Help, &CVellumarkDlg::ShowHelp);
     setAcceptDrops(true);
 
     loader_ = new SelectionLoader([this](SelectionLoader::Result result) { OnEntryLoaded(std::move(result)); },
@@ -594,11 +600,22 @@ void CVellumarkDlg::ShowAboutBox()
     about.exec();
 }
 
+void CVellumarkDlg::ShowHelp()
+{
+    if (!help_) {
+        help_ = new CHelpDlg(this);
+        connect(help_, &CHelpDlg::AboutRequested, this, &CVellumarkDlg::ShowAboutBox);
+    }
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
+}
+
 void CVellumarkDlg::AddAboutCommand()
 {
-    // In the system menu; F1 where there is no system menu to hold it.
-    QAction* about
-        = AddSystemMenuCommand(this, IDM_ABOUTBOX, QStringLiteral("&About Vellumark..."), QKeySequence(Qt::Key_F1));
+    // In the system menu; where there is no system menu to hold it, the
+    // help window (F1) has a button for it.
+    QAction* about = AddSystemMenuCommand(this, IDM_ABOUTBOX, QStringLiteral("&About Vellumark..."), QKeySequence());
     connect(about, &QAction::triggered, this, &CVellumarkDlg::ShowAboutBox);
 }
 

@@ -36,6 +36,7 @@ class QTableView;
 namespace vm {
 
 class CFindBar;
+class CHelpDlg;
 class CPreviewDlg;
 class CStatusLabel;
 class EntryListModel;
@@ -134,6 +135,10 @@ public:
     // nothing more is kept in this run.
     void ForgetSettings();
 
+    // F1: the help window with every key and mouse action, not modal.
+    void ShowHelp();
+    CHelpDlg* helpWindow() const { return help_; }
+
 public slots:
     void ShowAboutBox();
 
@@ -220,6 +225,7 @@ private:
     CStatusLabel* statusLabel_ = nullptr;
     CPreviewDlg* preview_ = nullptr;
     SelectionLoader* loader_ = nullptr;
+    CHelpDlg* help_ = nullptr;
     RememberedSettings remembered_;
 
     // Set while the selection is moved to its entry's new row after a sort,

@@ -119,6 +119,7 @@ void CImagePreviewStatic::SetImage(const QImage* image)
     }
     // The bars follow at once, so that they are in place for the next paint.
     UpdateScrollBars();
+    NotifyZoom();
 }
 
 ScrollBarLayout CImagePreviewStatic::UpdateScrollBars()
@@ -132,6 +133,7 @@ ScrollBarLayout CImagePreviewStatic::UpdateScrollBars()
         if (fit != scale_) {
             scale_ = fit;
             InvalidateDisplay();
+            NotifyZoom();
         }
     }
     // The bars follow the zoomed image.
@@ -216,6 +218,7 @@ void CImagePreviewStatic::ZoomTo(double scale, QPoint anchor)
     // Clamped to the new range by the bars.
     UpdateScrollBars();
     update();
+    NotifyZoom();
 }
 
 void CImagePreviewStatic::SetChannels(ImageChannels channels)

@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 
 class QImage;
@@ -63,6 +64,9 @@ public:
     // the client area) in place; leaves fit-to-window.
     void ZoomTo(double scale, QPoint anchor);
     double zoom() const { return scale_; }
+    // Called whenever the zoom or the image changes (the title shows both).
+    void SetZoomListener(std::function<void()> listener) { zoomListener_ = std::move(listener); }
+    const std::string& textureVariant() const { return variant_; }
     bool fitToWindow() const { return fit_; }
     ImageChannels channels() const { return channels_; }
     void SetChannels(ImageChannels channels);
@@ -128,6 +132,12 @@ private:
     QImage region_;
     QPoint regionOffset_;
     std::string variant_;
+    std::function<void()> zoomListener_;
+    void NotifyZoom()
+    {
+        if (zoomListener_)
+            zoomListener_();
+    }
     // Wheel turns below one notch, kept for the next event.
     int wheelRemainder_ = 0;
 };

@@ -17,6 +17,7 @@
 #include "preview/model/ImageCommands.h"
 #include "preview/model/ImageMenuTable.h"
 #include "preview/model/ImageViewLayout.h"
+#include "preview/model/ImageZoom.h"
 #include "preview/model/PreviewCommands.h"
 #include "res/ContextMenus.h"
 #include "res/SoundMenu.h"
@@ -121,6 +122,12 @@ bool CPreviewDlg::OnInitDialog()
 
     AddAnchor(dumpCtrl_, TOP_LEFT, BOTTOM_RIGHT);
     AddAnchor(imageCtrl_, TOP_LEFT, BOTTOM_RIGHT);
+    // The title shows the image's size and zoom.
+    imageCtrl_->SetZoomListener([this] {
+        if (state_ == PreviewState::Image)
+            SetTitle();
+    });
+
     dumpTools_ = new PreviewDumpTools(this, dumpCtrl_);
 
     soundPlayer_ = new SoundPlayer(this);
@@ -287,6 +294,9 @@ void CPreviewDlg::ShowData(const ArchiveEntry& entry, ByteBuffer content, uint32
 void CPreviewDlg::SetTitle()
 {
     std::string title = PreviewTitle(entry_ ? &*entry_ : nullptr, state_);
+    if (state_ == PreviewState::Image && entry_ && texture_.bitmap && imageCtrl_)
+        title += ImageTitleSuffix(texture_.bitmap->width(), texture_.bitmap->height(), imageCtrl_->textureVariant(),
+            ContentTypeName(LoadContentType(*entry_)), ZoomPercent(imageCtrl_->zoom()));
     if (soundPlayer_)
         title += SoundTitleSuffix(soundPlayer_->state(), soundPlayer_->positionMs(), soundPlayer_->durationMs(),
             soundPlayer_->error().toStdString());

@@ -7,6 +7,7 @@
 #include "preview/model/PreviewCommands.h"
 #include "preview/model/PreviewMenuTable.h"
 #include "res/ContextMenus.h"
+#include "res/KeyBindings.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -59,24 +60,25 @@ PreviewDumpTools::PreviewDumpTools(QWidget* window, CDumpCtrl* dump)
             dump_->setFocus(Qt::OtherFocusReason);
     });
 
-    auto shortcut = [this](const QKeySequence& keys, void (PreviewDumpTools::*slot)()) {
+    // The keys come from the key table, which the help window lists.
+    auto shortcut = [this](KeyShortcut binding, void (PreviewDumpTools::*slot)()) {
         auto* action = new QAction(window_);
-        action->setShortcut(keys);
+        action->setShortcut(BoundKeySequence(binding));
         action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, slot);
         window_->addAction(action);
         return action;
     };
-    copyHex_ = shortcut(QKeySequence(Qt::CTRL | Qt::Key_C), &PreviewDumpTools::CopyHex);
-    copyText_ = shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &PreviewDumpTools::CopyText);
-    find_ = shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), &PreviewDumpTools::OpenFind);
-    goTo_ = shortcut(QKeySequence(Qt::CTRL | Qt::Key_G), &PreviewDumpTools::GoToAddress);
+    copyHex_ = shortcut(KeyShortcut::DumpCopyHex, &PreviewDumpTools::CopyHex);
+    copyText_ = shortcut(KeyShortcut::DumpCopyText, &PreviewDumpTools::CopyText);
+    find_ = shortcut(KeyShortcut::DumpFind, &PreviewDumpTools::OpenFind);
+    goTo_ = shortcut(KeyShortcut::DumpGoTo, &PreviewDumpTools::GoToAddress);
     findNext_ = new QAction(window_);
-    findNext_->setShortcut(QKeySequence(Qt::Key_F3));
+    findNext_->setShortcut(BoundKeySequence(KeyShortcut::DumpFindNext));
     connect(findNext_, &QAction::triggered, this, [this] { FindAgain(false); });
     window_->addAction(findNext_);
     findPrevious_ = new QAction(window_);
-    findPrevious_->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    findPrevious_->setShortcut(BoundKeySequence(KeyShortcut::DumpFindPrevious));
     connect(findPrevious_, &QAction::triggered, this, [this] { FindAgain(true); });
     window_->addAction(findPrevious_);
     UpdateActions();

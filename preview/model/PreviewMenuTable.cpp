@@ -103,6 +103,27 @@ std::string PreviewTitle(const ArchiveEntry* entry, PreviewState state)
     return title;
 }
 
+std::string ImageTitleSuffix(int width, int height, std::string_view variant, std::string_view typeName,
+    int zoomPercent)
+{
+    // Appended piece by piece: MinGW's GCC 12 takes "literal" + string for
+    // an overlap.
+    std::string suffix = " ";
+    suffix += std::to_string(width);
+    suffix += " \u00d7 ";
+    suffix += std::to_string(height);
+    // "DDS DXT5" for a DDS entry: the part after the type's name.
+    if (variant.size() > typeName.size() + 1 && variant.substr(0, typeName.size()) == typeName
+        && variant[typeName.size()] == ' ') {
+        suffix += ' ';
+        suffix += variant.substr(typeName.size() + 1);
+    }
+    suffix += ", ";
+    suffix += std::to_string(zoomPercent);
+    suffix += " %";
+    return suffix;
+}
+
 std::string DecodingText(const ArchiveEntry& entry) { return "Decoding entry " + std::to_string(entry.index) + "..."; }
 
 std::string NoContentText(const ArchiveEntry& entry)

@@ -84,6 +84,13 @@ enum class PreviewState {
 // being read and decoded.
 std::string PreviewTitle(const ArchiveEntry* entry, PreviewState state);
 
+// What the title adds after PreviewTitle for an image shown: its size, its
+// format where the type's name does not say it (the kind of a DDS file), and
+// the zoom, as in " 256 × 256, 200 %" or " 64 × 32 DXT5, 100 %". `variant`
+// is the image's kind as the tooltip names it ("ATEXDXT1", "DDS DXT5").
+std::string ImageTitleSuffix(int width, int height, std::string_view variant, std::string_view typeName,
+    int zoomPercent);
+
 // The line the preview shows while an entry is being read and decoded.
 std::string DecodingText(const ArchiveEntry& entry);
 

@@ -249,18 +249,17 @@ private slots:
                 about = a;
         QVERIFY(about);
         QCOMPARE(about->text(), QString("&About Vellumark..."));
+        // No key: F1 is the help window's, which has a button for the About box.
+        QVERIFY(about->shortcut().isEmpty());
 #ifdef Q_OS_WIN
         // On Windows the command is an item of the window's system menu, which
         // only the Windows platform gives a window.
-        QVERIFY(about->shortcut().isEmpty());
         if (QGuiApplication::platformName() == QStringLiteral("windows")) {
             wchar_t item[64] = {};
             const HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(dlg.winId()), FALSE);
             QVERIFY(GetMenuStringW(menu, IDM_ABOUTBOX, item, 64, MF_BYCOMMAND) > 0);
             QCOMPARE(QString::fromWCharArray(item), QString("&About Vellumark..."));
         }
-#else
-        QCOMPARE(about->shortcut(), QKeySequence(Qt::Key_F1));
 #endif
         bool sawAbout = false;
         QTimer::singleShot(0, [&] {

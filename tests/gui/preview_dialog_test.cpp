@@ -208,7 +208,8 @@ private slots:
     void showImageAndShowDataSwitchControlsAndTitle()
     {
         ShowTexture(Entry(0, ATEXDXT1, 1234));
-        QCOMPARE(preview->windowTitle(), QString("Preview (# 0 Type: ATEXDXT1 Size: 1234)"));
+        // The specified text, then the image's size and zoom.
+        QCOMPARE(preview->windowTitle(), QString("Preview (# 0 Type: ATEXDXT1 Size: 1234) 16 \u00d7 16, 100 %"));
         QVERIFY(!preview->imageCtrl()->isHidden());
         QVERIFY(preview->dumpCtrl()->isHidden());
         QCOMPARE(preview->imageCtrl()->image(), preview->image());

@@ -13,6 +13,7 @@
 
 #include "archive/ContentType.h"
 #include "browser/CFindBar.h"
+#include "browser/CHelpDlg.h"
 #include "browser/CStatusLabel.h"
 #include "browser/CVellumarkDlg.h"
 #include "browser/EntryListModel.h"
@@ -44,6 +45,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTimer>
@@ -499,7 +501,7 @@ private:
         else if (pick < 86)
             CloseWindow(r);
         else if (pick < 87)
-            AboutBox();
+            Help(r);
         else
             Wait(r);
     }
@@ -810,10 +812,19 @@ private:
             OpenWindow(StormRandom(r.Next()));
     }
 
-    void AboutBox()
+    // F1's help window, now and then its About box (closed again by the
+    // modal closer) or closed itself.
+    void Help(StormRandom& r)
     {
         Note("F1");
         QTest::keyClick(dlg_.get(), Qt::Key_F1);
+        CHelpDlg* help = dlg_->helpWindow();
+        if (help && r.OneIn(2)) {
+            Note("About");
+            help->aboutButton()->click();
+        }
+        if (help && r.OneIn(2))
+            help->close();
     }
 
     void Wait(StormRandom& r)
