@@ -10,6 +10,7 @@
 #include "browser/ScanReports.h"
 #include "browser/SettingsStore.h"
 #include "browser/model/EntryColumns.h"
+#include "browser/model/EntryFiles.h"
 #include "browser/model/ExportAllPlan.h"
 #include "browser/model/FileListMenu.h"
 #include "browser/model/SelectionRead.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -211,6 +213,10 @@ bool CVellumarkDlg::OnInitDialog()
                 OnListItemChanged(int(session_.rows().DisplayRowOf(selected.indexes().front().row())));
         });
     connect(list_, &EntryListView::rowActivated, this, &CVellumarkDlg::ShowPreviewOfRow);
+    // Rows dragged out carry their entries' files.
+    list_->setDragEnabled(true);
+    list_->setDragDropMode(QAbstractItemView::DragOnly);
+    list_->SetDragSource([this] { return CreateDragData(); });
     connect(list_, &QAbstractItemView::doubleClicked, this,
         [this](const QModelIndex& index) { ShowPreviewOfRow(index.row()); });
     // A click on the row that is already selected brings a closed preview
@@ -317,6 +323,51 @@ void CVellumarkDlg::OnRecentArchive(size_t position)
     // Its message was shown; the list no longer offers it.
     remembered_.recent.Remove(path);
     SaveSettings();
+}
+
+void CVellumarkDlg::OnOpenWithDefaultProgram()
+{
+    const int32_t index = SelectedEntry();
+    if (index < 0)
+        return;
+    const QString caption = QStringLiteral("Open With Default Program");
+    QString error;
+    const std::optional<QString> file = privateFiles_.WriteEntry(archive(), uint32_t(index), error);
+    // The write read the entry and may have classified it.
+    OnScanProgress(uint32_t(LoadDisplayRow(archive().entries()[size_t(index)])), 0);
+    if (!file) {
+        messageBoxes_.Show(this, QStringLiteral("Cannot open entry %1: %2").arg(index).arg(error), caption,
+            MessageIcon::Error);
+        return;
+    }
+    const QUrl url = QUrl::fromLocalFile(*file);
+    const bool opened = options_.openUrl ? options_.openUrl(url) : QDesktopServices::openUrl(url);
+    if (!opened)
+        messageBoxes_.Show(this, QStringLiteral("No program could open \"%1\".").arg(QDir::toNativeSeparators(*file)),
+            caption, MessageIcon::Error);
+}
+
+QMimeData* CVellumarkDlg::CreateDragData()
+{
+    const QModelIndexList rows = list_->selectionModel()->selectedRows();
+    if (rows.isEmpty() || size_t(rows.size()) > kMaxDraggedEntries)
+        return nullptr;
+    QList<QUrl> urls;
+    for (const QModelIndex& row : rows) {
+        const int32_t index = session_.rows().EntryOfRow(row.row());
+        QString error;
+        if (index >= 0)
+            if (const std::optional<QString> file = privateFiles_.WriteEntry(archive(), uint32_t(index), error))
+                urls << QUrl::fromLocalFile(*file);
+    }
+    // The writes read the entries and may have classified them.
+    OnScanProgress(0, 0);
+    list_->viewport()->update();
+    if (urls.isEmpty())
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    return data;
 }
 
 void CVellumarkDlg::ForgetSettings()
@@ -555,6 +606,7 @@ PopupMenu CVellumarkDlg::CreateFileListMenu()
     EnableMenuItem(result.popup, ID_FILELIST_EXPORTIMAGE, items.exportImage);
     EnableMenuItem(result.popup, ID_FILELIST_EXPORTRAWDATA, items.exportRawData);
     EnableMenuItem(result.popup, ID_FILELIST_EXPORTALLSHOWN, items.exportAllShown);
+    EnableMenuItem(result.popup, ID_FILELIST_OPENWITH, CanOpenEntry(LoadContentType(entry)));
     FillRecentArchives(result.popup);
     RouteMenuCommands(result.popup, this, [this](int id) {
         if (id == ID_FILELIST_EXPORTRAWDATA)
@@ -568,6 +620,8 @@ PopupMenu CVellumarkDlg::CreateFileListMenu()
             QTimer::singleShot(0, this, [this, id] { OnRecentArchive(size_t(id - ID_FILELIST_RECENT_FIRST)); });
         else if (id == ID_FILELIST_FORGETSETTINGS)
             ForgetSettings();
+        else if (id == ID_FILELIST_OPENWITH)
+            OnOpenWithDefaultProgram();
     });
     return result;
 }
@@ -796,6 +850,9 @@ void CVellumarkDlg::OnExportAllShown()
 
 void CVellumarkDlg::dragEnterEvent(QDragEnterEvent* event)
 {
+    // Rows dragged out of the list are not archives to open.
+    if (event->source() != nullptr)
+        return;
     const QList<QUrl> urls = event->mimeData()->urls();
     if (urls.size() == 1 && urls.front().isLocalFile())
         event->acceptProposedAction();
@@ -806,7 +863,7 @@ void CVellumarkDlg::dropEvent(QDropEvent* event)
     // A file dropped on the list or anywhere outside the status label (which
     // takes a .bmp as its background) is opened as the archive.
     const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.size() != 1 || !urls.front().isLocalFile())
+    if (event->source() != nullptr || urls.size() != 1 || !urls.front().isLocalFile())
         return;
     event->acceptProposedAction();
     OpenArchive(urls.front().toLocalFile());

@@ -9,6 +9,7 @@
 #include "browser/BatchExportRunner.h"
 #include "browser/CExportAllDlg.h"
 #include "browser/EntryListView.h"
+#include "browser/PrivateFileFolder.h"
 #include "browser/SelectionLoader.h"
 #include "browser/model/BrowserSession.h"
 #include "browser/model/FindBarRefresh.h"
@@ -30,6 +31,8 @@
 #include <vector>
 
 class QAction;
+class QMimeData;
+class QUrl;
 class QMenu;
 class QTableView;
 
@@ -71,6 +74,9 @@ public:
         // places, column widths, folders, image format, recent archives);
         // null: nothing is read or kept beyond this window.
         SettingsStore* settings = nullptr;
+        // How "Open With Default Program" hands a file to the desktop; empty:
+        // QDesktopServices. False: no program opened it.
+        std::function<bool(const QUrl&)> openUrl;
         // For benchmarks: once the scan is over and shown, print its wall
         // time and the CPU time of the interface thread and of the process,
         // and end the dialog.
@@ -131,6 +137,13 @@ public:
     // "Recent archives": opens the archive at `position` of the list; one
     // that cannot be opened any more leaves the list.
     void OnRecentArchive(size_t position);
+    // "Open With Default Program": the selected entry written into the
+    // private folder as its export names it, and opened by the desktop.
+    void OnOpenWithDefaultProgram();
+    // What a drag of the selected rows carries: their files, written into
+    // the private folder; null when there is nothing to drag.
+    QMimeData* CreateDragData();
+    const PrivateFileFolder& privateFiles() const { return privateFiles_; }
     // "Forget Remembered Settings": everything remembered is forgotten, and
     // nothing more is kept in this run.
     void ForgetSettings();
@@ -227,6 +240,8 @@ private:
     SelectionLoader* loader_ = nullptr;
     CHelpDlg* help_ = nullptr;
     RememberedSettings remembered_;
+    // Removed, with the files in it, when the window goes.
+    PrivateFileFolder privateFiles_;
 
     // Set while the selection is moved to its entry's new row after a sort,
     // so that the preview is not read again.

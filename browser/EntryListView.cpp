@@ -1,6 +1,8 @@
 #include "browser/EntryListView.h"
 
+#include <QDrag>
 #include <QKeyEvent>
+#include <QMimeData>
 
 namespace vm {
 
@@ -26,6 +28,16 @@ void EntryListView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void EntryListView::startDrag(Qt::DropActions)
+{
+    QMimeData* data = dragSource_ ? dragSource_() : nullptr;
+    if (data == nullptr)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 
 } // namespace vm

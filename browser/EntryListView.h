@@ -5,12 +5,20 @@
 
 #include <QTableView>
 
+#include <functional>
+
+class QMimeData;
+
 namespace vm {
 
 class EntryListView : public QTableView {
     Q_OBJECT
 public:
     using QTableView::QTableView;
+
+    // What a drag of the selected rows carries (owned by the drag); null:
+    // no drag.
+    void SetDragSource(std::function<QMimeData*()> source) { dragSource_ = std::move(source); }
 
 signals:
     // Enter or Return on the current row.
@@ -19,6 +27,10 @@ signals:
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+
+private:
+    std::function<QMimeData*()> dragSource_;
 };
 
 } // namespace vm

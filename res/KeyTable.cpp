@@ -19,7 +19,8 @@ constexpr KeyAction kKeys[] = {
     {List, Key, "Return", "Show the selected entry's preview again (also after the preview was closed)"},
     {List, Mouse, "Click, or double-click a row", "Select the entry; a double click brings the preview back"},
     {List, Mouse, "Click a column heading", "Sort by that column; a second click reverses the order"},
-    {List, Mouse, "Right-click", "Export the entry, export all shown, recent archives"},
+    {List, Mouse, "Right-click", "Export the entry or all shown, open it with the default program, recent archives"},
+    {List, Mouse, "Drag rows out of the list", "Drop the entries' files (named as an export names them) elsewhere"},
 
     {FindBar, Mouse, "Type in the number field",
         "Show only the entries with that ID (hex as 0x7B), list number (#120) "

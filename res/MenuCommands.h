@@ -18,6 +18,9 @@ constexpr int ID_FILELIST_EXPORTIMAGE = 32797;
 constexpr int ID_FILELIST_EXPORTRAWDATA = 32798;
 // Added after the list's two specified items: every entry the list shows.
 constexpr int ID_FILELIST_EXPORTALLSHOWN = 32950;
+// The selected entry's file (an image as PNG, anything else raw) opened by
+// the program the desktop chooses for it.
+constexpr int ID_FILELIST_OPENWITH = 32955;
 // The "Recent archives" submenu: its placeholder while the list is empty,
 // the archives in its place (ID_FILELIST_RECENT_FIRST and on, one for each,
 // newest first), and the item that forgets every remembered setting.

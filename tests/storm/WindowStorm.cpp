@@ -342,6 +342,9 @@ private:
         // and windows close, while scans run; the list's menu offers the
         // recent archives (and forgetting them) among its items.
         o.settings = &settings_;
+        // "Open With Default Program" writes the file; the desktop is not
+        // asked, and says no now and then.
+        o.openUrl = [this](const QUrl&) { return !callbackRandom_.OneIn(3); };
         o.chooseExportAll = [this](QWidget*, uint32_t) -> std::optional<ExportAllChoice> {
             if (exportChoice_.folder.isEmpty())
                 return std::nullopt;
@@ -779,6 +782,13 @@ private:
 
     void DropFile(StormRandom& r)
     {
+        if (r.OneIn(4)) {
+            // The other way: the selected rows dragged out, their files
+            // written into the private folder (read mid-scan, too).
+            Note("drag the selected rows out");
+            std::unique_ptr<QMimeData> data(dlg_->CreateDragData());
+            return;
+        }
         const QString path = RandomPath(r);
         Note("drop " + path.toStdString());
         QMimeData mime;
