@@ -176,6 +176,11 @@ bool CVellumarkDlg::OnInitDialog()
     initialized_ = true;
 
     AddAboutCommand();
+    recentSystemMenu_ = std::make_unique<SystemSubmenu>(this, IDM_RECENTARCHIVE_FIRST,
+        QStringLiteral("Recent archives"), [this](int position) {
+            // After the menu has closed: opening replaces the list.
+            QTimer::singleShot(0, this, [this, position] { OnRecentArchive(size_t(position)); });
+        });
 
     AddAnchor(list_, TOP_LEFT, BOTTOM_RIGHT);
     AddAnchor(statusLabel_, BOTTOM_LEFT, BOTTOM_RIGHT);
@@ -269,6 +274,7 @@ void CVellumarkDlg::LoadSettings()
     if (!geometry.isEmpty())
         restoreGeometry(geometry);
     preview_->SetRememberedGeometry(options_.settings->PreviewGeometry());
+    UpdateRecentSystemMenu();
 }
 
 void CVellumarkDlg::SaveSettings(bool windows)
@@ -293,7 +299,19 @@ void CVellumarkDlg::RememberArchive(const QString& path)
 {
     // As the title shows it: with the system's separators.
     remembered_.recent.Add(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdU16String());
+    UpdateRecentSystemMenu();
     SaveSettings();
+}
+
+void CVellumarkDlg::UpdateRecentSystemMenu()
+{
+    if (!recentSystemMenu_)
+        return;
+    QStringList items;
+    const std::vector<std::u16string>& paths = remembered_.recent.paths();
+    for (size_t i = 0; i < paths.size(); ++i)
+        items << QString::fromStdU16String(RecentArchiveMenuText(i, paths[i]));
+    recentSystemMenu_->SetItems(items, QStringLiteral("(none)"));
 }
 
 void CVellumarkDlg::FillRecentArchives(QMenu* popup)
@@ -322,6 +340,7 @@ void CVellumarkDlg::OnRecentArchive(size_t position)
         return;
     // Its message was shown; the list no longer offers it.
     remembered_.recent.Remove(path);
+    UpdateRecentSystemMenu();
     SaveSettings();
 }
 
@@ -378,6 +397,7 @@ void CVellumarkDlg::ForgetSettings()
     remembered_.exports = ExportMemory {};
     remembered_.columnWidths.reset();
     session_.SetLastExportFolder({});
+    UpdateRecentSystemMenu();
     if (options_.settings)
         options_.settings->Forget(true);
 }

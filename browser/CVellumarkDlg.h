@@ -45,6 +45,7 @@ class CStatusLabel;
 class EntryListModel;
 class ScanReports;
 class SettingsStore;
+class SystemSubmenu;
 
 // Static styles the status label has in the dialog template: child, visible,
 // group, word ellipsis, type 0xC.
@@ -217,6 +218,8 @@ private:
     void RememberArchive(const QString& path);
     // The archives of "Recent archives" in place of its placeholder.
     void FillRecentArchives(QMenu* popup);
+    // The system menu's "Recent archives" (Windows) after a change of them.
+    void UpdateRecentSystemMenu();
     // Ends the scan: no more reports handled, the session's scan stopped and
     // its thread joined. Safe to call again.
     void StopScan();
@@ -240,6 +243,7 @@ private:
     SelectionLoader* loader_ = nullptr;
     CHelpDlg* help_ = nullptr;
     RememberedSettings remembered_;
+    std::unique_ptr<SystemSubmenu> recentSystemMenu_;
     // Removed, with the files in it, when the window goes.
     PrivateFileFolder privateFiles_;
 

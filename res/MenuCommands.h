@@ -31,5 +31,8 @@ constexpr int ID_FILELIST_FORGETSETTINGS = 32970;
 
 // The system menu's About command.
 constexpr int IDM_ABOUTBOX = 0x0010;
+// The system menu's "Recent archives" (Windows): archive i has the system
+// command IDM_RECENTARCHIVE_FIRST + 16 i.
+constexpr int IDM_RECENTARCHIVE_FIRST = 0x0100;
 
 } // namespace vm
