@@ -1,6 +1,7 @@
 #include "browser/CFindBar.h"
 
 #include "archive/ContentType.h"
+#include "browser/model/MainWindowKeys.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -47,6 +48,8 @@ CFindBar::CFindBar(QWidget* parent)
     layout->addWidget(count_);
     layout->addWidget(close_);
     setFocusProxy(number_);
+    // Enter and Down reach the field before it takes them.
+    number_->installEventFilter(this);
 
     connect(kind_, &QComboBox::currentIndexChanged, this, &CFindBar::QueryChanged);
     connect(number_, &QLineEdit::textChanged, this, [this] {
@@ -111,7 +114,7 @@ void CFindBar::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         // Never passed on: Esc in the bar must not end the main window.
-        if (IsClear())
+        if (EscapeInMainWindow(true, IsClear()) == EscapeAction::HideFindBar)
             emit HideRequested();
         else
             Clear();
@@ -119,6 +122,23 @@ void CFindBar::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool CFindBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == number_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier;
+        const NavigationKey which = !plain                                ? NavigationKey::Other
+            : key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ? NavigationKey::Enter
+            : key->key() == Qt::Key_Down                                  ? NavigationKey::Down
+                                                                          : NavigationKey::Other;
+        if (FieldKeyMovesToResults(which)) {
+            emit ResultsRequested();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace vm

@@ -3,7 +3,8 @@
 // (All, each content type present, Not read), a field for an ID, a list
 // number "#N" or an entry index "@N", and a count of the entries shown. It
 // only collects the query (FindBarState); the main window filters the list
-// with it. Esc clears the bar, and hides it when it is clear already.
+// with it. Esc clears the bar, and hides it when it is clear already; Enter
+// or Down in the field asks for the first result row.
 
 #include "browser/model/FindBarState.h"
 
@@ -45,9 +46,12 @@ public:
 signals:
     void QueryChanged();
     void HideRequested();
+    // Enter or Down in the field: the keyboard goes to the results.
+    void ResultsRequested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -43,6 +43,16 @@ void CStatusLabel::SetLabelText(const QString& text)
     update();
 }
 
+int CStatusLabel::TextLineCount() const
+{
+    const QFontMetrics fm(font_);
+    return int(SplitLabelLines(text_.toStdU16String(), width(), wordWrap_, [&](std::u16string_view s) {
+        return fm.horizontalAdvance(QString::fromUtf16(s.data(), qsizetype(s.size())));
+    }).size());
+}
+
+int CStatusLabel::LineHeight() const { return QFontMetrics(font_).height(); }
+
 void CStatusLabel::paintEvent(QPaintEvent*)
 {
     QPainter target(this);

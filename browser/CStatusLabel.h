@@ -26,6 +26,10 @@ public:
     void SetLabelText(const QString& text);
 
     const QString& labelText() const { return text_; }
+    // How many lines the text splits into at the label's width, and the
+    // height of one.
+    int TextLineCount() const;
+    int LineHeight() const;
     uint32_t templateStyle() const { return templateStyle_; }
     const QFont& labelFont() const { return font_; }
     bool hasBackBitmap() const { return hasBackBitmap_; }

@@ -13,6 +13,8 @@
 #include "browser/model/EntryFiles.h"
 #include "browser/model/ExportAllPlan.h"
 #include "browser/model/FileListMenu.h"
+#include "browser/model/LabelLayout.h"
+#include "browser/model/MainWindowKeys.h"
 #include "browser/model/SelectionRead.h"
 #include "platform/DialogUnits.h"
 #include "platform/SystemMenu.h"
@@ -42,6 +44,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <string_view>
 
 namespace vm {
 namespace {
@@ -62,6 +65,7 @@ QString ApplicationName()
 int ToInt(uint32_t value) { return value > uint32_t(INT_MAX) ? INT_MAX : int(value); }
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
 
 FindBarRefresh::Clock::time_point Now() { return FindBarRefresh::Clock::now(); }
 
@@ -132,6 +136,7 @@ CVellumarkDlg::CVellumarkDlg(Options options, QWidget* parent)
     findBar_->hide();
     connect(findBar_, &CFindBar::QueryChanged, this, [this] { ApplyFilter(); });
     connect(findBar_, &CFindBar::HideRequested, this, &CVellumarkDlg::HideFindBar);
+    connect(findBar_, &CFindBar::ResultsRequested, this, &CVellumarkDlg::GoToFindResults);
     // The keys come from the key table, which the help window lists.
     auto addShortcut = [this](KeyShortcut binding, void (CVellumarkDlg::*handler)(),
                            Qt::ShortcutContext context = Qt::WindowShortcut) {
@@ -222,6 +227,12 @@ bool CVellumarkDlg::OnInitDialog()
     list_->setDragEnabled(true);
     list_->setDragDropMode(QAbstractItemView::DragOnly);
     list_->SetDragSource([this] { return CreateDragData(); });
+    connect(list_, &EntryListView::upOnFirstRow, this, [this](bool* taken) {
+        if (ListKeyReturnsToField(NavigationKey::Up, list_->currentIndex().row(), findBar_->isVisible())) {
+            findBar_->numberField()->setFocus(Qt::ShortcutFocusReason);
+            *taken = true;
+        }
+    });
     connect(list_, &QAbstractItemView::doubleClicked, this,
         [this](const QModelIndex& index) { ShowPreviewOfRow(index.row()); });
     // A click on the row that is already selected brings a closed preview
@@ -468,8 +479,41 @@ int CVellumarkDlg::OnScanProgress(uint32_t row, uint32_t)
     if (progress.complete)
         SetProgressPaused(true);
     statusLabel_->SetLabelText(Q(progress.statusText));
+    FitStatusLines();
     session_.rows().RedrawRow(row);
     return 0;
+}
+
+void CVellumarkDlg::FitStatusLines()
+{
+    // The split only changes with the text's length (the counts' digits) or
+    // the label's width: it is not measured again for every frame.
+    const qsizetype length = statusLabel_->labelText().size();
+    if (length == statusFitLength_ && statusLabel_->width() == statusFitWidth_)
+        return;
+    const int lines = StatusLineCount(size_t(statusLabel_->TextLineCount()));
+    statusFitLength_ = length;
+    statusFitWidth_ = statusLabel_->width();
+    if (lines == statusLines_)
+        return;
+    // The label grows upwards by whole lines; the progress bar moves up with
+    // it and the list gives up the room.
+    const int delta = (lines - statusLines_) * statusLabel_->LineHeight();
+    statusLines_ = lines;
+    QRect label = statusLabel_->geometry();
+    label.setTop(label.top() - delta);
+    SetAnchoredGeometry(statusLabel_, label, BOTTOM_LEFT, BOTTOM_RIGHT);
+    SetAnchoredGeometry(progress_, progress_->geometry().translated(0, -delta), BOTTOM_LEFT, BOTTOM_RIGHT);
+    QRect list = list_->geometry();
+    list.setBottom(list.bottom() - delta);
+    SetAnchoredGeometry(list_, list, TOP_LEFT, BOTTOM_RIGHT);
+}
+
+void CVellumarkDlg::resizeEvent(QResizeEvent* event)
+{
+    CAnchorDialog::resizeEvent(event);
+    if (initialized_)
+        FitStatusLines();
 }
 
 void CVellumarkDlg::SetProgressPaused(bool paused)
@@ -703,7 +747,8 @@ void CVellumarkDlg::closeEvent(QCloseEvent* event)
 void CVellumarkDlg::keyPressEvent(QKeyEvent* event)
 {
     // Enter shows the selected row's preview rather than ending the program
-    // as the dialog's OK command would; Esc, its Cancel, ends the dialog.
+    // as the dialog's OK command would; Esc, its Cancel, ends the dialog
+    // unless the find bar is shown.
     if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             ShowPreviewOfRow(SelectedRow());
@@ -711,7 +756,33 @@ void CVellumarkDlg::keyPressEvent(QKeyEvent* event)
             return;
         }
     }
+    if (event->modifiers() == Qt::NoModifier && event->key() == Qt::Key_Escape) {
+        switch (EscapeInMainWindow(findBar_->isVisible(), findBar_->IsClear())) {
+        case EscapeAction::ClearFindBar:
+            findBar_->Clear();
+            event->accept();
+            return;
+        case EscapeAction::HideFindBar:
+            HideFindBar();
+            event->accept();
+            return;
+        case EscapeAction::EndWindow:
+            break;
+        }
+    }
     CAnchorDialog::keyPressEvent(event);
+}
+
+void CVellumarkDlg::GoToFindResults()
+{
+    if (model_->rowCount() <= 0)
+        return;
+    list_->setFocus(Qt::ShortcutFocusReason);
+    // The first result row becomes the current and selected one (and shows
+    // its preview, as any selection does).
+    const QModelIndex first = model_->index(0, 0);
+    list_->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list_->scrollTo(first);
 }
 
 void CVellumarkDlg::done(int result)
@@ -765,6 +836,7 @@ bool CVellumarkDlg::OpenArchive(const QString& path)
     progress_->setRange(0, ToInt(archive().EntryCount()));
     progress_->setValue(0);
     statusLabel_->SetLabelText(QString());
+    FitStatusLines();
     if (findBar_->isVisible()) {
         UpdateFindKinds();
         ApplyFilter();

@@ -113,6 +113,9 @@ public:
     // Ctrl+F: shows the find bar (or moves the keyboard to it).
     void ShowFindBar();
     void HideFindBar();
+    // Enter or Down in the find bar's field: the keyboard goes to the first
+    // result row, which is selected.
+    void GoToFindResults();
     // "Export all shown..." (Ctrl+E): every entry the list shows, into a
     // folder; textures as images.
     void OnExportAllShown();
@@ -162,6 +165,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 public:
     void done(int result) override;
@@ -207,6 +211,9 @@ private:
     void OnExportImage();
     void AddAboutCommand();
     void SetProgressPaused(bool paused);
+    // Gives the status line the lines its text needs at the label's width
+    // (StatusLineCount), taking them from the list above it.
+    void FitStatusLines();
     void RequestEnd(int result);
     // The remembered settings read at initialisation and applied: column
     // widths, the window's place, the folders and the preview's.
@@ -254,6 +261,10 @@ private:
     bool endRequested_ = false;
     int endResult_ = 0;
     bool progressPaused_ = false;
+    int statusLines_ = 1;
+    // What the status line's lines were last fitted to.
+    qsizetype statusFitLength_ = -1;
+    int statusFitWidth_ = -1;
     ScanReports* reports_ = nullptr;
 };
 

@@ -27,6 +27,14 @@ void EntryListView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (event->modifiers() == Qt::NoModifier && event->key() == Qt::Key_Up && currentIndex().row() <= 0) {
+        bool taken = false;
+        emit upOnFirstRow(&taken);
+        if (taken) {
+            event->accept();
+            return;
+        }
+    }
     QTableView::keyPressEvent(event);
 }
 

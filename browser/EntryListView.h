@@ -1,7 +1,9 @@
 #pragma once
 // The entry list's view: a table that behaves as a list of rows. Home and
 // End select the first and the last row (a table would move across
-// columns), and Enter on a row is reported as an activation of it.
+// columns), Enter on a row is reported as an activation of it, and Up on
+// the first row is reported so that the window can take the keyboard back to
+// its find bar.
 
 #include <QTableView>
 
@@ -23,6 +25,9 @@ public:
 signals:
     // Enter or Return on the current row.
     void rowActivated(int row);
+    // Up on the first row (or with no current row); the receiver sets
+    // `*taken` when it has moved the keyboard elsewhere.
+    void upOnFirstRow(bool* taken);
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;

@@ -237,7 +237,7 @@ void CPreviewDlg::ShowGrowingData(const ArchiveEntry& entry, std::shared_ptr<Gro
         growing_ = std::move(content);
         dumpCtrl_->SetData(ready.data(), shown);
         dumpCtrl_->ExtendData(ready.data(), shown, length);
-        dumpTools_->OnShowData();
+        dumpTools_->OnShowData(entry_->index);
     } else {
         dumpCtrl_->ExtendData(ready.data(), shown, length);
     }
@@ -288,7 +288,7 @@ void CPreviewDlg::ShowData(const ArchiveEntry& entry, ByteBuffer content, uint32
         dumpCtrl_->ExtendData(content_.data(), length, length);
     else
         dumpCtrl_->SetData(content_.data(), length);
-    dumpTools_->OnShowData();
+    dumpTools_->OnShowData(entry_->index);
 }
 
 void CPreviewDlg::SetTitle()
@@ -321,6 +321,10 @@ PopupMenu CPreviewDlg::CreateContextMenu()
         CheckMenuItem(result.menu.get(), ChannelCommandFor(imageCtrl_->channels()), true);
         if (imageCtrl_->fitToWindow())
             CheckMenuItem(result.menu.get(), ID_IMAGE_FITTOWINDOW, true);
+        if (entry_ && ImageMenuOffersRawData(LoadContentType(*entry_))) {
+            InsertMenuItemsAfter(result.popup, ID_IMAGE_EXPORTIMAGE, ImageRawDataMenuItems());
+            EnableMenuItem(result.popup, ID_IMAGE_EXPORTRAWDATA, CanExportRawData());
+        }
     } else if ((dumpCtrl_ && !dumpCtrl_->isHidden()) || (dumpTools_ && dumpTools_->TextViewShown())) {
         result.popup = GetSubMenu(result.menu.get(), kHexPopup);
         for (int i = 0; i < kHexCheckCount; ++i)
@@ -361,7 +365,7 @@ bool CPreviewDlg::OnCommand(int id)
         OnExportImage();
         return true;
     }
-    if (id == ID_HEX_EXPORTRAWDATA) {
+    if (id == ID_HEX_EXPORTRAWDATA || id == ID_IMAGE_EXPORTRAWDATA) {
         OnExportRawData();
         return true;
     }

@@ -41,6 +41,9 @@ PreviewDumpTools::PreviewDumpTools(QWidget* window, CDumpCtrl* dump)
     textView_->setFont(textFont);
     textView_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     textView_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // The preview's "Hex" menu over the text view too (its own menu offered
+    // only Copy and Select All, hiding the way back to the dump).
+    textView_->setContextMenuPolicy(Qt::NoContextMenu);
     textView_->hide();
 
     findBar_ = new CDumpFindBar(window);
@@ -93,17 +96,18 @@ void PreviewDumpTools::UpdateActions()
     // Only while the entry shows as data, so that these keys are free for
     // whatever an image offers.
     const bool data = DataShown();
-    const bool dump = data && !textMode_;
+    const bool dump = data && !textChoice_.text();
     for (QAction* action : {find_, findNext_, findPrevious_})
         action->setEnabled(data);
     for (QAction* action : {copyHex_, copyText_, goTo_})
         action->setEnabled(dump);
 }
 
-void PreviewDumpTools::OnShowData()
+void PreviewDumpTools::OnShowData(std::optional<uint32_t> entry)
 {
     textFilled_ = false;
-    if (textMode_) {
+    entry_ = entry;
+    if (textChoice_.OnEntryShown(entry)) {
         dump_->hide();
         textView_->show();
         FillTextView();
@@ -117,6 +121,8 @@ void PreviewDumpTools::OnShowData()
 void PreviewDumpTools::OnShowOther()
 {
     textFilled_ = false;
+    entry_.reset();
+    textChoice_.OnEntryShown(std::nullopt);
     textView_->hide();
     textView_->clear();
     findBar_->Close();
@@ -141,7 +147,7 @@ void PreviewDumpTools::Layout()
 void PreviewDumpTools::SetTextMode(bool text)
 {
     const bool data = DataShown();
-    textMode_ = text;
+    textChoice_.Choose(text, entry_);
     if (data) {
         textView_->setVisible(text);
         dump_->setVisible(!text);
@@ -203,7 +209,7 @@ bool PreviewDumpTools::OnCommand(int id)
         dump_->SetDumpStyle(dump_->GetDumpStyle() ^ DUMP_LITTLE_ENDIAN, true);
         return true;
     case ID_HEX_TEXTVIEW:
-        SetTextMode(!textMode_);
+        SetTextMode(!textChoice_.text());
         return true;
     case ID_HEX_COPYHEX:
         CopyHex();
@@ -228,14 +234,20 @@ void PreviewDumpTools::MarkMenu(QMenu* menu) const
     CheckMenuItem(menu, RowWidthCommandFor(dump_->RowWidth()), true);
     CheckMenuItem(menu, ID_HEX_WORDS, (style & DUMP_WORDS) != 0);
     CheckMenuItem(menu, ID_HEX_LITTLEENDIAN, (style & DUMP_LITTLE_ENDIAN) != 0);
-    CheckMenuItem(menu, ID_HEX_TEXTVIEW, textMode_);
-    // The text view copies its own selection and has no addresses.
-    for (int id : {ID_HEX_COPYHEX, ID_HEX_COPYTEXT, ID_HEX_GOTO})
-        EnableMenuItem(menu, id, !textMode_);
+    const bool text = textChoice_.text();
+    CheckMenuItem(menu, ID_HEX_TEXTVIEW, text);
+    // The text view has no bytes to copy as hex and no addresses; "Copy as
+    // Text" copies its selection.
+    for (int id : {ID_HEX_COPYHEX, ID_HEX_GOTO})
+        EnableMenuItem(menu, id, !text);
 }
 
 void PreviewDumpTools::Copy(bool asText)
 {
+    if (asText && TextViewShown()) {
+        textView_->copy();
+        return;
+    }
     if (dump_->isHidden())
         return;
     const std::optional<QString> text = asText ? dump_->SelectionCharText() : dump_->SelectionHexText();

@@ -6,9 +6,12 @@
 // it shows until it is used: with none of it used the preview looks and
 // behaves as before.
 
+#include "preview/model/TextViewChoice.h"
+
 #include <QObject>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 class QAction;
@@ -27,9 +30,10 @@ public:
     // `window` is the preview, `dump` its dump control; both outlive this.
     PreviewDumpTools(QWidget* window, CDumpCtrl* dump);
 
-    // The preview shows an entry as data, or as something else (an image,
-    // a line saying there is no content).
-    void OnShowData();
+    // The preview shows an entry (its index) as data, or as something else
+    // (an image, a line saying there is no content). The text view applies
+    // to the entry it was chosen for (TextViewChoice).
+    void OnShowData(std::optional<uint32_t> entry);
     void OnShowOther();
     // The dump and the text view fill the window above the find bar (when
     // it is shown); called after every resize.
@@ -42,7 +46,7 @@ public:
 
     // Whether the entry shows as text rather than as a hex dump.
     bool TextViewShown() const;
-    bool TextMode() const { return textMode_; }
+    bool TextMode() const { return textChoice_.text(); }
     QPlainTextEdit* textView() const { return textView_; }
     CDumpFindBar* findBar() const { return findBar_; }
 
@@ -67,7 +71,8 @@ private:
     CDumpCtrl* dump_;
     CDumpFindBar* findBar_ = nullptr;
     QPlainTextEdit* textView_ = nullptr;
-    bool textMode_ = false;
+    TextViewChoice textChoice_;
+    std::optional<uint32_t> entry_;
     bool textFilled_ = false;
     QAction* copyHex_ = nullptr;
     QAction* copyText_ = nullptr;

@@ -12,21 +12,26 @@ namespace {
 
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
-// Adds the items of the table to `menu`, each command carrying its
-// identifier in data(); items of one group share an exclusive action group.
-void AddItems(QMenu* menu, std::span<const MenuItem> items)
+// Adds the items of the table to `menu` before `before` (at the end when it
+// is null), each command carrying its identifier in data(); items of one
+// group share an exclusive action group.
+void AddItems(QMenu* menu, std::span<const MenuItem> items, QAction* before = nullptr)
 {
     std::map<int, QActionGroup*> groups;
     for (const MenuItem& item : items) {
         switch (item.kind) {
         case MenuItemKind::Separator:
-            menu->addSeparator();
+            menu->insertSeparator(before);
             break;
-        case MenuItemKind::Submenu:
-            AddItems(menu->addMenu(Text(item.text)), item.submenu->items);
+        case MenuItemKind::Submenu: {
+            auto* submenu = new QMenu(Text(item.text), menu);
+            menu->insertMenu(before, submenu);
+            AddItems(submenu, item.submenu->items);
             break;
+        }
         case MenuItemKind::Command: {
-            QAction* action = menu->addAction(Text(item.text));
+            auto* action = new QAction(Text(item.text), menu);
+            menu->insertAction(before, action);
             action->setData(item.id);
             if (item.checkable)
                 action->setCheckable(true);
@@ -63,6 +68,18 @@ void AddMenuItems(QMenu* menu, std::span<const MenuItem> items)
 {
     if (menu != nullptr)
         AddItems(menu, items);
+}
+
+void InsertMenuItemsAfter(QMenu* menu, int id, std::span<const MenuItem> items)
+{
+    if (menu == nullptr)
+        return;
+    const QList<QAction*> actions = menu->actions();
+    QAction* before = nullptr;
+    for (qsizetype i = 0; i < actions.size(); ++i)
+        if (!actions[i]->menu() && actions[i]->data().toInt() == id && actions[i]->data().isValid())
+            before = i + 1 < actions.size() ? actions[i + 1] : nullptr;
+    AddItems(menu, items, before);
 }
 
 QMenu* GetSubMenu(QMenu* menu, int position)

@@ -33,6 +33,9 @@ std::unique_ptr<QMenu> LoadContextMenus(QWidget* parent);
 
 // Appends items of a menu table to `menu` (nothing when it is null).
 void AddMenuItems(QMenu* menu, std::span<const MenuItem> items);
+// Inserts them right after the item with command `id` of `menu` itself (at
+// the end when it has none).
+void InsertMenuItemsAfter(QMenu* menu, int id, std::span<const MenuItem> items);
 
 // The popup at `position` of a loaded menu; null when there is none.
 QMenu* GetSubMenu(QMenu* menu, int position);

@@ -17,6 +17,7 @@ constexpr KeyAction kKeys[] = {
 
     {List, Key, "Up, Down, PgUp, PgDown, Home, End", "Select another entry and show it in the preview"},
     {List, Key, "Return", "Show the selected entry's preview again (also after the preview was closed)"},
+    {List, Key, "Up", "On the first row, with the find bar shown: back to the bar's field"},
     {List, Mouse, "Click, or double-click a row", "Select the entry; a double click brings the preview back"},
     {List, Mouse, "Click a column heading", "Sort by that column; a second click reverses the order"},
     {List, Mouse, "Right-click", "Export the entry or all shown, open it with the default program, recent archives"},
@@ -25,7 +26,8 @@ constexpr KeyAction kKeys[] = {
     {FindBar, Mouse, "Type in the number field",
         "Show only the entries with that ID (hex as 0x7B), list number (#120) "
         "or entry index (@119); the kind box keeps one kind"},
-    {FindBar, Key, "Esc", "Clear the bar; a second Esc hides it"},
+    {FindBar, Key, "Esc", "Clear the bar; a second Esc hides it (wherever the keyboard is in the window)"},
+    {FindBar, Key, "Return, Down", "Go to the first result row and show it"},
 
     {Preview, Mouse, "Right-click", "The image's or the dump's menu: background, columns, exports and more"},
     {Preview, Key, "Esc, Return", "Hide the preview"},

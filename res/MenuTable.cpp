@@ -141,11 +141,17 @@ constexpr MenuItem kSoundItems[] = {
     Command("Stop Sound", ID_SOUND_STOP),
 };
 
+constexpr MenuItem kImageRawDataItems[] = {
+    Command("Export Raw Data...", ID_IMAGE_EXPORTRAWDATA),
+};
+
 } // namespace
 
 const MenuPopup& ContextMenuTable() { return kContextMenus; }
 
 std::span<const MenuItem> SoundMenuItems() { return kSoundItems; }
+
+std::span<const MenuItem> ImageRawDataMenuItems() { return kImageRawDataItems; }
 
 const MenuItem* FindMenuTableItem(const MenuPopup& popup, int id)
 {

@@ -40,6 +40,10 @@ const MenuPopup& ContextMenuTable();
 // shows a sound entry.
 std::span<const MenuItem> SoundMenuItems();
 
+// The item that follows "Export Image..." in the "Image" popup while the
+// preview shows a DDS file.
+std::span<const MenuItem> ImageRawDataMenuItems();
+
 // The command `id` in `popup` or its submenus, or null.
 const MenuItem* FindMenuTableItem(const MenuPopup& popup, int id);
 

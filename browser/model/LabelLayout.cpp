@@ -85,6 +85,8 @@ int LabelFirstLineTop(int top, int bottom, int lineCount, int lineHeight, bool c
     return int(std::clamp<long long>(free / 2, -(1LL << 30), 1LL << 30));
 }
 
+int StatusLineCount(size_t splitLines) { return int(std::clamp<size_t>(splitLines, 1, size_t(kMaxStatusLines))); }
+
 bool IsBitmapFileName(std::u16string_view path)
 {
     const size_t dot = path.rfind(u'.');

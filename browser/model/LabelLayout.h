@@ -48,6 +48,14 @@ using LabelTextWidth = std::function<int(std::u16string_view)>;
 std::vector<std::u16string> SplitLabelLines(std::u16string_view text, int width, bool wordWrap,
     const LabelTextWidth& textWidth);
 
+// The lines the main window's status line shows: the text as the label
+// splits it at its width, at least one line and at most kMaxStatusLines, so
+// that the counts at the end of a long status line are not cut off while
+// the window is too narrow for them (the label's second line would fall
+// below a one-line label).
+constexpr int kMaxStatusLines = 2;
+int StatusLineCount(size_t splitLines);
+
 // Top of the first line in a rectangle from `top` to `bottom` (exclusive):
 // `top`, or with vertical centring half of the free height (truncated toward
 // zero, which may be negative when the lines overflow).

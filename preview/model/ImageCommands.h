@@ -25,6 +25,8 @@ constexpr int ID_IMAGE_COPYIMAGE = 32860;
 // "Hex", for a sound entry
 constexpr int ID_SOUND_PLAY = 32861;
 constexpr int ID_SOUND_STOP = 32862;
+// "Image", for a DDS file: its bytes as they are
+constexpr int ID_IMAGE_EXPORTRAWDATA = 32870;
 
 constexpr bool IsImageViewCommand(int id) { return id >= ID_IMAGE_ZOOMIN && id <= ID_IMAGE_COPYIMAGE; }
 

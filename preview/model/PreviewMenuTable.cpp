@@ -133,4 +133,6 @@ std::string NoContentText(const ArchiveEntry& entry)
     return "The content of entry " + std::to_string(entry.index) + " cannot be read or decompressed.";
 }
 
+bool ImageMenuOffersRawData(int32_t contentType) { return contentType == DDS; }
+
 } // namespace vm

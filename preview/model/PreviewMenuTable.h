@@ -65,6 +65,12 @@ int RowWidthCommandFor(int bytes);
 // The row width a command sets; nullopt for any other command.
 std::optional<int> RowWidthForCommand(int command);
 
+// Whether the "Image" popup offers "Export Raw Data..." for an image of this
+// content type: for a DDS file, whose bytes are a file of their own that
+// other programs read (a texture container's raw export stays in the list's
+// menu).
+bool ImageMenuOffersRawData(int32_t contentType);
+
 // "Preview" before any entry, then "Preview (# %d Type: %s Size: %d)" with
 // the 0-based index, the type's display name and the stored size.
 std::string PreviewTitle(const ArchiveEntry* entry);

@@ -218,6 +218,80 @@ private slots:
         QCOMPARE(dlg->entryList()->geometry().bottom(), listBefore.bottom() + 60);
     }
 
+    void escAnywhereInTheWindowClearsThenHidesTheBarBeforeItEndsTheWindow()
+    {
+        auto dlg = Open(Archive("mixed.dat", Mixed()));
+        QTRY_VERIFY(dlg->ScanFinished());
+        CFindBar* bar = dlg->findBar();
+        // From the list and from the kind box, as from the field.
+        for (QWidget* focus : {static_cast<QWidget*>(dlg->entryList()), static_cast<QWidget*>(bar->kindBox())}) {
+            dlg->ShowFindBar();
+            Type(bar->numberField(), "#3");
+            QCOMPARE(dlg->entryModel()->rowCount(), 1);
+            focus->setFocus();
+            QTest::keyClick(focus, Qt::Key_Escape);
+            QVERIFY(dlg->isVisible());
+            QVERIFY(bar->isVisible());
+            QVERIFY(bar->IsClear());
+            QCOMPARE(dlg->entryModel()->rowCount(), 12);
+            QTest::keyClick(focus, Qt::Key_Escape);
+            QVERIFY(dlg->isVisible());
+            QVERIFY(!bar->isVisible());
+            QVERIFY(dlg->entryList()->hasFocus());
+        }
+        // With the bar hidden Esc ends the window, as specified.
+        QTest::keyClick(dlg->entryList(), Qt::Key_Escape);
+        QVERIFY(!dlg->isVisible());
+    }
+
+    void enterOrDownInTheFieldGoesToTheFirstResultAndUpOnItGoesBack()
+    {
+        auto dlg = Open(Archive("mixed.dat", Mixed()));
+        QTRY_VERIFY(dlg->ScanFinished());
+        CFindBar* bar = dlg->findBar();
+        QTableView* list = dlg->entryList();
+
+        // Without the bar, Up on the first row stays in the list.
+        list->setFocus();
+        list->selectRow(0);
+        QTest::keyClick(list, Qt::Key_Up);
+        QVERIFY(list->hasFocus());
+
+        dlg->ShowFindBar();
+        bar->kindBox()->setCurrentIndex(bar->kindBox()->findText("FFNA"));
+        QCOMPARE(Column(*dlg, 0), (QStringList {"2", "5", "8", "11"}));
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Return, Qt::Key_Enter}) {
+            bar->numberField()->setFocus();
+            list->clearSelection();
+            QTest::keyClick(bar->numberField(), key);
+            QVERIFY(list->hasFocus());
+            QCOMPARE(list->currentIndex().row(), 0);
+            QCOMPARE(list->selectionModel()->selectedRows().size(), 1);
+            QCOMPARE(list->selectionModel()->selectedRows().front().row(), 0);
+            // Selected as a click selects it: the preview shows the entry.
+            QVERIFY(dlg->previewWindow()->entry());
+            QCOMPARE(dlg->previewWindow()->entry()->index, 1);
+            QTest::keyClick(list, Qt::Key_Up);
+            QVERIFY(bar->numberField()->hasFocus());
+            QVERIFY(bar->isVisible());
+        }
+        // Down and Up inside the list move between rows as before.
+        QTest::keyClick(bar->numberField(), Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), 1);
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(list->currentIndex().row(), 0);
+        QVERIFY(list->hasFocus());
+
+        // No result: the keyboard stays in the field.
+        bar->numberField()->setFocus();
+        Type(bar->numberField(), "@999");
+        QCOMPARE(dlg->entryModel()->rowCount(), 0);
+        QTest::keyClick(bar->numberField(), Qt::Key_Return);
+        QVERIFY(bar->numberField()->hasFocus());
+        QVERIFY(dlg->isVisible());
+    }
+
     void ctrlFInThePreviewFindsInItsDump()
     {
         // The preview shares the main window's shortcuts unless they are

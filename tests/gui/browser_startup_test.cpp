@@ -290,6 +290,48 @@ private slots:
         QCOMPARE(dlg.progressBar()->geometry(), bar.adjusted(0, 60, 100, 60));
         QCOMPARE(dlg.statusLabel()->geometry(), label.adjusted(0, 60, 100, 60));
     }
+
+    void aStatusLineTooLongForTheLabelTakesASecondLine()
+    {
+        test::TempDir dir;
+        CapturingMessageBoxes boxes;
+        CVellumarkDlg dlg({Q(dir.Write("RV.dat", SmallArchive(2))), &boxes, {}});
+        dlg.OnInitDialog();
+        dlg.show();
+        QTRY_VERIFY(dlg.ScanFinished());
+        QCoreApplication::processEvents();
+        CStatusLabel* status = dlg.statusLabel();
+        const QRect list = dlg.entryList()->geometry();
+        const QRect bar = dlg.progressBar()->geometry();
+        const QRect label = status->geometry();
+        QCOMPARE(status->TextLineCount(), 1);
+
+        // A large archive's counts, wider than the label at the default size:
+        // the label wraps them at a blank, and shows the line it wrapped to,
+        // taking the room from the list.
+        status->SetLabelText(QStringLiteral("Files read: 1200000 (100.00%) | Textures: 412345 | Text: 300000 | "
+                                            "Sounds: 300000 | FFNA: 300000 | MFTBase: 10234 | Unknown: 300000"));
+        QCOMPARE(status->TextLineCount(), 2);
+        dlg.resize(dlg.size() + QSize(1, 0));
+        const int line = status->LineHeight();
+        QCOMPARE(status->geometry(), label.adjusted(0, -line, 1, 0));
+        QCOMPARE(dlg.progressBar()->geometry(), bar.adjusted(0, -line, 1, -line));
+        QCOMPARE(dlg.entryList()->geometry(), list.adjusted(0, 0, 1, -line));
+        QVERIFY(status->height() >= 2 * line);
+
+        // Wide enough for one line: the specified layout again.
+        dlg.resize(dlg.size() + QSize(399, 0));
+        QCOMPARE(status->TextLineCount(), 1);
+        QCOMPARE(status->geometry(), label.adjusted(0, 0, 400, 0));
+        QCOMPARE(dlg.entryList()->geometry(), list.adjusted(0, 0, 400, 0));
+        // And at the default size the short text of this archive keeps one line.
+        dlg.resize(dlg.minimumSize());
+        QCOMPARE(status->TextLineCount(), 2);
+        dlg.OnScanProgress(0, 0);
+        QCOMPARE(status->TextLineCount(), 1);
+        QCOMPARE(status->geometry(), label);
+        QCOMPARE(dlg.entryList()->geometry(), list);
+    }
 };
 
 QTEST_MAIN(BrowserStartupTest)

@@ -393,6 +393,36 @@ private slots:
         QCOMPARE(test::ReadFileBytes(dir.path() / "7_Sound.mp3"), std::vector<uint8_t>({'I', 'D', '3', 0}));
     }
 
+    void aDdsImageOffersItsRawDataInTheImagePopup()
+    {
+        test::TempDir dir;
+        test::ScriptedSaveFileDialog dialog;
+        dialog.folder = QString::fromStdString(dir.path().string());
+        preview->SetSaveFileDialog(&dialog);
+        const std::vector<uint8_t> file
+            = EncodeDds(MakeSamplePicture(SamplePicture::Shapes, 12, 10), 12, 10, DdsA8R8G8B8());
+        std::optional<TexturePixels> pixels = DecodeDds(file);
+        QVERIFY(pixels);
+        preview->ShowImage(WrapTexturePixels(std::move(*pixels)), Entry(6, DDS, int32_t(file.size())), Bytes(file),
+            uint32_t(file.size()));
+
+        // Right after the specified "Export Image...", before the view's items.
+        PopupMenu m = preview->CreateContextMenu();
+        QVERIFY(m.popup);
+        const QStringList items = Describe(m.popup);
+        const qsizetype image = items.indexOf("Export Image... 32779");
+        QVERIFY(image >= 0);
+        QCOMPARE(items.value(image + 1), QString("Export Raw Data... %1").arg(ID_IMAGE_EXPORTRAWDATA));
+        QCOMPARE(items.value(image + 2), QString("---"));
+        FindMenuItem(m.popup, ID_IMAGE_EXPORTRAWDATA)->trigger();
+        QCOMPARE(dialog.requests.back().fileName, QString("6_DDS"));
+        QCOMPARE(test::ReadFileBytes(dir.path() / "6_DDS.dds"), file);
+
+        // Not for a texture container (its raw bytes are the list's command).
+        ShowTexture(Entry(3, ATEXDXT5, 100));
+        QVERIFY(!FindMenuItem(preview->CreateContextMenu().popup, ID_IMAGE_EXPORTRAWDATA));
+    }
+
     void channelViewsLeaveTheExportedImageAsDecoded()
     {
         test::TempDir dir;

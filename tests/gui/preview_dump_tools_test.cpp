@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenu>
@@ -32,6 +33,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -424,11 +426,36 @@ private slots:
         QCOMPARE(view->textCursor().selectionStart(), 30);
         Key(view, Qt::Key_Escape);
 
-        // The next data entry shows as text too; an image hides the view;
-        // the hex dump comes back when the view is turned off.
+        // A right click on the text offers the "Hex" popup (the way back to
+        // the dump), not the text field's own Copy and Select All; "Copy as
+        // Text" copies the text's selection.
+        std::map<int, bool> offered;
+        SetTrackPopupMenuFunction([&](QMenu& popup, const QPoint&) {
+            for (QAction* a : popup.actions())
+                if (!a->isSeparator() && !a->menu())
+                    offered[a->data().toInt()] = a->isEnabled();
+        });
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), view->viewport()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(view->viewport(), &click);
+        SetTrackPopupMenuFunction({});
+        QVERIFY(offered.count(ID_HEX_TEXTVIEW));
+        QVERIFY(offered.count(ID_HEX_EXPORTRAWDATA));
+        QVERIFY(offered[ID_HEX_COPYTEXT]);
+        QGuiApplication::clipboard()->clear();
+        QVERIFY(preview->OnCommand(ID_HEX_COPYTEXT));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Tide"));
+
+        // The same entry shown again (its content whole after its start) keeps
+        // the text view; the next entry opens in the hex dump again, as does
+        // any entry after an image or an entry without content.
+        ShowScript();
+        QVERIFY(!view->isHidden());
         const char next[] = "caf\xC3\xA9\rline";
         preview->ShowData(Entry(4, Text, 10), Bytes(next, 10), 10);
-        QVERIFY(!view->isHidden());
+        QVERIFY(view->isHidden());
+        QVERIFY(!dump->isHidden());
+        QVERIFY(!tools->TextMode());
+        QVERIFY(preview->OnCommand(ID_HEX_TEXTVIEW));
         QCOMPARE(view->toPlainText(), QStringLiteral("caf\u00E9\nline"));
         TextureContainerOptions options;
         options.variant = '1';
@@ -441,12 +468,19 @@ private slots:
         QVERIFY(view->isHidden());
         QVERIFY(dump->isHidden());
         QVERIFY(!preview->imageCtrl()->isHidden());
+        preview->ShowData(Entry(4, Text, 10), Bytes(next, 10), 10);
+        QVERIFY(view->isHidden());
+        QVERIFY(!dump->isHidden());
         // An entry without content hides it as well.
-        ShowScript();
+        QVERIFY(preview->OnCommand(ID_HEX_TEXTVIEW));
         preview->ShowEntry(Entry(6, MFTBase, 0), std::nullopt, DecodedTexture());
         QVERIFY(view->isHidden());
         QVERIFY(dump->isHidden());
         ShowScript();
+        QVERIFY(view->isHidden());
+        QVERIFY(!dump->isHidden());
+        // On and off again for one entry.
+        QVERIFY(preview->OnCommand(ID_HEX_TEXTVIEW));
         QVERIFY(!view->isHidden());
         QVERIFY(preview->OnCommand(ID_HEX_TEXTVIEW));
         QVERIFY(view->isHidden());

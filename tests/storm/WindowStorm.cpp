@@ -710,7 +710,7 @@ private:
     void FindBar(StormRandom& r)
     {
         CFindBar* bar = dlg_->findBar();
-        const uint32_t what = r.Below(6);
+        const uint32_t what = r.Below(9);
         if (!bar->isVisible() || what == 0) {
             Note("ctrl+F");
             QTest::keyClick(dlg_.get(), Qt::Key_F, Qt::ControlModifier);
@@ -732,9 +732,25 @@ private:
         } else if (what == 4) {
             Note("backspace in the find bar");
             QTest::keyClick(bar->numberField(), Qt::Key_Backspace);
-        } else {
+        } else if (what == 5) {
             Note("esc in the find bar");
             QTest::keyClick(bar->numberField(), Qt::Key_Escape);
+        } else if (what == 6) {
+            // Esc where the keyboard is in the window with the bar shown: it
+            // clears or hides the bar, never ends the window.
+            QWidget* target = r.OneIn(2) ? static_cast<QWidget*>(list()) : static_cast<QWidget*>(bar->kindBox());
+            Note(std::string("esc on the ") + (target == list() ? "list" : "kind box") + " with the find bar shown");
+            QTest::keyClick(target, Qt::Key_Escape);
+            if (!dlg_->isVisible())
+                stepFailure_ = "esc with the find bar shown ended the window";
+        } else if (what == 7) {
+            static const int kKeys[] = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Down};
+            const int key = kKeys[r.Below(std::size(kKeys))];
+            Note("key " + std::to_string(key) + " in the find bar's field");
+            QTest::keyClick(bar->numberField(), Qt::Key(key));
+        } else {
+            Note("up on the list with the find bar shown");
+            QTest::keyClick(list(), Qt::Key_Up);
         }
     }
 
@@ -859,6 +875,8 @@ private:
     {
         if (g_staleSoundRead.exchange(false))
             return Fail("a sound's media pipeline read past the end of its buffer (QBuffer::seek: Invalid pos)");
+        if (!stepFailure_.empty())
+            return Fail(stepFailure_);
         if (!dlg_ || !dlg_->isVisible())
             return true;
         DatArchive& archive = dlg_->archive();
@@ -904,6 +922,14 @@ private:
                 }
             }
         }
+
+        // A status line that wraps shows its second line (the counts at its
+        // end), above the window's bottom edge.
+        CStatusLabel* label = dlg_->statusLabel();
+        if (label->TextLineCount() >= 2
+            && (label->height() <= label->LineHeight() || label->geometry().bottom() >= dlg_->height()))
+            return Fail("the status line wraps, but its label is " + std::to_string(label->height())
+                + " pixels high for lines of " + std::to_string(label->LineHeight()));
 
         static const QRegularExpression kFilesRead(QStringLiteral("^Files read: (\\d+) \\((\\d+)\\.(\\d\\d)%\\)"));
         const QString status = dlg_->statusLabel()->labelText();
@@ -958,6 +984,8 @@ private:
     std::deque<std::string> recent_;
     uint64_t steps_ = 0;
     double seconds_ = 0;
+    // A broken rule a step found itself.
+    std::string stepFailure_;
     int windows_ = 0;
     int switches_ = 0;
 };

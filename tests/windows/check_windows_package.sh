@@ -10,6 +10,7 @@
 #     bar narrows the list to a texture, selecting it previews it, and the
 #     preview's "Export Image..." writes a PNG through the save dialog whose
 #     pixels are those of the Linux build's export of the same entry; Esc
+#     (three times: it clears the find bar, hides it, then ends the window)
 #     then ends the program with status 0.
 # SCREENSHOT, when given, receives the screen with the preview shown.
 set -euo pipefail
@@ -103,7 +104,13 @@ for _ in $(seq 1 50); do
 done
 sleep 0.5
 xdotool windowactivate --sync "$main"
-xdotool key Escape # the list has the focus: Esc ends the window
+# The list has the focus and the find bar is shown: Esc clears the bar, a
+# second hides it, and a third ends the window.
+xdotool key Escape
+sleep 0.3
+xdotool key Escape
+sleep 0.3
+xdotool key Escape
 for _ in $(seq 1 50); do
   kill -0 $pid 2>/dev/null || break
   sleep 0.2
