@@ -20,15 +20,17 @@ QString AbsoluteExportFolder(const QString& typed, const QString& home)
     return QString::fromStdString(AbsoluteExportFolder(typed.toStdString(), home.toStdString()));
 }
 
-CExportAllDlg::CExportAllDlg(QWidget* parent, uint32_t entries, const QString& folder, int imageFormat)
+CExportAllDlg::CExportAllDlg(QWidget* parent, uint32_t entries, const QString& folder, int imageFormat, bool selected)
     : QDialog(parent)
     , home_(QDir::homePath())
 {
-    setWindowTitle(QStringLiteral("Export all shown"));
+    setWindowTitle(QString::fromUtf8(selected ? kExportSelectedCaption : kExportAllCaption));
     auto* form = new QFormLayout(this);
-    form->addRow(new QLabel(QStringLiteral("Writes the %1 entries the list shows, each as <index>_<Type>: textures "
-                                           "as images, everything else as its raw content.")
-                                .arg(entries),
+    const QString which
+        = selected ? QStringLiteral("the %1 selected entries") : QStringLiteral("the %1 entries the list shows");
+    form->addRow(new QLabel(QStringLiteral("Writes %1, each as <index>_<Type>: textures as images, everything else "
+                                           "as its raw content.")
+                                .arg(which.arg(entries)),
         this));
 
     auto* folderRow = new QHBoxLayout;
@@ -85,9 +87,9 @@ ExportAllChoice CExportAllDlg::Choice() const
 }
 
 std::optional<ExportAllChoice> CExportAllDlg::Ask(QWidget* parent, uint32_t entries, const QString& folder,
-    int imageFormat)
+    int imageFormat, bool selected)
 {
-    CExportAllDlg dialog(parent, entries, folder, imageFormat);
+    CExportAllDlg dialog(parent, entries, folder, imageFormat, selected);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.Choice();

@@ -1,6 +1,7 @@
 #pragma once
-// "Export all shown...": asks for the folder to write the entries the list
-// shows into, and the image format for textures. The folder comes back
+// "Export all shown..." and "Export selected...": asks for the folder to
+// write the entries the list shows (or those selected) into, and the image
+// format for textures. The folder comes back
 // absolute: "~" is the home folder, and a relative folder is taken from it
 // (the window's own working folder is no place a user can see).
 
@@ -30,15 +31,16 @@ class CExportAllDlg : public QDialog {
     Q_OBJECT
 public:
     // `folder` and the image format `imageFormat` (a position as in
-    // ExportAllChoice) are offered first.
-    CExportAllDlg(QWidget* parent, uint32_t entries, const QString& folder, int imageFormat = 0);
+    // ExportAllChoice) are offered first. `selected`: the entries are the
+    // selected ones, not all those shown.
+    CExportAllDlg(QWidget* parent, uint32_t entries, const QString& folder, int imageFormat = 0, bool selected = false);
 
     // The folder (absolute, see AbsoluteExportFolder) and the format.
     ExportAllChoice Choice() const;
 
     // Shows the dialog; nothing when the user cancelled.
     static std::optional<ExportAllChoice> Ask(QWidget* parent, uint32_t entries, const QString& folder,
-        int imageFormat = 0);
+        int imageFormat = 0, bool selected = false);
 
 private:
     QString home_;

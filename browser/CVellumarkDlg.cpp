@@ -14,6 +14,7 @@
 #include "browser/model/ExportAllPlan.h"
 #include "browser/model/FileListMenu.h"
 #include "browser/model/LabelLayout.h"
+#include "browser/model/ListSelection.h"
 #include "browser/model/MainWindowKeys.h"
 #include "browser/model/SelectionRead.h"
 #include "platform/DialogUnits.h"
@@ -154,6 +155,7 @@ CVellumarkDlg::CVellumarkDlg(Options options, QWidget* parent)
     // Also in the preview, a tool window of this one that shares its window
     // shortcuts.
     addShortcut(KeyShortcut::Help, &CVellumarkDlg::ShowHelp);
+    addShortcut(KeyShortcut::ExportSelected, &CVellumarkDlg::OnExportSelected);
     setAcceptDrops(true);
 
     loader_ = new SelectionLoader([this](SelectionLoader::Result result) { OnEntryLoaded(std::move(result)); },
@@ -204,10 +206,12 @@ bool CVellumarkDlg::OnInitDialog()
         list_->setColumnWidth(c, kEntryColumns[size_t(c)].width);
     connect(header, &QHeaderView::sectionClicked, this, &CVellumarkDlg::OnColumnClick);
 
-    // A report list: whole rows selected, one at a time, uniform rows so that
-    // a million of them cost nothing to lay out.
+    // A report list: whole rows selected, uniform rows so that a million of
+    // them cost nothing to lay out. Several rows may be selected (Shift and
+    // Ctrl clicks, Shift+arrows, Ctrl+A); the preview follows the current
+    // row.
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setShowGrid(false);
     list_->setWordWrap(false);
@@ -217,12 +221,31 @@ bool CVellumarkDlg::OnInitDialog()
     list_->verticalHeader()->setVisible(false);
     list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
-    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-        [this](const QItemSelection& selected, const QItemSelection&) {
-            if (!keepingSelection_ && !selected.isEmpty() && !selected.indexes().isEmpty())
-                OnListItemChanged(int(session_.rows().DisplayRowOf(selected.indexes().front().row())));
-        });
-    connect(list_, &EntryListView::rowActivated, this, &CVellumarkDlg::ShowPreviewOfRow);
+    // The preview follows the current row while it is selected. A click
+    // makes its row current on the press and changes the selection on the
+    // release (at once for a row not selected yet), so a current row's change
+    // counts only without a button down: a Ctrl+click that takes the current
+    // row away reads nothing.
+    auto follow = [this] {
+        const int current = list_->currentIndex().row();
+        if (!keepingSelection_
+            && follower_.Follow(current, current >= 0 && list_->selectionModel()->isRowSelected(current)))
+            OnListItemChanged(int(session_.rows().DisplayRowOf(current)));
+    };
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, follow] {
+        // Nothing selected: the next row selected is read, whichever it is.
+        if (!list_->selectionModel()->hasSelection())
+            follower_.Reset();
+        follow();
+    });
+    connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, follow] {
+        if (!list_->ButtonDown())
+            follow();
+    });
+    connect(list_, &EntryListView::buttonReleased, this, follow);
+    // Enter shows the selection's preview (the current row may be one that
+    // Ctrl with the arrows moved to without selecting it).
+    connect(list_, &EntryListView::rowActivated, this, [this] { ShowPreviewOfRow(SelectedRow()); });
     // Rows dragged out carry their entries' files.
     list_->setDragEnabled(true);
     list_->setDragDropMode(QAbstractItemView::DragOnly);
@@ -530,27 +553,83 @@ void CVellumarkDlg::SetProgressPaused(bool paused)
 
 bool CVellumarkDlg::ProgressPaused() const { return progressPaused_; }
 
+std::vector<RowRange> CVellumarkDlg::SelectedRanges() const
+{
+    // By ranges: Ctrl+A on a million rows is one range, not a million indexes.
+    std::vector<RowRange> ranges;
+    for (const QItemSelectionRange& range : list_->selectionModel()->selection())
+        ranges.push_back({range.top(), range.bottom()});
+    return NormalizedRanges(std::move(ranges));
+}
+
 int CVellumarkDlg::SelectedRow() const
 {
-    const QModelIndexList rows = list_->selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.front().row();
+    const int shown = preview_ && preview_->entry() ? session_.rows().ViewRowOfEntry(preview_->entry()->index) : -1;
+    return LeadRow(list_->currentIndex().row(), shown, SelectedRanges());
+}
+
+void CVellumarkDlg::FollowLead()
+{
+    // After a sort or a filter the lead row is current; when the preview does
+    // not show its entry (the entry it showed is no longer selected, or no
+    // longer shown), it does now.
+    const int lead = SelectedRow();
+    if (lead < 0 || !preview_)
+        return;
+    if (list_->currentIndex().row() != lead) {
+        keepingSelection_ = true;
+        list_->selectionModel()->setCurrentIndex(model_->index(lead, 0), QItemSelectionModel::NoUpdate);
+        keepingSelection_ = false;
+    }
+    const int32_t entry = session_.rows().EntryOfRow(lead);
+    follower_.Reset(lead);
+    if (!preview_->entry() || preview_->entry()->index != entry)
+        OnListItemChanged(int(session_.rows().DisplayRowOf(lead)));
+}
+
+std::vector<uint32_t> CVellumarkDlg::SelectedEntries() const
+{
+    return EntriesOfRanges(session_.rows(), SelectedRanges());
+}
+
+std::vector<uint32_t> CVellumarkDlg::OtherSelectedEntries() const
+{
+    const std::vector<RowRange> ranges = SelectedRanges();
+    if (ranges.empty() || (ranges.size() == 1 && ranges.front().first == ranges.front().last))
+        return {};
+    return EntriesOfRanges(session_.rows(), ranges);
+}
+
+void CVellumarkDlg::ReselectEntries(const std::vector<uint32_t>& entries)
+{
+    // The row the lead entry went to is selected and current already.
+    if (entries.empty())
+        return;
+    QItemSelection selection;
+    for (const RowRange& r : RangesOfEntries(session_.rows(), entries))
+        selection.select(model_->index(r.first, 0), model_->index(r.last, kEntryColumnCount - 1));
+    keepingSelection_ = true;
+    list_->selectionModel()->select(selection, QItemSelectionModel::Select);
+    keepingSelection_ = false;
 }
 
 int32_t CVellumarkDlg::SelectedEntry() const { return session_.rows().EntryOfRow(SelectedRow()); }
 
 void CVellumarkDlg::SelectRowQuietly(int row)
 {
+    follower_.Reset(row);
     if (row < 0)
         return;
     keepingSelection_ = true;
-    list_->setCurrentIndex(model_->index(row, 0));
-    list_->selectRow(row);
+    list_->selectionModel()->setCurrentIndex(model_->index(row, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     keepingSelection_ = false;
 }
 
 void CVellumarkDlg::OnColumnClick(int column)
 {
-    // The selection follows its entry to the entry's new row.
+    // The selection follows its entries to their new rows.
+    const std::vector<uint32_t> others = OtherSelectedEntries();
     const SortOutcome sorted = session_.SortByColumn(column, ShownFindBar(), CurrentPlace());
     if (sorted.refiltered) {
         findRefresh_.FilterRefreshed(Now());
@@ -564,6 +643,8 @@ void CVellumarkDlg::OnColumnClick(int column)
     header->setSortIndicator(sort.sortColumn, sort.sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
 
     SelectRowQuietly(sorted.selectedRow);
+    ReselectEntries(others);
+    FollowLead();
     if (SelectedRow() >= 0)
         list_->scrollTo(model_->index(SelectedRow(), 0));
 }
@@ -657,13 +738,13 @@ void CVellumarkDlg::CreatePreviewWindow()
 
 PopupMenu CVellumarkDlg::CreateFileListMenu()
 {
-    const QModelIndexList rows = list_->selectionModel()->selectedRows();
-    if (rows.isEmpty())
+    const int row = SelectedRow();
+    if (row < 0)
         return {};
-    const ArchiveEntry& entry = archive().EntryAtRow(session_.rows().DisplayRowOf(rows.front().row()));
+    const ArchiveEntry& entry = archive().EntryAtRow(session_.rows().DisplayRowOf(row));
     const bool previewHoldsEntry = preview_ && preview_->entry() && preview_->entry()->index == entry.index;
     const FileListItems items = FileListMenuItems(previewHoldsEntry, preview_ && preview_->CanExportImage(),
-        preview_ && preview_->CanExportRawData(), model_->rowCount());
+        preview_ && preview_->CanExportRawData(), model_->rowCount(), !SelectedRanges().empty());
     PopupMenu result;
     result.menu = LoadContextMenus(this);
     result.popup = GetSubMenu(result.menu.get(), kFileListPopup);
@@ -672,6 +753,7 @@ PopupMenu CVellumarkDlg::CreateFileListMenu()
     EnableMenuItem(result.popup, ID_FILELIST_EXPORTALLSHOWN, items.exportAllShown);
     EnableMenuItem(result.popup, ID_FILELIST_OPENWITH, CanOpenEntry(LoadContentType(entry)));
     FillRecentArchives(result.popup);
+    EnableMenuItem(result.popup, ID_FILELIST_EXPORTSELECTED, items.exportSelected);
     RouteMenuCommands(result.popup, this, [this](int id) {
         if (id == ID_FILELIST_EXPORTRAWDATA)
             OnExportRawData();
@@ -686,13 +768,15 @@ PopupMenu CVellumarkDlg::CreateFileListMenu()
             ForgetSettings();
         else if (id == ID_FILELIST_OPENWITH)
             OnOpenWithDefaultProgram();
+        else if (id == ID_FILELIST_EXPORTSELECTED)
+            OnExportSelected();
     });
     return result;
 }
 
 void CVellumarkDlg::contextMenuEvent(QContextMenuEvent* event)
 {
-    // The list allows one selected row, so there is one menu at most.
+    // One menu for the selection, whatever the number of rows selected.
     PopupMenu menu = CreateFileListMenu();
     if (menu.popup)
         TrackPopupMenu(*menu.popup, event->globalPos());
@@ -823,6 +907,7 @@ bool CVellumarkDlg::OpenArchive(const QString& path)
         keepingSelection_ = true;
         list_->clearSelection();
         keepingSelection_ = false;
+        follower_.Reset();
     });
     if (!opened)
         return false;
@@ -896,8 +981,12 @@ std::optional<FindBarState> CVellumarkDlg::ShownFindBar() const
 void CVellumarkDlg::ApplyFilter()
 {
     findRefresh_.FilterRefreshed(Now());
-    if (const std::optional<ListRestore> restore = session_.ApplyFilter(ShownFindBar(), CurrentPlace()))
+    const std::vector<uint32_t> others = OtherSelectedEntries();
+    if (const std::optional<ListRestore> restore = session_.ApplyFilter(ShownFindBar(), CurrentPlace())) {
         RestorePlace(*restore);
+        ReselectEntries(others);
+        FollowLead();
+    }
     findBar_->SetCount(uint32_t(model_->rowCount()), archive().EntryCount());
 }
 
@@ -911,13 +1000,25 @@ void CVellumarkDlg::RestorePlace(const ListRestore& restore)
 
 void CVellumarkDlg::OnExportAllShown()
 {
-    const int shown = model_->rowCount();
-    if (shown <= 0)
+    if (model_->rowCount() <= 0)
         return;
+    ExportEntries(session_.rows().ShownEntries(), false);
+}
+
+void CVellumarkDlg::OnExportSelected()
+{
+    std::vector<uint32_t> entries = SelectedEntries();
+    if (!entries.empty())
+        ExportEntries(std::move(entries), true);
+}
+
+void CVellumarkDlg::ExportEntries(std::vector<uint32_t> entries, bool selected)
+{
+    const auto count = uint32_t(entries.size());
     const std::optional<ExportAllChoice> choice = options_.chooseExportAll
-        ? options_.chooseExportAll(this, uint32_t(shown))
-        : CExportAllDlg::Ask(this, uint32_t(shown), Q(session_.lastExportFolder()),
-            remembered_.exports.imageFilter - 1);
+        ? options_.chooseExportAll(this, count)
+        : CExportAllDlg::Ask(this, count, Q(session_.lastExportFolder()), remembered_.exports.imageFilter - 1,
+            selected);
     if (!choice || choice->folder.isEmpty())
         return;
     session_.SetLastExportFolder(choice->folder.toStdString());
@@ -925,8 +1026,8 @@ void CVellumarkDlg::OnExportAllShown()
     if (const std::optional<int> filter = CheckedImageFilter(choice->imageFormat + 1))
         remembered_.exports.imageFilter = *filter;
     SaveSettings();
-    const QString caption = QString::fromUtf8(kExportAllCaption);
-    const ExportAllPlan plan = PlanExportAll(session_.rows(), choice->folder.toStdString(),
+    const QString caption = QString::fromUtf8(selected ? kExportSelectedCaption : kExportAllCaption);
+    const ExportAllPlan plan = PlanExportEntries(std::move(entries), choice->folder.toStdString(),
         QDir::homePath().toStdString(), choice->imageFormat);
     if (const std::optional<std::string> error = MakeExportFolder(plan)) {
         messageBoxes_.Show(this, Q(*error), caption, MessageIcon::Error);

@@ -13,6 +13,7 @@
 #include "browser/SelectionLoader.h"
 #include "browser/model/BrowserSession.h"
 #include "browser/model/FindBarRefresh.h"
+#include "browser/model/ListSelection.h"
 #include "browser/model/RememberedSettings.h"
 #include "browser/model/ScanCost.h"
 #include "platform/CAnchorDialog.h"
@@ -119,6 +120,9 @@ public:
     // "Export all shown..." (Ctrl+E): every entry the list shows, into a
     // folder; textures as images.
     void OnExportAllShown();
+    // "Export selected..." (Ctrl+Shift+E): the selected entries, in list
+    // order, the same way.
+    void OnExportSelected();
     CFindBar* findBar() const { return findBar_; }
     QString archivePath() const { return QString::fromStdU16String(session_.archivePath()); }
     QTableView* entryList() const { return list_; }
@@ -183,8 +187,21 @@ private:
     // Enter, a double click, or a click on the selected row: shows the
     // row's preview, also when the preview window was closed.
     void ShowPreviewOfRow(int row);
-    // The view row that is selected, or -1.
+    // The view row that stands for the selection (LeadRow), or -1.
     int SelectedRow() const;
+    // The selected view rows, and the entries they show in list order.
+    std::vector<RowRange> SelectedRanges() const;
+    std::vector<uint32_t> SelectedEntries() const;
+    // The selected entries when more than one row is selected (to be found
+    // again after the rows change), else none.
+    std::vector<uint32_t> OtherSelectedEntries() const;
+    // Adds the rows that show these entries now to the selection, quietly.
+    void ReselectEntries(const std::vector<uint32_t>& entries);
+    // After the rows changed: the lead row current, its entry in the preview.
+    void FollowLead();
+    // Asks for a folder and exports these entries (the list's or the
+    // selected ones) through the batch export.
+    void ExportEntries(std::vector<uint32_t> entries, bool selected);
     // The entry the selected row shows, or -1.
     int32_t SelectedEntry() const;
     // Starts the scan of the archive now open, with fresh reports.
@@ -257,6 +274,8 @@ private:
     // Set while the selection is moved to its entry's new row after a sort,
     // so that the preview is not read again.
     bool keepingSelection_ = false;
+    // Which row the preview shows for the selection.
+    PreviewFollower follower_;
     bool initialized_ = false;
     bool endRequested_ = false;
     int endResult_ = 0;

@@ -46,6 +46,21 @@ void EntryListView::startDrag(Qt::DropActions)
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
     drag->exec(Qt::CopyAction, Qt::CopyAction);
+    // The drag took the release.
+    buttonDown_ = false;
+}
+
+void EntryListView::mousePressEvent(QMouseEvent* event)
+{
+    buttonDown_ = true;
+    QTableView::mousePressEvent(event);
+}
+
+void EntryListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTableView::mouseReleaseEvent(event);
+    buttonDown_ = false;
+    emit buttonReleased();
 }
 
 } // namespace vm

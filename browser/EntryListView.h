@@ -21,6 +21,8 @@ public:
     // What a drag of the selected rows carries (owned by the drag); null:
     // no drag.
     void SetDragSource(std::function<QMimeData*()> source) { dragSource_ = std::move(source); }
+    // Between a press of a mouse button on the rows and its release.
+    bool ButtonDown() const { return buttonDown_; }
 
 signals:
     // Enter or Return on the current row.
@@ -28,14 +30,20 @@ signals:
     // Up on the first row (or with no current row); the receiver sets
     // `*taken` when it has moved the keyboard elsewhere.
     void upOnFirstRow(bool* taken);
+    // The mouse button pressed on the rows is up again (the current row may
+    // have moved without the selection changing).
+    void buttonReleased();
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     std::function<QMimeData*()> dragSource_;
+    bool buttonDown_ = false;
 };
 
 } // namespace vm

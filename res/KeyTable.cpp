@@ -12,6 +12,7 @@ constexpr KeyAction kKeys[] = {
     {MainWindow, Mouse, "Drop a file on the window", "Open it as the archive"},
     {MainWindow, Shortcut, "Ctrl+F", "Show the find bar, or move the keyboard to it", KeyShortcut::FindBar},
     {MainWindow, Shortcut, "Ctrl+E", "Export all shown entries into a folder", KeyShortcut::ExportAllShown},
+    {MainWindow, Shortcut, "Ctrl+Shift+E", "Export the selected entries into a folder", KeyShortcut::ExportSelected},
     {MainWindow, Key, "Esc", "With the find bar hidden: close the window and end the program"},
     {MainWindow, Mouse, "Drop a .bmp file on the status line", "Use it as the status line's background"},
 
@@ -19,6 +20,9 @@ constexpr KeyAction kKeys[] = {
     {List, Key, "Return", "Show the selected entry's preview again (also after the preview was closed)"},
     {List, Key, "Up", "On the first row, with the find bar shown: back to the bar's field"},
     {List, Mouse, "Click, or double-click a row", "Select the entry; a double click brings the preview back"},
+    {List, Key, "Shift+Up, Shift+Down, Shift+PgUp, Shift+PgDown, Shift+Home, Shift+End", "Extend the selection"},
+    {List, Key, "Ctrl+A", "Select every row"},
+    {List, Mouse, "Shift+click, Ctrl+click a row", "Extend the selection to the row, or add or take away the row"},
     {List, Mouse, "Click a column heading", "Sort by that column; a second click reverses the order"},
     {List, Mouse, "Right-click", "Export the entry or all shown, open it with the default program, recent archives"},
     {List, Mouse, "Drag rows out of the list", "Drop the entries' files (named as an export names them) elsewhere"},

@@ -27,6 +27,7 @@ enum class KeyShortcut : uint8_t {
     FindBar,
     OpenArchive,
     ExportAllShown,
+    ExportSelected,
     DumpCopyHex,
     DumpCopyText,
     DumpFind,

@@ -28,6 +28,8 @@ constexpr int ID_FILELIST_RECENT_NONE = 32960;
 constexpr int ID_FILELIST_RECENT_FIRST = 32961;
 constexpr int ID_FILELIST_RECENT_LAST = 32968;
 constexpr int ID_FILELIST_FORGETSETTINGS = 32970;
+// After "Export all shown...": the selected entries.
+constexpr int ID_FILELIST_EXPORTSELECTED = 32980;
 
 // The system menu's About command.
 constexpr int IDM_ABOUTBOX = 0x0010;

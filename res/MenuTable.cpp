@@ -123,6 +123,7 @@ constexpr MenuItem kFileListItems[] = {
     Grayed("Export Image...", ID_FILELIST_EXPORTIMAGE),
     Separator(),
     Command("Export all shown...\tCtrl+E", ID_FILELIST_EXPORTALLSHOWN),
+    Command("Export selected...\tCtrl+Shift+E", ID_FILELIST_EXPORTSELECTED),
     Grayed("Open With Default Program", ID_FILELIST_OPENWITH),
     Separator(),
     Submenu(kRecentArchives),

@@ -92,9 +92,15 @@ std::string AbsoluteExportFolder(std::string_view typed, std::string_view home, 
 ExportAllPlan PlanExportAll(const EntryListRows& rows, std::string_view typedFolder, std::string_view home,
     int imageFormat)
 {
+    return PlanExportEntries(rows.ShownEntries(), typedFolder, home, imageFormat);
+}
+
+ExportAllPlan PlanExportEntries(std::vector<uint32_t> entries, std::string_view typedFolder, std::string_view home,
+    int imageFormat)
+{
     ExportAllPlan plan;
     plan.folder = AbsoluteExportFolder(typedFolder, home);
-    plan.entries = rows.ShownEntries();
+    plan.entries = std::move(entries);
     plan.options.folder = plan.folder;
     const int format = std::clamp(imageFormat, 0, int(kImageExportFormats.size()) - 1);
     plan.options.imageFormat = &kImageExportFormats[size_t(format)];

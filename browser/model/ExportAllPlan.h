@@ -18,6 +18,9 @@ namespace vm {
 class EntryListRows;
 
 inline constexpr const char* kExportAllCaption = "Export all shown";
+// "Export selected...": the entries selected in the list, in list order,
+// the same way.
+inline constexpr const char* kExportSelectedCaption = "Export selected";
 
 // How paths are written: with "/" (and "\" on Windows, where "C:/", "//"
 // shares and "/" start absolute paths and paths are shown with "\").
@@ -45,6 +48,9 @@ struct ExportAllPlan {
 // The plan for the entries `rows` shows, into the folder typed, with images
 // in kImageExportFormats[imageFormat] (clamped to the formats there are).
 ExportAllPlan PlanExportAll(const EntryListRows& rows, std::string_view typedFolder, std::string_view home,
+    int imageFormat);
+// The same for the entries given (the selected ones), in their order.
+ExportAllPlan PlanExportEntries(std::vector<uint32_t> entries, std::string_view typedFolder, std::string_view home,
     int imageFormat);
 
 // Makes the plan's folder and those above it; the message when it cannot.

@@ -3,10 +3,10 @@
 namespace vm {
 
 FileListItems FileListMenuItems(bool previewHoldsSelected, bool previewCanExportImage, bool previewCanExportRawData,
-    int shownRows)
+    int shownRows, bool rowsSelected)
 {
     return {previewHoldsSelected && previewCanExportImage, previewHoldsSelected && previewCanExportRawData,
-        shownRows > 0};
+        shownRows > 0, rowsSelected};
 }
 
 } // namespace vm

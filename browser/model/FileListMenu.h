@@ -3,7 +3,7 @@
 // export commands export what the preview holds, which is the selected entry
 // when its selection produced a preview: each is enabled only when the
 // preview holds that entry and has something of it to write. "Export all
-// shown..." wants a row to export.
+// shown..." wants a row to export, "Export selected..." a selected row.
 
 namespace vm {
 
@@ -11,9 +11,10 @@ struct FileListItems {
     bool exportImage = false;
     bool exportRawData = false;
     bool exportAllShown = false;
+    bool exportSelected = false;
 };
 
 FileListItems FileListMenuItems(bool previewHoldsSelected, bool previewCanExportImage, bool previewCanExportRawData,
-    int shownRows);
+    int shownRows, bool rowsSelected);
 
 } // namespace vm

@@ -67,7 +67,7 @@ TEST(KeyTable, EachShortcutIsBoundByOneEntryOfOneKeyCombination)
         ++entries[key.binding];
     }
     for (KeyShortcut b : {KeyShortcut::Help, KeyShortcut::FindBar, KeyShortcut::OpenArchive,
-             KeyShortcut::ExportAllShown, KeyShortcut::DumpCopyHex, KeyShortcut::DumpCopyText, KeyShortcut::DumpFind,
+             KeyShortcut::ExportAllShown, KeyShortcut::ExportSelected, KeyShortcut::DumpCopyHex, KeyShortcut::DumpCopyText, KeyShortcut::DumpFind,
              KeyShortcut::DumpGoTo, KeyShortcut::DumpFindNext, KeyShortcut::DumpFindPrevious}) {
         EXPECT_EQ(entries[b], 1) << int(b);
         EXPECT_FALSE(BoundKeys(b).empty());

@@ -26,6 +26,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -592,6 +593,53 @@ private slots:
         QCOMPARE(boxes.captions.back(), QString("Export all shown"));
         QVERIFY2(boxes.texts.back().contains("Written: 2 files") && boxes.texts.back().contains("2 already there"),
             qPrintable(boxes.texts.back()));
+    }
+
+    void exportSelectedWritesTheSelectedEntriesOnly()
+    {
+        const fs::path out = dir.path() / "selected";
+        uint32_t asked = 0;
+        CVellumarkDlg::Options options;
+        options.chooseExportAll = [&](QWidget*, uint32_t entries) {
+            asked = entries;
+            return std::optional<ExportAllChoice>(ExportAllChoice {QString::fromStdString(out.string()), 0});
+        };
+        auto dlg = Open(Archive("mixed.dat", Mixed()), options);
+        QTRY_VERIFY(dlg->ScanFinished());
+        QTableView* list = dlg->entryList();
+
+        // Nothing selected: the item is grayed and the key does nothing.
+        list->clearSelection();
+        PopupMenu menu = dlg->CreateFileListMenu();
+        QVERIFY(!menu.popup); // no menu without a selected row
+        QTest::keyClick(dlg.get(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(asked, 0u);
+
+        // A range (rows 2 and 3) and a row apart (7): entries 2, 3 and 7.
+        list->selectRow(2);
+        QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
+        list->selectionModel()->select(dlg->entryModel()->index(7, 0),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QTest::keyClick(dlg.get(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(asked, 3u);
+        QVERIFY2(fs::is_directory(out), qPrintable(boxes.texts.join(" / ")));
+        QStringList names;
+        for (const auto& e : fs::directory_iterator(out))
+            names << QString::fromStdString(e.path().filename().string());
+        names.sort();
+        QCOMPARE(names, (QStringList {"2_Sound.mp3", "3_Text.txt", "7_FFNA.raw"}));
+        QCOMPARE(boxes.captions.back(), QString("Export selected"));
+        QVERIFY2(boxes.texts.back().contains("Written: 3 files"), qPrintable(boxes.texts.back()));
+
+        // The menu's item does the same.
+        fs::remove_all(out);
+        asked = 0;
+        menu = dlg->CreateFileListMenu();
+        QVERIFY(menu.popup);
+        QVERIFY(FindMenuItem(menu.popup, ID_FILELIST_EXPORTSELECTED)->isEnabled());
+        FindMenuItem(menu.popup, ID_FILELIST_EXPORTSELECTED)->trigger();
+        QCOMPARE(asked, 3u);
+        QVERIFY(fs::exists(out / "7_FFNA.raw"));
     }
 
     void aCancelledExportLeavesOnlyWholeFiles()

@@ -1,7 +1,8 @@
 // The entry list in the main window: heading clicks sort and repaint, show
 // an arrow on the sorted column, and the selection follows its entry; Home
 // and End select the first and the last row; Enter, a double click and a
-// click on the selected row show its preview; rows are fixed-height and cheap.
+// click on the selected row show its preview; several rows may be selected,
+// the preview following the current one; rows are fixed-height and cheap.
 
 #include "archive/DatArchive.h"
 #include "browser/CVellumarkDlg.h"
@@ -133,6 +134,66 @@ private slots:
         QCOMPARE(preview->windowTitle(), title);
     }
 
+    void severalRowsAreSelectedThePreviewFollowsTheCurrentOneAndASortKeepsThemAll()
+    {
+        // Sizes fall with the index, so sorting by size reverses the list.
+        test::TempDir dir;
+        std::vector<WriterEntry> entries(10);
+        for (size_t i = 0; i < entries.size(); ++i)
+            entries[i].stored.assign(40 - i, 'x');
+        SilentMessageBoxes boxes;
+        CVellumarkDlg dlg({QString::fromStdString(dir.Write("RV.dat", BuildArchiveBytes(entries))), &boxes, {}});
+        dlg.OnInitDialog();
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QTableView* list = dlg.entryList();
+        CPreviewDlg* preview = dlg.previewWindow();
+        auto selected = [&] {
+            QList<int> rows;
+            for (const QModelIndex& index : list->selectionModel()->selectedRows())
+                rows << index.row();
+            std::sort(rows.begin(), rows.end());
+            return rows;
+        };
+        auto rowPoint = [&](int row) { return list->visualRect(dlg.entryModel()->index(row, 1)).center(); };
+
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowPoint(1));
+        QCOMPARE(preview->entry()->index, 1);
+        QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(selected(), (QList<int> {1, 2, 3}));
+        QCOMPARE(preview->entry()->index, 3); // the current row
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(6));
+        QCOMPARE(selected(), (QList<int> {1, 2, 3, 6}));
+        QCOMPARE(preview->entry()->index, 6);
+        // Ctrl+click takes a row away; the preview keeps what it shows.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(2));
+        QCOMPARE(selected(), (QList<int> {1, 3, 6}));
+        QCOMPARE(preview->entry()->index, 6);
+        // Shift+click from the anchor.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowPoint(8));
+        QCOMPARE(preview->entry()->index, 8);
+
+        // Ctrl+A selects every row without reading another entry.
+        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(selected().size(), 10);
+        QCOMPARE(preview->entry()->index, 8);
+
+        // A sort keeps the entries selected, the current one current.
+        list->clearSelection();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowPoint(0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(4));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(5));
+        ClickHeading(list, 4); // Size ascending: entry i on row 9 - i
+        QCOMPARE(selected(), (QList<int> {4, 5, 9}));
+        QCOMPARE(list->currentIndex().row(), 4);
+        QCOMPARE(preview->entry()->index, 5);
+        // Ctrl+click takes the last row away again.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(9));
+        QCOMPARE(selected(), (QList<int> {4, 5}));
+        QCOMPARE(preview->entry()->index, 5);
+    }
+
     void homeAndEndSelectTheFirstAndLastRow()
     {
         test::TempDir dir;
@@ -206,7 +267,7 @@ private slots:
         QVERIFY(!list->verticalHeader()->isVisible());
         QCOMPARE(list->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
         QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
-        QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
         QCOMPARE(dlg.entryModel()->index(0, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>()
                 & Qt::AlignHorizontal_Mask,
             Qt::AlignLeft);

@@ -541,9 +541,16 @@ private:
 
     void ListKey(StormRandom& r)
     {
+        if (r.OneIn(12)) {
+            // Every row selected, while the scan and the filter change them.
+            Note("ctrl+A on the list");
+            QTest::keyClick(list(), Qt::Key_A, Qt::ControlModifier);
+            return;
+        }
         const int key = kListKeys[r.Below(kListKeys.size())];
+        // Shift+arrows extend the selection.
         const Qt::KeyboardModifiers m = r.OneIn(5) ? RandomModifiers(r) : Qt::KeyboardModifiers();
-        Note("key " + std::to_string(key) + " on the list");
+        Note("key " + std::to_string(key) + " on the list" + (m ? " with modifiers " + std::to_string(int(m)) : ""));
         QTest::keyClick(list(), Qt::Key(key), m);
     }
 
@@ -790,10 +797,13 @@ private:
         // is not exported in full: the disk would fill for nothing.
         if (!r.OneIn(4) && currentArchive_ && currentArchive_->name != "huge-sizes")
             exportChoice_ = ExportAllChoice {QString::fromStdString(folder.string()), r.Between(-1, 5)};
-        Note("ctrl+E "
+        // All shown, or the selected entries.
+        const bool selected = r.OneIn(3);
+        Note(std::string(selected ? "ctrl+shift+E " : "ctrl+E ")
             + (exportChoice_.folder.isEmpty() ? std::string("cancelled")
                                               : "format " + std::to_string(exportChoice_.imageFormat)));
-        QTest::keyClick(dlg_.get(), Qt::Key_E, Qt::ControlModifier);
+        QTest::keyClick(dlg_.get(), Qt::Key_E,
+            selected ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
     }
 
     void DropFile(StormRandom& r)
@@ -945,15 +955,16 @@ private:
         if (dlg_->progressBar()->value() > dlg_->progressBar()->maximum())
             return Fail("the progress bar is past its end");
 
+        // The preview follows the current row while it is selected (other
+        // rows may be selected beside it).
         CPreviewDlg* p = preview();
-        const QModelIndexList selected = list()->selectionModel()->selectedRows();
-        if (p->isVisible() && !selected.isEmpty()) {
-            const int32_t entry
-                = archive.EntryAtRow(dlg_->entryModel()->rows().DisplayRowOf(selected.front().row())).index;
+        const int current = list()->currentIndex().row();
+        if (p->isVisible() && current >= 0 && list()->selectionModel()->isRowSelected(current)) {
+            const int32_t entry = archive.EntryAtRow(dlg_->entryModel()->rows().DisplayRowOf(current)).index;
             if (!p->entry() || p->entry()->index != entry)
-                return Fail("entry " + std::to_string(entry) + " is selected (view row "
-                    + std::to_string(selected.front().row()) + ", current row "
-                    + std::to_string(list()->currentIndex().row()) + "), the preview shows "
+                return Fail("entry " + std::to_string(entry) + " is current and selected (view row "
+                    + std::to_string(current) + ", " + std::to_string(list()->selectionModel()->selectedRows().size())
+                    + " rows selected), the preview shows "
                     + (p->entry() ? std::to_string(p->entry()->index) : std::string("nothing")));
         }
         return true;
