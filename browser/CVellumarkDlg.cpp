@@ -14,6 +14,7 @@
 #include "browser/model/ExportAllPlan.h"
 #include "browser/model/FileListMenu.h"
 #include "browser/model/LabelLayout.h"
+#include "browser/model/ListCopy.h"
 #include "browser/model/ListSelection.h"
 #include "browser/model/MainWindowKeys.h"
 #include "browser/model/SelectionRead.h"
@@ -25,6 +26,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -32,6 +34,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -66,7 +69,6 @@ QString ApplicationName()
 int ToInt(uint32_t value) { return value > uint32_t(INT_MAX) ? INT_MAX : int(value); }
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
-
 
 FindBarRefresh::Clock::time_point Now() { return FindBarRefresh::Clock::now(); }
 
@@ -156,6 +158,16 @@ CVellumarkDlg::CVellumarkDlg(Options options, QWidget* parent)
     // shortcuts.
     addShortcut(KeyShortcut::Help, &CVellumarkDlg::ShowHelp);
     addShortcut(KeyShortcut::ExportSelected, &CVellumarkDlg::OnExportSelected);
+    // The copies only while the list has the keyboard (the preview and the
+    // find bar's field copy their own selections).
+    for (const auto& [binding, handler] : {std::pair {KeyShortcut::CopyRows, &CVellumarkDlg::OnCopyRows},
+             std::pair {KeyShortcut::CopyIndex, &CVellumarkDlg::OnCopyIndex}}) {
+        auto* action = new QAction(list_);
+        action->setShortcut(BoundKeySequence(binding));
+        action->setShortcutContext(Qt::WidgetShortcut);
+        connect(action, &QAction::triggered, this, handler);
+        list_->addAction(action);
+    }
     setAcceptDrops(true);
 
     loader_ = new SelectionLoader([this](SelectionLoader::Result result) { OnEntryLoaded(std::move(result)); },
@@ -754,6 +766,8 @@ PopupMenu CVellumarkDlg::CreateFileListMenu()
     EnableMenuItem(result.popup, ID_FILELIST_OPENWITH, CanOpenEntry(LoadContentType(entry)));
     FillRecentArchives(result.popup);
     EnableMenuItem(result.popup, ID_FILELIST_EXPORTSELECTED, items.exportSelected);
+    EnableMenuItem(result.popup, ID_FILELIST_COPY, items.copy);
+    EnableMenuItem(result.popup, ID_FILELIST_COPYINDEX, items.copy);
     RouteMenuCommands(result.popup, this, [this](int id) {
         if (id == ID_FILELIST_EXPORTRAWDATA)
             OnExportRawData();
@@ -770,6 +784,10 @@ PopupMenu CVellumarkDlg::CreateFileListMenu()
             OnOpenWithDefaultProgram();
         else if (id == ID_FILELIST_EXPORTSELECTED)
             OnExportSelected();
+        else if (id == ID_FILELIST_COPY)
+            OnCopyRows();
+        else if (id == ID_FILELIST_COPYINDEX)
+            OnCopyIndex();
     });
     return result;
 }
@@ -1010,6 +1028,20 @@ void CVellumarkDlg::OnExportSelected()
     std::vector<uint32_t> entries = SelectedEntries();
     if (!entries.empty())
         ExportEntries(std::move(entries), true);
+}
+
+void CVellumarkDlg::OnCopyRows()
+{
+    const std::vector<uint32_t> entries = SelectedEntries();
+    if (!entries.empty())
+        QGuiApplication::clipboard()->setText(QString::fromStdString(CopiedRowsText(archive(), entries)));
+}
+
+void CVellumarkDlg::OnCopyIndex()
+{
+    const std::vector<uint32_t> entries = SelectedEntries();
+    if (!entries.empty())
+        QGuiApplication::clipboard()->setText(QString::fromStdString(CopiedIndexesText(entries)));
 }
 
 void CVellumarkDlg::ExportEntries(std::vector<uint32_t> entries, bool selected)

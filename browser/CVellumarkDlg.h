@@ -123,6 +123,12 @@ public:
     // "Export selected..." (Ctrl+Shift+E): the selected entries, in list
     // order, the same way.
     void OnExportSelected();
+    // Ctrl+C and "Copy" on the list: the selected rows, every column,
+    // tab-separated under a line of headings, as vellumark-cli list prints
+    // them; "Copy Index" (Ctrl+Shift+C): their 0-based entry indexes, one a
+    // line, as the command line takes them.
+    void OnCopyRows();
+    void OnCopyIndex();
     CFindBar* findBar() const { return findBar_; }
     QString archivePath() const { return QString::fromStdU16String(session_.archivePath()); }
     QTableView* entryList() const { return list_; }

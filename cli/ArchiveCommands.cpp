@@ -71,20 +71,12 @@ int RunList(const std::vector<std::string>& raw)
         return kExitOk;
     }
 
-    std::string line;
-    for (int c = 0; c < kEntryColumnCount; ++c) {
-        line += kEntryColumns[size_t(c)].heading;
-        line += c + 1 < kEntryColumnCount ? '\t' : '\n';
-    }
-    std::fputs(line.c_str(), stdout);
+    std::fputs(EntryListHeadingLine().c_str(), stdout);
     const int32_t sectorSize = archive->header().SectorSize();
+    std::string line;
     for (uint32_t row = 0; row < archive->EntryCount(); ++row) {
         line.clear();
-        const ArchiveEntry& e = archive->EntryAtRow(row);
-        for (int c = 0; c < kEntryColumnCount; ++c) {
-            line += EntryCellText(e, c, sectorSize);
-            line += c + 1 < kEntryColumnCount ? '\t' : '\n';
-        }
+        AppendEntryListLine(line, archive->EntryAtRow(row), sectorSize);
         std::fputs(line.c_str(), stdout);
     }
     return kExitOk;

@@ -13,6 +13,12 @@ constexpr KeyAction kKeys[] = {
     {MainWindow, Shortcut, "Ctrl+F", "Show the find bar, or move the keyboard to it", KeyShortcut::FindBar},
     {MainWindow, Shortcut, "Ctrl+E", "Export all shown entries into a folder", KeyShortcut::ExportAllShown},
     {MainWindow, Shortcut, "Ctrl+Shift+E", "Export the selected entries into a folder", KeyShortcut::ExportSelected},
+    {MainWindow, Shortcut, "Ctrl+C",
+        "In the list: copy the selected rows, tab-separated under a line of headings, as vellumark-cli list prints "
+        "them",
+        KeyShortcut::CopyRows},
+    {MainWindow, Shortcut, "Ctrl+Shift+C", "In the list: copy the selected entries' 0-based indexes, one a line",
+        KeyShortcut::CopyIndex},
     {MainWindow, Key, "Esc", "With the find bar hidden: close the window and end the program"},
     {MainWindow, Mouse, "Drop a .bmp file on the status line", "Use it as the status line's background"},
 

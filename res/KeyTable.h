@@ -28,6 +28,8 @@ enum class KeyShortcut : uint8_t {
     OpenArchive,
     ExportAllShown,
     ExportSelected,
+    CopyRows,
+    CopyIndex,
     DumpCopyHex,
     DumpCopyText,
     DumpFind,

@@ -30,6 +30,10 @@ constexpr int ID_FILELIST_RECENT_LAST = 32968;
 constexpr int ID_FILELIST_FORGETSETTINGS = 32970;
 // After "Export all shown...": the selected entries.
 constexpr int ID_FILELIST_EXPORTSELECTED = 32980;
+// The selected rows copied as the command line lists them, and their entry
+// indexes.
+constexpr int ID_FILELIST_COPY = 32981;
+constexpr int ID_FILELIST_COPYINDEX = 32982;
 
 // The system menu's About command.
 constexpr int IDM_ABOUTBOX = 0x0010;

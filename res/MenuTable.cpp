@@ -126,6 +126,9 @@ constexpr MenuItem kFileListItems[] = {
     Command("Export selected...\tCtrl+Shift+E", ID_FILELIST_EXPORTSELECTED),
     Grayed("Open With Default Program", ID_FILELIST_OPENWITH),
     Separator(),
+    Command("Copy\tCtrl+C", ID_FILELIST_COPY),
+    Command("Copy Index\tCtrl+Shift+C", ID_FILELIST_COPYINDEX),
+    Separator(),
     Submenu(kRecentArchives),
 };
 constexpr MenuPopup kFileList {"FileList", kFileListItems};

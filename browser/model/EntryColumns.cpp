@@ -18,6 +18,24 @@ std::optional<int64_t> SectionOf(int64_t offset, int32_t sectorSize)
     return offset / int64_t(sectorSize);
 }
 
+std::string EntryListHeadingLine()
+{
+    std::string line;
+    for (int c = 0; c < kEntryColumnCount; ++c) {
+        line += kEntryColumns[size_t(c)].heading;
+        line += c + 1 < kEntryColumnCount ? '\t' : '\n';
+    }
+    return line;
+}
+
+void AppendEntryListLine(std::string& out, const ArchiveEntry& entry, int32_t sectorSize)
+{
+    for (int c = 0; c < kEntryColumnCount; ++c) {
+        out += EntryCellText(entry, c, sectorSize);
+        out += c + 1 < kEntryColumnCount ? '\t' : '\n';
+    }
+}
+
 std::string EntryCellText(const ArchiveEntry& e, int column, int32_t sectorSize)
 {
     char text[64];

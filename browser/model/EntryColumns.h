@@ -33,6 +33,12 @@ constexpr std::array<EntryColumn, kEntryColumnCount> kEntryColumns = {{
 // archive header's value, the divisor of the "Section" column.
 std::string EntryCellText(const ArchiveEntry& entry, int column, int32_t sectorSize);
 
+// The list as text, as `vellumark-cli list` prints it and the list copies
+// it: the headings, and an entry's cells, tab-separated, each line ending in
+// a line feed.
+std::string EntryListHeadingLine();
+void AppendEntryListLine(std::string& out, const ArchiveEntry& entry, int32_t sectorSize);
+
 // The "Section" quotient, or nullopt where the division is undefined (a
 // sector size of 0, or the one quotient that overflows).
 std::optional<int64_t> SectionOf(int64_t offset, int32_t sectorSize);

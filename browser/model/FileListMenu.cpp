@@ -6,7 +6,7 @@ FileListItems FileListMenuItems(bool previewHoldsSelected, bool previewCanExport
     int shownRows, bool rowsSelected)
 {
     return {previewHoldsSelected && previewCanExportImage, previewHoldsSelected && previewCanExportRawData,
-        shownRows > 0, rowsSelected};
+        shownRows > 0, rowsSelected, rowsSelected};
 }
 
 } // namespace vm

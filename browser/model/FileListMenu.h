@@ -3,7 +3,8 @@
 // export commands export what the preview holds, which is the selected entry
 // when its selection produced a preview: each is enabled only when the
 // preview holds that entry and has something of it to write. "Export all
-// shown..." wants a row to export, "Export selected..." a selected row.
+// shown..." wants a row to export, "Export selected..." and the copies a
+// selected row.
 
 namespace vm {
 
@@ -12,6 +13,7 @@ struct FileListItems {
     bool exportRawData = false;
     bool exportAllShown = false;
     bool exportSelected = false;
+    bool copy = false; // Copy and Copy Index
 };
 
 FileListItems FileListMenuItems(bool previewHoldsSelected, bool previewCanExportImage, bool previewCanExportRawData,

@@ -67,8 +67,9 @@ TEST(KeyTable, EachShortcutIsBoundByOneEntryOfOneKeyCombination)
         ++entries[key.binding];
     }
     for (KeyShortcut b : {KeyShortcut::Help, KeyShortcut::FindBar, KeyShortcut::OpenArchive,
-             KeyShortcut::ExportAllShown, KeyShortcut::ExportSelected, KeyShortcut::DumpCopyHex, KeyShortcut::DumpCopyText, KeyShortcut::DumpFind,
-             KeyShortcut::DumpGoTo, KeyShortcut::DumpFindNext, KeyShortcut::DumpFindPrevious}) {
+             KeyShortcut::ExportAllShown, KeyShortcut::ExportSelected, KeyShortcut::CopyRows, KeyShortcut::CopyIndex,
+             KeyShortcut::DumpCopyHex, KeyShortcut::DumpCopyText, KeyShortcut::DumpFind, KeyShortcut::DumpGoTo,
+             KeyShortcut::DumpFindNext, KeyShortcut::DumpFindPrevious}) {
         EXPECT_EQ(entries[b], 1) << int(b);
         EXPECT_FALSE(BoundKeys(b).empty());
     }

@@ -8,10 +8,14 @@
 #include "browser/CVellumarkDlg.h"
 #include "browser/EntryListModel.h"
 #include "preview/CPreviewDlg.h"
+#include "res/ContextMenus.h"
 #include "tests/support/TestFiles.h"
 #include "writer/ArchiveWriter.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QMenu>
 #include <QTableView>
 #include <QtTest>
 
@@ -192,6 +196,51 @@ private slots:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(9));
         QCOMPARE(selected(), (QList<int> {4, 5}));
         QCOMPARE(preview->entry()->index, 5);
+    }
+
+    void ctrlCCopiesTheSelectedRowsAndCopyIndexTheirIndexes()
+    {
+        test::TempDir dir;
+        std::vector<WriterEntry> entries(6);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            entries[i].stored.assign(20 - i, 'x');
+            entries[i].id = int32_t(70 + i);
+        }
+        SilentMessageBoxes boxes;
+        CVellumarkDlg dlg({QString::fromStdString(dir.Write("RV.dat", BuildArchiveBytes(entries))), &boxes, {}});
+        dlg.OnInitDialog();
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QTRY_VERIFY(dlg.ScanFinished());
+        QTableView* list = dlg.entryList();
+        ClickHeading(list, 1);
+        ClickHeading(list, 1); // ID descending: entry 5 on row 0
+        list->setFocus();
+        list->selectRow(1);
+        QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+        // The rows as the list shows them, in its order, under the headings.
+        QString expected = "#\tID\tPosition\tSection\tSize\tFlags\tType\n";
+        for (int row : {1, 2}) {
+            QStringList cells;
+            for (int c = 0; c < 7; ++c)
+                cells << Cell(dlg, row, c);
+            expected += cells.join('\t') + '\n';
+        }
+        QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+        QVERIFY(expected.contains("\t74\t")); // entry 4's ID on row 1
+
+        QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("4\n3\n"));
+
+        // The menu's items do the same.
+        QGuiApplication::clipboard()->clear();
+        PopupMenu menu = dlg.CreateFileListMenu();
+        FindMenuItem(menu.popup, ID_FILELIST_COPY)->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+        FindMenuItem(menu.popup, ID_FILELIST_COPYINDEX)->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("4\n3\n"));
     }
 
     void homeAndEndSelectTheFirstAndLastRow()

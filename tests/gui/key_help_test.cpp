@@ -50,11 +50,15 @@ QString Text(std::string_view text) { return QString::fromUtf8(text.data(), qsiz
 
 QStringList Alternatives(std::string_view keys) { return Text(keys).split(QStringLiteral(", ")); }
 
+// The window or one of its widgets (the list binds its copies to itself).
 bool Binds(QWidget* window, KeyShortcut binding)
 {
-    for (QAction* action : window->actions())
-        if (action->shortcut() == BoundKeySequence(binding))
-            return true;
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    for (QWidget* widget : widgets)
+        for (QAction* action : widget->actions())
+            if (action->shortcut() == BoundKeySequence(binding))
+                return true;
     return false;
 }
 

@@ -541,10 +541,14 @@ private:
 
     void ListKey(StormRandom& r)
     {
-        if (r.OneIn(12)) {
-            // Every row selected, while the scan and the filter change them.
-            Note("ctrl+A on the list");
-            QTest::keyClick(list(), Qt::Key_A, Qt::ControlModifier);
+        if (r.OneIn(8)) {
+            // Every row selected (while the scan and the filter change them),
+            // or the selected rows copied, or their indexes.
+            const uint32_t what = r.Below(3);
+            static const char* const kWhat[] = {"ctrl+A", "ctrl+C", "ctrl+shift+C"};
+            Note(std::string(kWhat[what]) + " on the list");
+            QTest::keyClick(list(), what == 0 ? Qt::Key_A : Qt::Key_C,
+                what == 2 ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
             return;
         }
         const int key = kListKeys[r.Below(kListKeys.size())];
