@@ -25,12 +25,18 @@ CFindBar::CFindBar(QWidget* parent)
     kind_ = new QComboBox(this);
     kind_->setObjectName(QStringLiteral("findKind"));
     kind_->addItem(QStringLiteral("All"), kAllKinds);
+    const std::span<const KindGroup> groups = KindGroups();
+    for (size_t group = 0; group < groups.size(); ++group)
+        kind_->addItem(QString::fromUtf8(groups[group].name.data(), qsizetype(groups[group].name.size())),
+            KindGroupChoice(group));
     kind_->addItem(QStringLiteral("Not read"), int(NotRead));
+    fixedKinds_ = kind_->count();
     kind_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
     number_ = new QLineEdit(this);
     number_->setObjectName(QStringLiteral("findNumber"));
-    number_->setPlaceholderText(QStringLiteral("ID (decimal or 0x hex), #list number or @entry index"));
+    number_->setPlaceholderText(
+        QStringLiteral("ID (decimal or 0x hex, 110* for a start), #list number, @entry index, size>1M"));
 
     count_ = new QLabel(this);
     count_->setObjectName(QStringLiteral("findCount"));
@@ -68,14 +74,14 @@ void CFindBar::SetKinds(const std::vector<int32_t>& types)
     const std::vector<int32_t> offered = KindsToOffer(types, current);
     // The same kinds again (the scan offers them a few times a second): the
     // box is left as it is.
-    bool same = kind_->count() == 2 + int(offered.size());
+    bool same = kind_->count() == fixedKinds_ + int(offered.size());
     for (size_t i = 0; same && i < offered.size(); ++i)
-        same = kind_->itemData(2 + int(i)).toInt() == offered[i];
+        same = kind_->itemData(fixedKinds_ + int(i)).toInt() == offered[i];
     if (same)
         return;
     QSignalBlocker quiet(kind_);
-    while (kind_->count() > 2)
-        kind_->removeItem(2);
+    while (kind_->count() > fixedKinds_)
+        kind_->removeItem(fixedKinds_);
     for (int32_t type : offered)
         kind_->addItem(QString::fromUtf8(ContentTypeName(type).data(), qsizetype(ContentTypeName(type).size())), type);
     kind_->setCurrentIndex(std::max(0, kind_->findData(current)));

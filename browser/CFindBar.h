@@ -1,7 +1,8 @@
 #pragma once
 // The find bar above the entry list (hidden until Ctrl+F): a kind selector
-// (All, each content type present, Not read), a field for an ID, a list
-// number "#N" or an entry index "@N", and a count of the entries shown. It
+// (All, the groups of kinds, Not read, each content type present), a field
+// for an ID (or its start, "110*"), a list number "#N", an entry index "@N"
+// and sizes ("size>1M"), and a count of the entries shown. It
 // only collects the query (FindBarState); the main window filters the list
 // with it. Esc clears the bar, and hides it when it is clear already; Enter
 // or Down in the field asks for the first result row.
@@ -59,6 +60,8 @@ private:
     QLineEdit* number_ = nullptr;
     QLabel* count_ = nullptr;
     QToolButton* close_ = nullptr;
+    // The items before the kinds present: All, the groups, Not read.
+    int fixedKinds_ = 0;
 };
 
 } // namespace vm

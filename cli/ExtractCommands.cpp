@@ -90,18 +90,23 @@ int RunExtractAll(const std::vector<std::string>& raw)
     // The same selection as the window's find bar: kinds, and an ID.
     EntryQuery query;
     for (const std::string& name : args->Values("--kind")) {
-        const std::optional<int32_t> type = ContentTypeFromKindName(name);
-        if (!type)
+        const std::optional<uint32_t> kinds = KindsFromName(name);
+        if (!kinds)
             return UsageError("extract-all",
-                "unknown kind '" + name + "' (a Type such as Text or ATEXDXT1, or NotRead)");
-        query.AddKind(*type);
+                "unknown kind '" + name
+                    + "' (a Type such as Text or ATEXDXT1, NotRead, \"All textures\" or \"All sounds and text\")");
+        query.kinds |= *kinds;
     }
     if (auto id = args->Value("--id")) {
-        const std::optional<EntryQuery> number = ParseEntryNumber(*id);
-        if (!number || number->number == EntryQuery::Number::None)
-            return UsageError("extract-all", "--id takes an ID (decimal, or hex with 0x), #N or @N, not '" + *id + "'");
-        query.number = number->number;
-        query.value = number->value;
+        // As the find bar's field reads it.
+        std::optional<EntryQuery> number = ParseEntryNumber(*id);
+        if (!number || number->ChoosesByKindOnly())
+            return UsageError("extract-all",
+                "--id takes an ID (decimal, or hex with 0x), its start (110*), #N, @N or sizes (size>1M size<4M), "
+                "not '"
+                    + *id + "'");
+        number->kinds = query.kinds;
+        query = std::move(*number);
     }
 
     auto archive = OpenArchiveArgument(*args, exitCode);

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -20,20 +21,31 @@ void Check(bool ok)
         std::abort();
 }
 
-// The query's number as the user would type it.
+// The query's number and sizes as the user would type them.
 std::string Written(const vm::EntryQuery& q)
 {
+    std::string text;
     switch (q.number) {
     case vm::EntryQuery::Number::None:
-        return "";
+        break;
     case vm::EntryQuery::Number::Id:
-        return std::to_string(q.value);
+        text = std::to_string(q.value);
+        break;
     case vm::EntryQuery::Number::ListNumber:
-        return "#" + std::to_string(q.value);
+        text = "#" + std::to_string(q.value);
+        break;
     case vm::EntryQuery::Number::EntryIndex:
-        return "@" + std::to_string(q.value);
+        text = "@" + std::to_string(q.value);
+        break;
+    case vm::EntryQuery::Number::IdPrefix:
+        text = (q.prefixHex ? "0x" : "") + q.prefix + "*";
+        break;
     }
-    return "?";
+    if (q.sizeMin != std::numeric_limits<int64_t>::min())
+        text += q.sizeMin <= 0 ? " size>=" + std::to_string(q.sizeMin) : " size>" + std::to_string(q.sizeMin - 1);
+    if (q.sizeMax != std::numeric_limits<int64_t>::max())
+        text += q.sizeMax < 0 ? std::string(" size<0") : " size<=" + std::to_string(q.sizeMax);
+    return text;
 }
 
 } // namespace
@@ -56,14 +68,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case vm::EntryQuery::Number::EntryIndex:
             Check(query->value >= 0 && query->value <= UINT32_MAX);
             break;
+        case vm::EntryQuery::Number::IdPrefix:
+            Check(!query->prefix.empty() && query->prefix.size() <= 11);
+            break;
         }
+        // A size bound given is at most 2^40 (+ 1 for "size>").
+        Check(query->sizeMin == std::numeric_limits<int64_t>::min() || query->sizeMin <= (int64_t(1) << 40) + 1);
+        Check(query->sizeMax == std::numeric_limits<int64_t>::max() || query->sizeMax <= (int64_t(1) << 40));
         const auto again = vm::ParseEntryNumber(Written(*query));
-        Check(again && again->number == query->number && again->value == query->value);
+        Check(again && again->number == query->number && again->value == query->value && again->prefix == query->prefix
+            && again->prefixHex == query->prefixHex && again->sizeMax == query->sizeMax
+            && again->sizeMin == query->sizeMin);
 
         // The query matches the entry it names (tables hold at most
         // INT32_MAX entries), and not the next one.
         const int64_t index = query->value - (query->number == vm::EntryQuery::Number::ListNumber ? 1 : 0);
-        if (query->number != vm::EntryQuery::Number::None && index >= 0 && index < INT32_MAX) {
+        if (query->number != vm::EntryQuery::Number::None && query->number != vm::EntryQuery::Number::IdPrefix
+            && !query->LimitsSize() && index >= 0 && index < INT32_MAX) {
             vm::ArchiveEntry entry;
             entry.index = int32_t(index);
             entry.id = int32_t(query->value);
@@ -73,6 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 Check(!vm::EntryMatches(entry, *query));
         }
     }
+
+    if (const auto kinds = vm::KindsFromName(text))
+        Check(*kinds != 0);
 
     if (const auto type = vm::ContentTypeFromKindName(text)) {
         Check(*type >= 0 && *type < vm::kContentTypeCount);

@@ -10,8 +10,12 @@ namespace vm {
 std::optional<EntryQuery> FindBarState::Query() const
 {
     std::optional<EntryQuery> query = ParseEntryNumber(text);
-    if (query && FiltersByKind())
+    if (query && kind >= 0 && kind < kContentTypeCount)
         query->AddKind(kind);
+    const std::span<const KindGroup> groups = KindGroups();
+    for (size_t group = 0; query && group < groups.size(); ++group)
+        if (kind == KindGroupChoice(group))
+            query->kinds |= groups[group].kinds;
     return query;
 }
 
@@ -37,8 +41,7 @@ std::vector<int32_t> KindsToOffer(const std::vector<int32_t>& present, int32_t c
     for (int32_t type : present)
         if (type != NotRead)
             offered.push_back(type);
-    if (current != kAllKinds && current != NotRead
-        && std::find(offered.begin(), offered.end(), current) == offered.end())
+    if (current >= 0 && current != NotRead && std::find(offered.begin(), offered.end(), current) == offered.end())
         offered.push_back(current);
     return offered;
 }

@@ -16,9 +16,12 @@ class DatArchive;
 
 // The bar's kind for "All".
 constexpr int32_t kAllKinds = -1;
+// The bar's kind for group i of KindGroups() ("All textures", "All sounds
+// and text"), offered after "All".
+constexpr int32_t KindGroupChoice(size_t group) { return -2 - int32_t(group); }
 
 struct FindBarState {
-    int32_t kind = kAllKinds; // a content type, NotRead, or kAllKinds
+    int32_t kind = kAllKinds; // a content type, NotRead, kAllKinds or a group's choice
     std::string text;         // the number field, UTF-8
 
     // The query the bar describes; nullopt while the number field holds

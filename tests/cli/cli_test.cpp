@@ -191,6 +191,16 @@ TEST(CliExtractAllSelection, KindsAndAnIdWriteExactlyTheirEntries)
         (Names {"0_Text.txt", "2_Sound.mp3", "3_Text.txt", "5_Sound.mp3"}));
     EXPECT_EQ(written("id", {"--id", "7"}), (Names {"0_Text.txt", "1_FFNA.raw", "5_Sound.mp3"}));
     EXPECT_EQ(written("both", {"--kind", "FFNA", "--id", "0x9"}), (Names {"4_FFNA.raw"}));
+    // The find bar's groups and terms, with its names.
+    EXPECT_EQ(written("group", {"--kind", "All sounds and text"}),
+        (Names {"0_Text.txt", "2_Sound.mp3", "3_Text.txt", "5_Sound.mp3"}));
+    EXPECT_EQ(written("terms", {"--kind", "all sounds and text", "--id", "7* size<6"}), (Names {"5_Sound.mp3"}));
+    EXPECT_EQ(written("size", {"--id", "size>=6"}), (Names {"0_Text.txt", "1_FFNA.raw", "3_Text.txt", "4_FFNA.raw"}));
+    for (const char* bad : {"size>", "7 8", "*"}) {
+        auto r = Cli({"extract-all", archive, "-o", (dir.path() / "bad").string(), "--id", bad});
+        EXPECT_EQ(r.exitCode, 2) << bad;
+    }
+    EXPECT_EQ(Cli({"extract-all", archive, "-o", (dir.path() / "bad").string(), "--kind", "All images"}).exitCode, 2);
 }
 
 // Regression: raw entries that claimed gigabytes past the end of the file

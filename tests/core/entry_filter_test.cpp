@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 using namespace vm;
 using namespace vm::test;
@@ -53,6 +54,67 @@ TEST(EntryFilter, TheNumberFieldReadsIdsListNumbersAndEntryIndexes)
             EXPECT_EQ(q->kinds, 0u);
         }
     }
+}
+
+TEST(EntryFilter, IdStartsSizesAndSeveralTermsAtOnce)
+{
+    using N = EntryQuery::Number;
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    const struct {
+        const char* text;
+        bool valid;
+        N number;
+        const char* prefix;
+        bool hex;
+        int64_t sizeMin;
+        int64_t sizeMax;
+    } cases[] = {
+        {"110*", true, N::IdPrefix, "110", false, kMin, kMax}, {"-1*", true, N::IdPrefix, "-1", false, kMin, kMax},
+        {"0x7b*", true, N::IdPrefix, "7B", true, kMin, kMax},
+        {"size>1M", true, N::None, "", false, (1 << 20) + 1, kMax}, {"size<4k", true, N::None, "", false, kMin, 4095},
+        {"SIZE>=10 size<=20", true, N::None, "", false, 10, 20}, {"size=512", true, N::None, "", false, 512, 512},
+        {"size<2g size<1G", true, N::None, "", false, kMin, (int64_t(1) << 30) - 1}, // the narrower holds
+        {" 110*\tsize>4K ", true, N::IdPrefix, "110", false, 4097, kMax}, {"*", false, N::None, "", false, kMin, kMax},
+        {"-*", false, N::None, "", false, kMin, kMax}, {"0x*", false, N::None, "", false, kMin, kMax},
+        {"0x123456789*", false, N::None, "", false, kMin, kMax}, {"1a*", false, N::None, "", false, kMin, kMax},
+        {"1*2", false, N::None, "", false, kMin, kMax}, {"size>", false, N::None, "", false, kMin, kMax},
+        {"size>-1", false, N::None, "", false, kMin, kMax}, {"size>1T", false, N::None, "", false, kMin, kMax},
+        {"size>99999999999999", false, N::None, "", false, kMin, kMax},
+        {"size 5", false, N::None, "", false, kMin, kMax},
+        {"7 #3", false, N::None, "", false, kMin, kMax}, // one number at most
+    };
+    for (const auto& c : cases) {
+        const std::optional<EntryQuery> q = ParseEntryNumber(c.text);
+        ASSERT_EQ(q.has_value(), c.valid) << '"' << c.text << '"';
+        if (q) {
+            EXPECT_EQ(q->number, c.number) << c.text;
+            EXPECT_EQ(q->prefix, c.prefix) << c.text;
+            EXPECT_EQ(q->prefixHex, c.hex) << c.text;
+            EXPECT_EQ(q->sizeMin, c.sizeMin) << c.text;
+            EXPECT_EQ(q->sizeMax, c.sizeMax) << c.text;
+        }
+    }
+    EXPECT_TRUE(ParseEntryNumber("")->ChoosesByKindOnly());
+    EXPECT_FALSE(ParseEntryNumber("size<1")->ChoosesByKindOnly());
+}
+
+TEST(EntryFilter, KindGroupsStandForTheirKindsUnderOneName)
+{
+    uint32_t textures = 0;
+    for (int32_t type = ATEXDXT1; type <= ATTXDXTL; ++type)
+        textures |= uint32_t(1) << type;
+    textures |= uint32_t(1) << DDS; // as the status line counts textures
+    EXPECT_EQ(KindsFromName("All textures"), textures);
+    EXPECT_EQ(KindsFromName(" all SOUNDS and text "),
+        (uint32_t(1) << Sound) | (uint32_t(1) << Amp) | (uint32_t(1) << Text));
+    EXPECT_EQ(KindsFromName("Text"), uint32_t(1) << Text);
+    EXPECT_EQ(KindsFromName("NotRead"), uint32_t(1) << NotRead);
+    EXPECT_FALSE(KindsFromName("All"));
+    EXPECT_FALSE(KindsFromName("Textures"));
+    ASSERT_EQ(KindGroups().size(), 2u);
+    EXPECT_EQ(KindGroups()[0].name, "All textures");
+    EXPECT_EQ(KindGroups()[1].name, "All sounds and text");
 }
 
 TEST(EntryFilter, KindNamesAreTheTypeColumnsNamesInAnyCase)
@@ -142,6 +204,20 @@ TEST_F(FilteredArchive, KindsNumbersAndTheirCombination)
     EXPECT_EQ(Shown(Number("#8")), (std::vector<int32_t> {}));
     EXPECT_EQ(Shown(Number("@4294967295")), (std::vector<int32_t> {}));
     EXPECT_EQ(MatchingEntries(archive, Kinds({Text})), (std::vector<uint32_t> {0, 2, 3, 5}));
+
+    // IDs 50, 7, 7, -3, 1000, 123, 8; every content is 6 bytes but the last.
+    EXPECT_EQ(Shown(Number("1*")), (std::vector<int32_t> {4, 5}));
+    EXPECT_EQ(Shown(Number("-3*")), (std::vector<int32_t> {3}));
+    EXPECT_EQ(Shown(Number("0x3*")), (std::vector<int32_t> {0, 4})); // 0x32 and 0x3E8
+    EXPECT_EQ(Shown(Number("0xF*")), (std::vector<int32_t> {3}));    // -3 is 0xFFFFFFFD
+    EXPECT_EQ(Shown(Number("size>6")), (std::vector<int32_t> {6}));
+    EXPECT_EQ(Shown(Number("size<=6 5*")), (std::vector<int32_t> {0}));
+    EXPECT_EQ(Shown(Number("size<6")), (std::vector<int32_t> {}));
+    EXPECT_EQ(Shown(Number("@6 size>6")), (std::vector<int32_t> {6}));
+    EXPECT_EQ(Shown(Number("@6 size<7")), (std::vector<int32_t> {}));
+    EntryQuery soundsAndText = Number("7*");
+    soundsAndText.kinds = *KindsFromName("All sounds and text");
+    EXPECT_EQ(Shown(soundsAndText), (std::vector<int32_t> {2}));
 }
 
 TEST_F(FilteredArchive, RowsFollowTheListOrderAfterASort)

@@ -37,6 +37,15 @@ TEST(FindBarState, TheKindNarrowsTheNumberAndTextThatNamesNothingMatchesNothing)
     EXPECT_TRUE(notRead.FiltersByKind());
     EXPECT_EQ(notRead.Query()->kinds, uint32_t(1) << NotRead);
 
+    // A group of kinds chosen in the box: its kinds, with the number typed.
+    const FindBarState group {KindGroupChoice(0), "size>1k"};
+    EXPECT_TRUE(group.FiltersByKind());
+    ASSERT_TRUE(group.Query());
+    EXPECT_EQ(group.Query()->kinds, *KindsFromName("All textures"));
+    EXPECT_EQ(group.Query()->sizeMin, 1025);
+    // The box's groups are never offered again among the kinds present.
+    EXPECT_EQ(KindsToOffer({Text}, KindGroupChoice(1)), (std::vector<int32_t> {Text}));
+
     const FindBarState nonsense {kAllKinds, "@11x"};
     EXPECT_FALSE(nonsense.IsClear());
     EXPECT_FALSE(nonsense.Query());

@@ -202,6 +202,18 @@ private slots:
         QVERIFY(bar->kindBox()->findText("FFNA") >= 0);
         QVERIFY(bar->kindBox()->findText("ATEXDXT1") < 0); // only kinds present
 
+        // The groups above the single kinds; the start of an ID, sizes.
+        QCOMPARE(bar->kindBox()->itemText(1), QString("All textures"));
+        bar->kindBox()->setCurrentIndex(bar->kindBox()->findText("All sounds and text"));
+        QCOMPARE(Column(*dlg, 0), (QStringList {"1", "3", "4", "6", "7", "9", "10", "12"}));
+        Type(bar->numberField(), "9*"); // IDs 99 down to 90
+        QCOMPARE(Column(*dlg, 0), (QStringList {"3", "4", "6", "7", "9", "10"}));
+        bar->numberField()->clear();
+        Type(bar->numberField(), "size<12");
+        QCOMPARE(Column(*dlg, 0), (QStringList {"1", "3", "4", "6", "7", "9", "10"}));
+        bar->numberField()->clear();
+        bar->kindBox()->setCurrentIndex(bar->kindBox()->findText("Text"));
+
         // Esc clears, then hides; the window stays.
         QTest::keyClick(bar->numberField(), Qt::Key_Escape);
         QVERIFY(bar->isVisible());
@@ -447,14 +459,15 @@ private slots:
             dlg->show();
             QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
             dlg->ShowFindBar();
-            QCOMPARE(Items(bar->kindBox()), (QStringList {"All", "Not read"}));
+            QCOMPARE(Items(bar->kindBox()), (QStringList {"All", "All textures", "All sounds and text", "Not read"}));
             bar->kindBox()->setCurrentIndex(bar->kindBox()->findText("Not read"));
             Type(bar->numberField(), "@1");
             QTest::qWait(300);
         }
         // The kinds found so far are offered while the scan waits; the choice
         // and the typing stay.
-        QTRY_COMPARE(Items(bar->kindBox()), (QStringList {"All", "Not read", "FFNA", "Text"}));
+        QTRY_COMPARE(Items(bar->kindBox()),
+            (QStringList {"All", "All textures", "All sounds and text", "Not read", "FFNA", "Text"}));
         QVERIFY(!dlg->ScanFinished());
         QCOMPARE(bar->kindBox()->currentText(), QString("Not read"));
         QCOMPARE(bar->numberField()->text(), QString("@1"));

@@ -242,10 +242,11 @@ const std::array<int, 14> kDumpKeys {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt
 // Text a user might type into a number or pattern field, garbage included.
 QString RandomFieldText(StormRandom& r)
 {
-    static const char* const kPieces[]
-        = {"", "0", "1", "7", "42", "-1", "-2147483648", "2147483647", "4294967295", "99999999999999999999", "0x",
-            "0x5E", "0xFFFFFFFF", "0x1FFFFFFFF", "#", "#0", "#1", "#150", "#-3", "@", "@0", "@119", "@99999", "@-1",
-            " 12 ", "abc", "3B 2A 2A", "ff", "zz", "\xc3\xa9", "%s%n", "lore", ";***", "\t", "0x0x", "1e9", "++1"};
+    static const char* const kPieces[] = {"", "0", "1", "7", "42", "-1", "-2147483648", "2147483647", "4294967295",
+        "99999999999999999999", "0x", "0x5E", "0xFFFFFFFF", "0x1FFFFFFFF", "#", "#0", "#1", "#150", "#-3", "@", "@0",
+        "@119", "@99999", "@-1", " 12 ", "abc", "3B 2A 2A", "ff", "zz", "\xc3\xa9", "%s%n", "lore", ";***", "\t",
+        "0x0x", "1e9", "++1", "110*", "9*", "-*", "*", "0x3*", "size>1k", "size<4K", "size>=", "size=11",
+        " size<2g size>0", "SIZE>99999999999", " "};
     QString text;
     const int pieces = r.Between(1, 3);
     for (int i = 0; i < pieces; ++i)
