@@ -2,6 +2,7 @@
 
 #include "browser/CAboutDlg.h"
 #include "browser/CFindBar.h"
+#include "browser/CGalleryView.h"
 #include "browser/CHelpDlg.h"
 #include "browser/CStatusLabel.h"
 #include "browser/EntryListModel.h"
@@ -13,6 +14,7 @@
 #include "browser/model/EntryFiles.h"
 #include "browser/model/ExportAllPlan.h"
 #include "browser/model/FileListMenu.h"
+#include "browser/model/GalleryItems.h"
 #include "browser/model/LabelLayout.h"
 #include "browser/model/ListCopy.h"
 #include "browser/model/ListSelection.h"
@@ -41,11 +43,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QSettings>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <string_view>
@@ -168,6 +173,7 @@ CVellumarkDlg::CVellumarkDlg(Options options, QWidget* parent)
         connect(action, &QAction::triggered, this, handler);
         list_->addAction(action);
     }
+    addShortcut(KeyShortcut::Gallery, &CVellumarkDlg::ToggleGallery, Qt::WidgetWithChildrenShortcut);
     setAcceptDrops(true);
 
     loader_ = new SelectionLoader([this](SelectionLoader::Result result) { OnEntryLoaded(std::move(result)); },
@@ -181,6 +187,9 @@ CVellumarkDlg::~CVellumarkDlg()
     // goes; the list and its model go before the archive they read.
     StopScan();
     loader_->Stop();
+    // The gallery's threads read the archive.
+    delete gallery_;
+    gallery_ = nullptr;
     delete preview_;
     preview_ = nullptr;
     delete list_;
@@ -475,6 +484,9 @@ void CVellumarkDlg::OnScanReport(uint32_t row)
         UpdateFindKinds();
     if (due.filter)
         ApplyFilter();
+    // The textures classified since join the gallery, twice a second.
+    if (gallery_ && !gallery_->isHidden() && Now() - galleryRefreshed_ >= std::chrono::milliseconds(500))
+        RefreshGallery();
 }
 
 void CVellumarkDlg::OnScanOver()
@@ -483,6 +495,7 @@ void CVellumarkDlg::OnScanOver()
         UpdateFindKinds();
         ApplyFilter();
     }
+    RefreshGallery();
     if (options_.quitAfterScan) {
         std::printf("%s\n", scanCost_.Report().c_str());
         std::fflush(stdout);
@@ -636,6 +649,8 @@ void CVellumarkDlg::SelectRowQuietly(int row)
     list_->selectionModel()->setCurrentIndex(model_->index(row, 0),
         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     keepingSelection_ = false;
+    if (gallery_)
+        gallery_->SetSelectedEntry(session_.rows().EntryOfRow(row));
 }
 
 void CVellumarkDlg::OnColumnClick(int column)
@@ -659,6 +674,7 @@ void CVellumarkDlg::OnColumnClick(int column)
     FollowLead();
     if (SelectedRow() >= 0)
         list_->scrollTo(model_->index(SelectedRow(), 0));
+    RefreshGallery();
 }
 
 void CVellumarkDlg::ShowPreviewOfRow(int viewRow)
@@ -681,6 +697,8 @@ void CVellumarkDlg::OnListItemChanged(int row)
 {
     if (row < 0 || uint32_t(row) >= archive().EntryCount())
         return;
+    if (gallery_)
+        gallery_->SetSelectedEntry(archive().EntryAtRow(uint32_t(row)).index);
     // A selection made while an earlier one is still being decoded wins: the
     // earlier one's result is dropped.
     loader_->Cancel();
@@ -893,6 +911,8 @@ void CVellumarkDlg::done(int result)
         SaveSettings(true);
     StopScan();
     loader_->CancelAndWait();
+    if (gallery_)
+        gallery_->Clear();
     CAnchorDialog::done(result);
 }
 
@@ -918,6 +938,8 @@ bool CVellumarkDlg::OpenArchive(const QString& path)
         // Whatever reads the old archive lets go of it before it is destroyed.
         StopScan();
         loader_->CancelAndWait();
+        if (gallery_)
+            gallery_->Clear();
         if (preview_) {
             preview_->hide();
             preview_->Clear();
@@ -946,20 +968,21 @@ bool CVellumarkDlg::OpenArchive(const QString& path)
     }
     list_->scrollToTop();
     StartScan();
+    RefreshGallery();
     return true;
 }
 
 void CVellumarkDlg::ShowFindBar()
 {
     if (!findBar_->isVisible()) {
-        // The bar takes the top of the list's place; the list makes room.
-        const QRect list = list_->geometry();
+        // The bar takes the top of the list's place; the list (and the
+        // gallery beside it) make room.
+        const QRect area = ListArea();
         const int height = findBar_->sizeHint().height();
         constexpr int kGap = 4;
-        SetAnchoredGeometry(findBar_, QRect(list.x(), list.y(), list.width(), height), TOP_LEFT, TOP_RIGHT);
-        SetAnchoredGeometry(list_,
-            QRect(list.x(), list.y() + height + kGap, list.width(), std::max(0, list.height() - height - kGap)),
-            TOP_LEFT, BOTTOM_RIGHT);
+        SetAnchoredGeometry(findBar_, QRect(area.x(), area.y(), area.width(), height), TOP_LEFT, TOP_RIGHT);
+        LayOutListAndGallery(
+            QRect(area.x(), area.y() + height + kGap, area.width(), std::max(0, area.height() - height - kGap)));
         UpdateFindKinds();
         findBar_->show();
         findBar_->SetCount(uint32_t(model_->rowCount()), archive().EntryCount());
@@ -973,12 +996,152 @@ void CVellumarkDlg::HideFindBar()
     if (!findBar_->isVisible())
         return;
     const QRect bar = findBar_->geometry();
-    const QRect list = list_->geometry();
+    const QRect area = ListArea();
     findBar_->hide();
-    SetAnchoredGeometry(list_, QRect(list.x(), bar.y(), list.width(), list.bottom() - bar.y() + 1), TOP_LEFT,
-        BOTTOM_RIGHT);
+    LayOutListAndGallery(QRect(area.x(), bar.y(), area.width(), area.bottom() - bar.y() + 1));
     findBar_->Clear(); // shows every row again
     list_->setFocus();
+}
+
+QRect CVellumarkDlg::ListArea() const
+{
+    QRect area = list_->geometry();
+    if (gallery_ && !gallery_->isHidden())
+        area = area.united(gallery_->geometry());
+    return area;
+}
+
+void CVellumarkDlg::LayOutListAndGallery(const QRect& area)
+{
+    if (!gallery_ || gallery_->isHidden()) {
+        SetAnchoredGeometry(list_, area, TOP_LEFT, BOTTOM_RIGHT);
+        return;
+    }
+    // The list keeps its columns' width where the window allows; the
+    // gallery takes the rest, and both grow with the window by halves.
+    constexpr int kGap = 4;
+    constexpr int kSplit = 50; // percent of the window's growth each takes
+    int listWidth = 0;
+    for (int c = 0; c < model_->columnCount(); ++c)
+        listWidth += list_->columnWidth(c);
+    listWidth += list_->verticalScrollBar()->sizeHint().width() + 2 * list_->frameWidth();
+    listWidth = std::clamp(listWidth, area.width() / 3, area.width() / 2);
+    SetAnchoredGeometry(list_, QRect(area.x(), area.y(), listWidth, area.height()), TOP_LEFT, {kSplit, 100});
+    SetAnchoredGeometry(gallery_,
+        QRect(area.x() + listWidth + kGap, area.y(), std::max(0, area.width() - listWidth - kGap), area.height()),
+        {kSplit, 0}, BOTTOM_RIGHT);
+}
+
+void CVellumarkDlg::ToggleGallery()
+{
+    if (gallery_ && !gallery_->isHidden())
+        HideGallery();
+    else
+        ShowGallery();
+}
+
+size_t CVellumarkDlg::GalleryCacheBytes() const
+{
+    if (options_.galleryCacheBytes)
+        return options_.galleryCacheBytes;
+    // Megabytes of thumbnails kept; at least 16, at most 64 GB.
+    bool ok = false;
+    const qlonglong megabytes
+        = QSettings()
+              .value(QStringLiteral("gallery/cacheMegabytes"), qlonglong(kDefaultThumbnailCacheBytes >> 20))
+              .toLongLong(&ok);
+    return size_t(std::clamp<qlonglong>(ok ? megabytes : 256, 16, 65536)) << 20;
+}
+
+void CVellumarkDlg::ShowGallery()
+{
+    if (!gallery_) {
+        ThumbnailLoader::Options options;
+        options.budget = GalleryCacheBytes();
+        options.threads = options_.galleryThreads;
+        gallery_ = new CGalleryView(std::move(options), this);
+        gallery_->hide();
+        connect(gallery_, &CGalleryView::EntryClicked, this, &CVellumarkDlg::OnGalleryClicked);
+        connect(gallery_, &CGalleryView::ContextMenuRequested, this, [this](QPoint at) {
+            PopupMenu menu = CreateGalleryMenu();
+            if (menu.popup)
+                TrackPopupMenu(*menu.popup, at);
+        });
+        if (preview_) {
+            gallery_->SetBackground(preview_->background());
+            connect(preview_, &CPreviewDlg::BackgroundChanged, gallery_, &CGalleryView::SetBackground);
+        }
+    }
+    if (!gallery_->isHidden())
+        return;
+    const QRect area = ListArea();
+    gallery_->show();
+    LayOutListAndGallery(area);
+    RefreshGallery();
+    gallery_->setFocus();
+}
+
+void CVellumarkDlg::HideGallery()
+{
+    if (!gallery_ || gallery_->isHidden())
+        return;
+    const QRect area = ListArea();
+    gallery_->hide();
+    gallery_->Clear();
+    LayOutListAndGallery(area);
+    list_->setFocus();
+}
+
+void CVellumarkDlg::RefreshGallery()
+{
+    if (!gallery_ || gallery_->isHidden() || !archive().IsOpen())
+        return;
+    galleryRefreshed_ = Now();
+    gallery_->SetItems(archive(), GalleryEntries(session_.rows()));
+    gallery_->SetSelectedEntry(SelectedEntry());
+}
+
+void CVellumarkDlg::OnGalleryClicked(uint32_t entry)
+{
+    // The list selects the entry's row, and the preview follows it.
+    const int row = session_.rows().ViewRowOfEntry(int32_t(entry));
+    if (row < 0)
+        return;
+    if (row == SelectedRow()) {
+        if (preview_ && preview_->isHidden())
+            ShowPreviewOfRow(row);
+        return;
+    }
+    list_->setCurrentIndex(model_->index(row, 0));
+    list_->selectRow(row);
+    list_->scrollTo(model_->index(row, 0));
+}
+
+PopupMenu CVellumarkDlg::CreateGalleryMenu()
+{
+    const int32_t selected = SelectedEntry();
+    if (selected < 0)
+        return {};
+    const bool previewHoldsEntry = preview_ && preview_->entry() && preview_->entry()->index == selected;
+    const FileListItems items = FileListMenuItems(previewHoldsEntry, preview_ && preview_->CanExportImage(),
+        preview_ && preview_->CanExportRawData(), model_->rowCount());
+    PopupMenu result;
+    result.menu = LoadContextMenus(this);
+    result.popup = GetSubMenu(result.menu.get(), kGalleryPopup);
+    EnableMenuItem(result.popup, ID_GALLERY_EXPORTIMAGE, items.exportImage);
+    EnableMenuItem(result.popup, ID_GALLERY_EXPORTRAWDATA, items.exportRawData);
+    EnableMenuItem(result.popup, ID_GALLERY_EXPORTALLSHOWN, items.exportAllShown);
+    RouteMenuCommands(result.popup, this, [this](int id) {
+        if (id == ID_GALLERY_EXPORTRAWDATA)
+            OnExportRawData();
+        else if (id == ID_GALLERY_EXPORTIMAGE)
+            OnExportImage();
+        else if (id == ID_GALLERY_EXPORTALLSHOWN)
+            OnExportAllShown();
+        else if (id == ID_GALLERY_HIDE)
+            QTimer::singleShot(0, this, &CVellumarkDlg::HideGallery);
+    });
+    return result;
 }
 
 void CVellumarkDlg::UpdateFindKinds()
@@ -1006,6 +1169,7 @@ void CVellumarkDlg::ApplyFilter()
         FollowLead();
     }
     findBar_->SetCount(uint32_t(model_->rowCount()), archive().EntryCount());
+    RefreshGallery();
 }
 
 void CVellumarkDlg::RestorePlace(const ListRestore& restore)

@@ -41,6 +41,7 @@ namespace vm {
 
 class CFindBar;
 class CHelpDlg;
+class CGalleryView;
 class CPreviewDlg;
 class CStatusLabel;
 class EntryListModel;
@@ -83,6 +84,11 @@ public:
         // time and the CPU time of the interface thread and of the process,
         // and end the dialog.
         bool quitAfterScan = false;
+        // The gallery's thumbnail cache in bytes; 0: the settings'
+        // "gallery/cacheMegabytes" (256 when not set). Threads that decode
+        // thumbnails; 0: as many as suit this system.
+        size_t galleryCacheBytes = 0;
+        unsigned galleryThreads = 0;
     };
 
     explicit CVellumarkDlg(Options options, QWidget* parent = nullptr);
@@ -130,6 +136,16 @@ public:
     void OnCopyRows();
     void OnCopyIndex();
     CFindBar* findBar() const { return findBar_; }
+    // Ctrl+T: the gallery of the textures the list shows, beside the list;
+    // hidden again, it lets go of its thumbnails.
+    void ToggleGallery();
+    void ShowGallery();
+    void HideGallery();
+    // Null until the gallery is first shown.
+    CGalleryView* gallery() const { return gallery_; }
+    // The gallery's popup for the selected entry (its thumbnail under the
+    // pointer was selected by the click).
+    PopupMenu CreateGalleryMenu();
     QString archivePath() const { return QString::fromStdU16String(session_.archivePath()); }
     QTableView* entryList() const { return list_; }
     EntryListModel* entryModel() const { return model_; }
@@ -229,6 +245,14 @@ private:
     // Selects view row `row` (none: -1) without reading its entry again.
     void SelectRowQuietly(int row);
     void ShowMessage(const UserMessage& message);
+    // The list's place, the find bar above it, the gallery beside it: the
+    // area the list and the gallery share, and how they share it.
+    QRect ListArea() const;
+    void LayOutListAndGallery(const QRect& area);
+    // The gallery's items from the list's rows now (when it is shown).
+    void RefreshGallery();
+    void OnGalleryClicked(uint32_t entry);
+    size_t GalleryCacheBytes() const;
     void CreatePreviewWindow();
     void OnExportRawData();
     void OnExportImage();
@@ -276,6 +300,8 @@ private:
     std::unique_ptr<SystemSubmenu> recentSystemMenu_;
     // Removed, with the files in it, when the window goes.
     PrivateFileFolder privateFiles_;
+    CGalleryView* gallery_ = nullptr;
+    FindBarRefresh::Clock::time_point galleryRefreshed_ {};
 
     // Set while the selection is moved to its entry's new row after a sort,
     // so that the preview is not read again.

@@ -387,6 +387,7 @@ void CPreviewDlg::OnBackground(int32_t background)
 {
     background_ = background;
     imageCtrl_->SetBackground(background_);
+    emit BackgroundChanged(background_);
 }
 
 void CPreviewDlg::OnHexCheck(int position)

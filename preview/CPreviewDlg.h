@@ -123,6 +123,10 @@ public:
     const ByteBuffer& content() const { return content_; }
     uint32_t contentSize() const { return contentSize_; }
 
+signals:
+    // The image background was chosen from the menu.
+    void BackgroundChanged(int32_t background);
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -19,6 +19,7 @@ constexpr KeyAction kKeys[] = {
         KeyShortcut::CopyRows},
     {MainWindow, Shortcut, "Ctrl+Shift+C", "In the list: copy the selected entries' 0-based indexes, one a line",
         KeyShortcut::CopyIndex},
+    {MainWindow, Shortcut, "Ctrl+T", "Show or hide the gallery of the textures the list shows", KeyShortcut::Gallery},
     {MainWindow, Key, "Esc", "With the find bar hidden: close the window and end the program"},
     {MainWindow, Mouse, "Drop a .bmp file on the status line", "Use it as the status line's background"},
 
@@ -32,6 +33,10 @@ constexpr KeyAction kKeys[] = {
     {List, Mouse, "Click a column heading", "Sort by that column; a second click reverses the order"},
     {List, Mouse, "Right-click", "Export the entry or all shown, open it with the default program, recent archives"},
     {List, Mouse, "Drag rows out of the list", "Drop the entries' files (named as an export names them) elsewhere"},
+
+    {List, Mouse, "Click or right-click a thumbnail in the gallery",
+        "Select its entry (the list and the preview follow); right: its exports"},
+    {List, Key, "Left, Right, Up, Down in the gallery", "Select the thumbnail beside"},
 
     {FindBar, Mouse, "Type in the number field",
         "Show only the entries with that ID (hex as 0x7B), list number (#120) "

@@ -30,6 +30,7 @@ enum class KeyShortcut : uint8_t {
     ExportSelected,
     CopyRows,
     CopyIndex,
+    Gallery,
     DumpCopyHex,
     DumpCopyText,
     DumpFind,

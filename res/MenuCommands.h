@@ -12,6 +12,8 @@ constexpr int IDR_CONTEXT_MENUS = 130;
 constexpr int kImagePopup = 0;
 constexpr int kHexPopup = 1;
 constexpr int kFileListPopup = 2;
+// Added after the specified popups: the gallery's.
+constexpr int kGalleryPopup = 3;
 
 // "FileList", the entry list's popup.
 constexpr int ID_FILELIST_EXPORTIMAGE = 32797;
@@ -34,6 +36,12 @@ constexpr int ID_FILELIST_EXPORTSELECTED = 32980;
 // indexes.
 constexpr int ID_FILELIST_COPY = 32981;
 constexpr int ID_FILELIST_COPYINDEX = 32982;
+
+// "Gallery", the gallery's popup.
+constexpr int ID_GALLERY_EXPORTRAWDATA = 32970;
+constexpr int ID_GALLERY_EXPORTIMAGE = 32971;
+constexpr int ID_GALLERY_EXPORTALLSHOWN = 32972;
+constexpr int ID_GALLERY_HIDE = 32973;
 
 // The system menu's About command.
 constexpr int IDM_ABOUTBOX = 0x0010;

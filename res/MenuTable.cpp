@@ -133,11 +133,23 @@ constexpr MenuItem kFileListItems[] = {
 };
 constexpr MenuPopup kFileList {"FileList", kFileListItems};
 
-constexpr MenuItem kMenuItems[] = {Submenu(kImage), Submenu(kHex), Submenu(kFileList)};
+// "Gallery", after the specified popups: the thumbnail under the pointer is
+// selected first, so its items act on the selected entry as the list's do.
+constexpr MenuItem kGalleryItems[] = {
+    Grayed("Export Raw data...", ID_GALLERY_EXPORTRAWDATA),
+    Grayed("Export Image...", ID_GALLERY_EXPORTIMAGE),
+    Separator(),
+    Command("Export all shown...\tCtrl+E", ID_GALLERY_EXPORTALLSHOWN),
+    Separator(),
+    Command("Hide Gallery\tCtrl+T", ID_GALLERY_HIDE),
+};
+constexpr MenuPopup kGallery {"Gallery", kGalleryItems};
+
+constexpr MenuItem kMenuItems[] = {Submenu(kImage), Submenu(kHex), Submenu(kFileList), Submenu(kGallery)};
 constexpr MenuPopup kContextMenus {"", kMenuItems};
 
 static_assert(kMenuItems[kImagePopup].submenu == &kImage && kMenuItems[kHexPopup].submenu == &kHex
-    && kMenuItems[kFileListPopup].submenu == &kFileList);
+    && kMenuItems[kFileListPopup].submenu == &kFileList && kMenuItems[kGalleryPopup].submenu == &kGallery);
 
 constexpr MenuItem kSoundItems[] = {
     Separator(),

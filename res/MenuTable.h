@@ -33,7 +33,8 @@ struct MenuPopup {
 };
 
 // Menu 130: its items are the popups "Image", "Hex" and "FileList", at
-// kImagePopup, kHexPopup and kFileListPopup (res/MenuCommands.h).
+// kImagePopup, kHexPopup and kFileListPopup (res/MenuCommands.h), and the
+// gallery's "Gallery" after them (kGalleryPopup).
 const MenuPopup& ContextMenuTable();
 
 // The items that follow the others in the "Hex" popup while the preview

@@ -48,17 +48,23 @@ std::optional<TexturePixels> DecodeEntryThumbnail(std::span<const uint8_t> conte
     return thumb;
 }
 
-uint64_t ImagePixelBytes(std::span<const uint8_t> content, int32_t contentType)
+ImageExtent ImageExtentOf(std::span<const uint8_t> content, int32_t contentType)
 {
     if (IsTextureContainerType(contentType)) {
         const TextureHeader header = ReadTextureHeader(content);
-        return uint64_t(header.width) * header.height * 4;
+        return {header.width, header.height};
     }
     if (contentType == DDS) {
         const DdsHeaderInfo info = ReadDdsHeader(content);
-        return uint64_t(info.width) * info.height * 4;
+        return {info.width, info.height};
     }
-    return 0;
+    return {};
+}
+
+uint64_t ImagePixelBytes(std::span<const uint8_t> content, int32_t contentType)
+{
+    const ImageExtent extent = ImageExtentOf(content, contentType);
+    return uint64_t(extent.width) * extent.height * 4;
 }
 
 bool MayBeImage(std::span<const uint8_t> head, int32_t contentType)

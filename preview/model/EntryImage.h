@@ -30,6 +30,14 @@ bool IsImageEntryType(int32_t contentType);
 std::optional<TexturePixels> DecodeEntryThumbnail(std::span<const uint8_t> content, int32_t contentType, uint32_t box,
     std::string& why, const std::atomic<bool>* stop = nullptr);
 
+// An image entry's width and height as its header gives them; 0 x 0 for
+// any other entry.
+struct ImageExtent {
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+ImageExtent ImageExtentOf(std::span<const uint8_t> content, int32_t contentType);
+
 // The pixel memory an image entry's header asks for (width x height x 4
 // bytes), read from the content's first bytes; 0 for any other entry.
 uint64_t ImagePixelBytes(std::span<const uint8_t> content, int32_t contentType);

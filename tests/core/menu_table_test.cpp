@@ -64,10 +64,11 @@ TEST(MenuTable, EveryCommandHasOneItemAndThePopupsStandWhereTheirPositionsSay)
         EXPECT_NE(id, 0) << "in " << popup;
     }
     const auto top = ContextMenuTable().items;
-    ASSERT_EQ(top.size(), 3u);
+    ASSERT_EQ(top.size(), 4u);
     EXPECT_EQ(top[kImagePopup].text, "Image");
     EXPECT_EQ(top[kHexPopup].text, "Hex");
     EXPECT_EQ(top[kFileListPopup].text, "FileList");
+    EXPECT_EQ(top[kGalleryPopup].text, "Gallery");
     ASSERT_NE(FindMenuTableItem(ContextMenuTable(), ID_FILELIST_EXPORTALLSHOWN), nullptr);
     EXPECT_FALSE(FindMenuTableItem(ContextMenuTable(), ID_FILELIST_EXPORTALLSHOWN)->grayed);
     EXPECT_TRUE(FindMenuTableItem(ContextMenuTable(), ID_FILELIST_EXPORTIMAGE)->grayed);

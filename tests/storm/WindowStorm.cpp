@@ -13,6 +13,7 @@
 
 #include "archive/ContentType.h"
 #include "browser/CFindBar.h"
+#include "browser/CGalleryView.h"
 #include "browser/CHelpDlg.h"
 #include "browser/CStatusLabel.h"
 #include "browser/CVellumarkDlg.h"
@@ -506,8 +507,51 @@ private:
             CloseWindow(r);
         else if (pick < 87)
             Help(r);
+        else if (pick < 91)
+            Gallery(r);
         else
             Wait(r);
+    }
+
+    // The gallery beside the list: shown and hidden (Ctrl+T), clicks and
+    // right clicks on thumbnails, its menu, the wheel and the arrows, while
+    // the scan and the thumbnails' decoding run and archives switch.
+    void Gallery(StormRandom& r)
+    {
+        CGalleryView* gallery = dlg_->gallery();
+        const uint32_t what = r.Below(6);
+        if (!gallery || gallery->isHidden() || what == 0) {
+            Note("ctrl+T");
+            QTest::keyClick(dlg_.get(), Qt::Key_T, Qt::ControlModifier);
+            if (!dlg_->gallery() || dlg_->gallery()->isHidden())
+                dlg_->ShowGallery(); // the window may not have the keyboard
+            return;
+        }
+        QWidget* viewport = gallery->viewport();
+        const QPoint at(int(r.Below(uint32_t(std::max(1, viewport->width())))),
+            int(r.Below(uint32_t(std::max(1, viewport->height())))));
+        if (what == 1) {
+            Note("click the gallery at " + std::to_string(at.x()) + "," + std::to_string(at.y()));
+            QTest::mouseClick(viewport, r.OneIn(3) ? Qt::RightButton : Qt::LeftButton, {}, at);
+        } else if (what == 2) {
+            Note("right-click the gallery");
+            QTest::mouseClick(viewport, Qt::RightButton, {}, at);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+            ScriptSaveDialog(r);
+            QApplication::sendEvent(viewport, &event);
+        } else if (what == 3) {
+            const int delta = (r.OneIn(2) ? 1 : -1) * 120 * r.Between(1, 20);
+            Note("wheel " + std::to_string(delta) + " on the gallery");
+            Wheel(viewport, at, delta, {});
+        } else if (what == 4) {
+            static const int kKeys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_PageDown};
+            const int key = kKeys[r.Below(5)];
+            Note("key " + std::to_string(key) + " on the gallery");
+            QTest::keyClick(gallery, Qt::Key(key));
+        } else {
+            Note("hide the gallery");
+            dlg_->HideGallery();
+        }
     }
 
     void ClickRow(StormRandom& r)
