@@ -9,6 +9,7 @@
 #include "archive/ContentType.h"
 #include "browser/CExportAllDlg.h"
 #include "browser/CFindBar.h"
+#include "browser/CGalleryView.h"
 #include "browser/CVellumarkDlg.h"
 #include "dumpctrl/widget/CDumpCtrl.h"
 #include "platform/MessageBoxService.h"
@@ -227,6 +228,16 @@ const Shot kShots[] = {
             preview->OnCommand(ID_IMAGE_FITTOWINDOW);
             Settle();
             return Grab({&dlg, preview});
+        }},
+    {"gallery.png",
+        [](CVellumarkDlg& dlg) {
+            // The gallery beside the list, a texture selected in it.
+            dlg.resize(1180, 640);
+            dlg.ShowGallery();
+            Settle(600);
+            SelectRow(dlg, FirstRowOfType(dlg, ATEXDXT5));
+            Settle(300);
+            return Grab({&dlg});
         }},
 };
 
