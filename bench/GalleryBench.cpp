@@ -4,10 +4,13 @@
 // - the first screen: from showing the gallery until every thumbnail in
 //   view is decoded and painted (goal: 0.3 s), against decoding the same
 //   thumbnails one after the other on one thread;
-// - scrolling while the thumbnails are decoded: a row every other frame at
-//   60 frames a second from the moment the gallery is shown; the frames a
-//   second reached (goal: above 30) and the share of the wall time the
-//   interface thread was busy (goal: 10 % at most);
+// - scrolling while the thumbnails are decoded: a page a frame at 60 frames
+//   a second for 3 s from the moment the gallery is shown, so that the view
+//   soon runs past what was decoded ahead of it and the cache, full, drops
+//   thumbnails behind it; the frames a second reached (goal: above 30), the
+//   share of the wall time the interface thread was busy (goal: 10 % at
+//   most), and the frames painted with thumbnails still missing;
+// - a whole repaint of a screen of thumbnails;
 // - memory: the cache once nothing more is decoded, against its budget
 //   (256 MB), and what the process grew by meanwhile.
 #ifdef VELLUMARK_BENCH_GUI
@@ -143,38 +146,58 @@ void Gallery_scrolling(benchmark::State& state)
     SilentBoxes boxes;
     auto dlg = ScannedWindow(boxes);
     constexpr int kFrames = 180;
-    double fps = 0, busy = 0, worstFrameMs = 0, decoded = 0;
+    double fps = 0, busy = 0, worstFrameMs = 0, decoded = 0, waiting = 0;
     for (auto _ : state) {
         dlg->ShowGallery();
         CGalleryView& gallery = *dlg->gallery();
         QScrollBar* bar = gallery.verticalScrollBar();
-        const int step = gallery.Layout().CellRect(1, 0).height / 2;
+        const int step = gallery.viewport()->height();
+        int framesWaiting = 0;
         QElapsedTimer wall;
         wall.start();
         const double cpuStart = ThreadCpuSeconds();
         double worst = 0;
-        // One frame every 1/60 s: scroll, paint, and the events between.
+        // One frame every 1/60 s: the scroll bar moves, the view paints
+        // what scrolled in (and the thumbnails that arrived), and the event
+        // loop sleeps until the next frame.
         for (int frame = 0; frame < kFrames; ++frame) {
             const double frameStart = ThreadCpuSeconds();
             bar->setValue(bar->value() + step);
-            gallery.viewport()->repaint();
             QCoreApplication::processEvents();
             worst = std::max(worst, ThreadCpuSeconds() - frameStart);
+            framesWaiting += VisibleDecoded(gallery) ? 0 : 1;
             const qint64 due = (frame + 1) * 1000 / 60;
-            RunUntil([&] { return wall.elapsed() >= due; });
+            QEventLoop wait;
+            QTimer::singleShot(std::max<qint64>(0, due - wall.elapsed()), Qt::PreciseTimer, &wait, &QEventLoop::quit);
+            wait.exec();
         }
         const double seconds = double(wall.nsecsElapsed()) * 1e-9;
         fps = kFrames / seconds;
         busy = 100.0 * (ThreadCpuSeconds() - cpuStart) / seconds;
         worstFrameMs = worst * 1e3;
         decoded = double(gallery.loader().CachedCount());
+        waiting = framesWaiting;
         state.SetIterationTime(seconds);
         dlg->HideGallery();
     }
     state.counters["fps"] = fps;
     state.counters["ui_busy_%"] = busy;
     state.counters["worst_frame_ms"] = worstFrameMs;
-    state.counters["thumbnails_decoded"] = decoded;
+    state.counters["thumbnails_kept"] = decoded;
+    state.counters["frames_waiting"] = waiting;
+    dlg->done(0);
+}
+
+// One whole repaint of the first screen, every thumbnail there.
+void Gallery_paint(benchmark::State& state)
+{
+    SilentBoxes boxes;
+    auto dlg = ScannedWindow(boxes);
+    dlg->ShowGallery();
+    dlg->gallery()->loader().WaitUntilIdle();
+    QCoreApplication::processEvents();
+    for (auto _ : state)
+        dlg->gallery()->viewport()->repaint();
     dlg->done(0);
 }
 
@@ -210,10 +233,11 @@ BENCHMARK(Gallery_firstScreen_oneThread)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK(Gallery_scrolling)
-    ->Name("Gallery/scrolling at 60 frames a second while decoding/ours")
+    ->Name("Gallery/scrolling a page a frame at 60 frames a second while decoding/ours")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);
+BENCHMARK(Gallery_paint)->Name("Gallery/repaint of a screen of thumbnails/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Gallery_memory)
     ->Name("Gallery/every thumbnail the 256 MB cache holds/ours")
     ->Unit(benchmark::kMillisecond)

@@ -23,8 +23,14 @@ QRect ToQRect(const GalleryRect& r) { return QRect(int(r.x), int(r.y), int(r.wid
 
 CGalleryView::CGalleryView(ThumbnailLoader::Options options, QWidget* parent)
     : QAbstractScrollArea(parent)
-    , checkBrush_(QPixmap::fromImage(CImagePreviewStatic::CheckerTile()))
 {
+    // The checkerboard of a whole box drawn once: copying it under each
+    // thumbnail costs a fraction of filling with the tiled brush.
+    checker_ = QImage(int(kDefaultThumbnailSize), int(kDefaultThumbnailSize), QImage::Format_RGB32);
+    {
+        QPainter p(&checker_);
+        p.fillRect(checker_.rect(), QBrush(CImagePreviewStatic::CheckerTile()));
+    }
     setObjectName(QStringLiteral("gallery"));
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -63,6 +69,7 @@ void CGalleryView::SetItems(DatArchive& archive, std::vector<uint32_t> items)
     const int64_t topShift = shown.first < shown.end ? before.CellRect(shown.first, ScrollOffset()).y : 0;
     archive_ = &archive;
     items_ = std::move(items);
+    placeholders_.clear();
     UpdateScrollBar();
     const int64_t top = GalleryPositionOf(items_, topEntry);
     if (top >= 0) {
@@ -79,6 +86,7 @@ void CGalleryView::Clear()
 {
     loader_->Clear();
     items_.clear();
+    placeholders_.clear();
     archive_ = nullptr;
     selected_ = -1;
     UpdateScrollBar();
@@ -120,8 +128,20 @@ void CGalleryView::TellVisible()
 
 void CGalleryView::OnVisibleReady()
 {
-    if (loader_->TakeVisibleChanged())
-        viewport()->update();
+    if (!loader_->TakeVisibleChanged())
+        return;
+    // Only the cells painted without their thumbnail, whose thumbnail is
+    // there now.
+    const GalleryLayout layout = Layout();
+    const int64_t scroll = ScrollOffset();
+    std::erase_if(placeholders_, [&](uint32_t p) {
+        if (p >= items_.size())
+            return true;
+        if (!loader_->Find(items_[p]))
+            return false;
+        viewport()->update(ToQRect(layout.CellRect(p, scroll)));
+        return true;
+    });
 }
 
 void CGalleryView::resizeEvent(QResizeEvent* event)
@@ -131,10 +151,11 @@ void CGalleryView::resizeEvent(QResizeEvent* event)
     TellVisible();
 }
 
-void CGalleryView::scrollContentsBy(int, int)
+void CGalleryView::scrollContentsBy(int dx, int dy)
 {
     TellVisible();
-    viewport()->update();
+    // The pixels still in view move; only the part scrolled in is painted.
+    viewport()->scroll(dx, dy);
 }
 
 void CGalleryView::paintEvent(QPaintEvent* event)
@@ -148,6 +169,7 @@ void CGalleryView::paintEvent(QPaintEvent* event)
     const int64_t scroll = ScrollOffset();
     const GalleryRange visible = layout.VisibleItems(scroll);
     const QFontMetrics metrics = fontMetrics();
+    std::erase_if(placeholders_, [&](uint32_t p) { return !visible.Contains(p); });
     for (uint32_t p = visible.first; p < visible.end; ++p) {
         const uint32_t entry = items_[p];
         const QRect cell = ToQRect(layout.CellRect(p, scroll));
@@ -160,7 +182,10 @@ void CGalleryView::paintEvent(QPaintEvent* event)
         const std::shared_ptr<const Thumbnail> thumb = loader_->Find(entry);
         QString size;
         if (!thumb) {
-            // Not decoded yet: the box's outline holds its place.
+            // Not decoded yet: the box's outline holds its place until the
+            // thumbnail comes.
+            if (std::find(placeholders_.begin(), placeholders_.end(), p) == placeholders_.end())
+                placeholders_.push_back(p);
             painter.setPen(pal.color(QPalette::Mid));
             painter.drawRect(box.adjusted(0, 0, -1, -1));
         } else if (thumb->failed) {
@@ -185,8 +210,7 @@ void CGalleryView::paintEvent(QPaintEvent* event)
                 painter.fillRect(image, QColor(0x80, 0x80, 0x80));
                 break;
             case 3:
-                painter.setBrushOrigin(image.topLeft());
-                painter.fillRect(image, checkBrush_);
+                painter.drawImage(image.topLeft(), checker_, QRect(0, 0, image.width(), image.height()));
                 break;
             default:
                 break;

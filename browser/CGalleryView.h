@@ -9,7 +9,7 @@
 #include "browser/model/ThumbnailLoader.h"
 
 #include <QAbstractScrollArea>
-#include <QBrush>
+#include <QImage>
 
 #include <functional>
 #include <memory>
@@ -62,10 +62,12 @@ private:
 
     std::unique_ptr<ThumbnailLoader> loader_;
     std::vector<uint32_t> items_;
+    // Positions in view painted before their thumbnail came.
+    std::vector<uint32_t> placeholders_;
     DatArchive* archive_ = nullptr;
     int64_t selected_ = -1;
     int32_t background_ = 3;
-    QBrush checkBrush_;
+    QImage checker_;
 };
 
 } // namespace vm

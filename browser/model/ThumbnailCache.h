@@ -5,20 +5,43 @@
 // farther than all kept ones is not kept at all, so that the view and its
 // surroundings always win. Not thread-safe: its owner guards it.
 
-#include "common/ByteBuffer.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace vm {
 
+// A thumbnail's pixel memory, in whole pages of its own straight from the
+// system rather than from the heap: thousands of thumbnails kept for long
+// would otherwise pin the heap's pages around the large buffers that each
+// decode frees again (the process grew by a fifth more than the cache).
+class ThumbnailPixels {
+public:
+    ThumbnailPixels() = default;
+    ThumbnailPixels(ThumbnailPixels&& other) noexcept;
+    ThumbnailPixels& operator=(ThumbnailPixels&& other) noexcept;
+    ~ThumbnailPixels();
+    // `bytes` bytes (zeroed), or nullopt when the system refuses them.
+    static std::optional<ThumbnailPixels> Allocate(size_t bytes);
+    uint8_t* data() { return data_; }
+    const uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+    // What the memory costs: its whole pages.
+    size_t reserved() const { return reserved_; }
+
+private:
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    size_t reserved_ = 0;
+};
+
 struct Thumbnail {
     // Premultiplied BGRA, width * height * 4 bytes, rows top to bottom;
     // empty for an image that cannot be decoded.
-    ByteBuffer pixels;
+    ThumbnailPixels pixels;
     uint16_t width = 0;
     uint16_t height = 0;
     // The image's own size (0 when it cannot be decoded).
@@ -26,7 +49,7 @@ struct Thumbnail {
     uint32_t imageHeight = 0;
     bool failed = false;
     // What it costs the budget: the pixels and the bookkeeping beside them.
-    size_t Bytes() const { return pixels.size() + 128; }
+    size_t Bytes() const { return pixels.reserved() + 128; }
 };
 
 class ThumbnailCache {

@@ -44,17 +44,20 @@ std::shared_ptr<const Thumbnail> MakeThumbnail(DatArchive& archive, uint32_t ent
     thumb->imageHeight = extent.height;
     thumb->width = pixels->width;
     thumb->height = pixels->height;
+    std::optional<ThumbnailPixels> kept = ThumbnailPixels::Allocate(pixels->pixels.size());
+    if (!kept)
+        return Failed();
     // Premultiplied once here, so that drawing it is a plain blend.
-    uint8_t* p = pixels->pixels.data();
+    const uint8_t* from = pixels->pixels.data();
+    uint8_t* to = kept->data();
     for (size_t i = 0, n = pixels->pixels.size(); i < n; i += 4) {
-        const uint32_t a = p[i + 3];
-        if (a != 255) {
-            p[i] = uint8_t((p[i] * a + 127) / 255);
-            p[i + 1] = uint8_t((p[i + 1] * a + 127) / 255);
-            p[i + 2] = uint8_t((p[i + 2] * a + 127) / 255);
-        }
+        const uint32_t a = from[i + 3];
+        to[i] = uint8_t((from[i] * a + 127) / 255);
+        to[i + 1] = uint8_t((from[i + 1] * a + 127) / 255);
+        to[i + 2] = uint8_t((from[i + 2] * a + 127) / 255);
+        to[i + 3] = uint8_t(a);
     }
-    thumb->pixels = std::move(pixels->pixels);
+    thumb->pixels = std::move(*kept);
     return thumb;
 }
 

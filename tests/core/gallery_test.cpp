@@ -28,7 +28,7 @@ constexpr GalleryMetrics kMetrics {88, 6, 2};
 std::shared_ptr<const Thumbnail> ThumbOfBytes(size_t bytes)
 {
     auto t = std::make_shared<Thumbnail>();
-    t->pixels = *ByteBuffer::Zeroed(bytes - 128);
+    t->pixels = *ThumbnailPixels::Allocate(bytes - 128);
     return t;
 }
 
@@ -100,28 +100,31 @@ TEST(GalleryLayoutTest, CellsFillRowsAndPointsAndScrollsFindThem)
 
 TEST(ThumbnailCacheTest, StaysWithinItsBudgetDroppingTheFarthestFirst)
 {
-    ThumbnailCache cache(4096);
+    // Thumbnails of one page each, and a budget of four of them.
+    const size_t page = ThumbOfBytes(129)->pixels.reserved();
+    const size_t one = ThumbOfBytes(129)->Bytes();
+    ThumbnailCache cache(4 * one);
     // Distance is the entry number: entry 0 is in view.
     const ThumbnailCache::Distance distance = [](uint32_t entry) { return uint64_t(entry); };
     std::vector<uint32_t> evicted;
     auto dropped = [&](uint32_t entry) { evicted.push_back(entry); };
     for (uint32_t entry : {5u, 7u, 3u, 9u})
-        EXPECT_TRUE(cache.Insert(entry, ThumbOfBytes(1024), distance, dropped));
-    EXPECT_EQ(cache.bytes(), 4096u);
+        EXPECT_TRUE(cache.Insert(entry, ThumbOfBytes(129), distance, dropped));
+    EXPECT_EQ(cache.bytes(), 4 * one);
     // A nearer one makes room by dropping the farthest.
-    EXPECT_TRUE(cache.Insert(1, ThumbOfBytes(1024), distance, dropped));
+    EXPECT_TRUE(cache.Insert(1, ThumbOfBytes(129), distance, dropped));
     EXPECT_EQ(evicted, (std::vector<uint32_t> {9}));
     // One farther than every kept one is not kept.
-    EXPECT_FALSE(cache.Insert(12, ThumbOfBytes(1024), distance, dropped));
+    EXPECT_FALSE(cache.Insert(12, ThumbOfBytes(129), distance, dropped));
     EXPECT_EQ(cache.Find(12), nullptr);
-    // A large one drops as many as it needs, farthest first.
-    EXPECT_TRUE(cache.Insert(0, ThumbOfBytes(2048), distance, dropped));
+    // One of two pages drops as many as it needs, farthest first.
+    EXPECT_TRUE(cache.Insert(0, ThumbOfBytes(2 * page + 128), distance, dropped));
     EXPECT_EQ(evicted, (std::vector<uint32_t> {9, 7, 5}));
     EXPECT_LE(cache.bytes(), cache.budget());
     EXPECT_NE(cache.Find(1), nullptr);
     EXPECT_NE(cache.Find(3), nullptr);
     // Larger than the whole budget: never kept.
-    EXPECT_FALSE(cache.Insert(2, ThumbOfBytes(8192), distance, dropped));
+    EXPECT_FALSE(cache.Insert(2, ThumbOfBytes(8 * page), distance, dropped));
     EXPECT_LE(cache.bytes(), cache.budget());
 }
 
@@ -153,12 +156,12 @@ TEST(ThumbnailLoaderTest, KeepsTheViewAndItsNeighboursWithinTheBudget)
 {
     ArchiveOf file(1000);
     Recorder recorder;
-    recorder.bytes = 1000;
-    // Room for 20 thumbnails of 1000 bytes, of a thousand items.
-    ThumbnailLoader loader({.threads = 3, .budget = 20000, .box = 16, .decode = recorder.Decode()}, nullptr);
+    // Room for 20 thumbnails, of a thousand items.
+    const size_t budget = 20 * ThumbOfBytes(recorder.bytes)->Bytes();
+    ThumbnailLoader loader({.threads = 3, .budget = budget, .box = 16, .decode = recorder.Decode()}, nullptr);
     loader.Show(file.archive, Iota(1000), {500, 510});
     loader.WaitUntilIdle();
-    EXPECT_LE(loader.CachedBytes(), 20000u);
+    EXPECT_LE(loader.CachedBytes(), budget);
     for (uint32_t entry = 500; entry < 510; ++entry)
         EXPECT_NE(loader.Find(entry), nullptr) << entry;
     // Prefetching stopped once the cache was full: not the whole archive.
@@ -167,7 +170,7 @@ TEST(ThumbnailLoaderTest, KeepsTheViewAndItsNeighboursWithinTheBudget)
     // A view elsewhere: its thumbnails come, the far ones make room.
     loader.SetVisible({100, 110});
     loader.WaitUntilIdle();
-    EXPECT_LE(loader.CachedBytes(), 20000u);
+    EXPECT_LE(loader.CachedBytes(), budget);
     for (uint32_t entry = 100; entry < 110; ++entry)
         EXPECT_NE(loader.Find(entry), nullptr) << entry;
 }
