@@ -44,7 +44,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
-#include <QSettings>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -451,6 +450,7 @@ void CVellumarkDlg::ForgetSettings()
     remembered_.exportAllFolder.clear();
     remembered_.exports = ExportMemory {};
     remembered_.columnWidths.reset();
+    remembered_.galleryCacheMegabytes = kDefaultGalleryCacheMegabytes;
     session_.SetLastExportFolder({});
     UpdateRecentSystemMenu();
     if (options_.settings)
@@ -1044,13 +1044,7 @@ size_t CVellumarkDlg::GalleryCacheBytes() const
 {
     if (options_.galleryCacheBytes)
         return options_.galleryCacheBytes;
-    // Megabytes of thumbnails kept; at least 16, at most 64 GB.
-    bool ok = false;
-    const qlonglong megabytes
-        = QSettings()
-              .value(QStringLiteral("gallery/cacheMegabytes"), qlonglong(kDefaultThumbnailCacheBytes >> 20))
-              .toLongLong(&ok);
-    return size_t(std::clamp<qlonglong>(ok ? megabytes : 256, 16, 65536)) << 20;
+    return size_t(remembered_.galleryCacheMegabytes) << 20;
 }
 
 void CVellumarkDlg::ShowGallery()

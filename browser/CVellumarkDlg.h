@@ -85,8 +85,8 @@ public:
         // and end the dialog.
         bool quitAfterScan = false;
         // The gallery's thumbnail cache in bytes; 0: the settings'
-        // "gallery/cacheMegabytes" (256 when not set). Threads that decode
-        // thumbnails; 0: as many as suit this system.
+        // "Gallery/cacheMegabytes" (256 when not set or without settings).
+        // Threads that decode thumbnails; 0: as many as suit this system.
         size_t galleryCacheBytes = 0;
         unsigned galleryThreads = 0;
     };

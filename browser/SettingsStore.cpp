@@ -17,6 +17,7 @@ const QString kExportAllFolder = QStringLiteral("Folders/exportAllShown");
 const QString kImageFolder = QStringLiteral("Folders/exportImage");
 const QString kRawFolder = QStringLiteral("Folders/exportRawData");
 const QString kImageFilter = QStringLiteral("Export/imageFormat");
+const QString kGalleryCache = QStringLiteral("Gallery/cacheMegabytes");
 
 std::u16string U16(const QVariant& value)
 {
@@ -54,6 +55,9 @@ RememberedSettings SettingsStore::Load(size_t columns) const
     bool ok = false;
     const int filter = settings_->value(kImageFilter).toInt(&ok);
     out.exports.imageFilter = ok ? CheckedImageFilter(filter).value_or(1) : 1;
+    const qlonglong megabytes = settings_->value(kGalleryCache).toLongLong(&ok);
+    out.galleryCacheMegabytes = ok ? CheckedGalleryCacheMegabytes(megabytes).value_or(kDefaultGalleryCacheMegabytes)
+                                   : kDefaultGalleryCacheMegabytes;
 
     std::vector<int> widths;
     bool widthsOk = true;
@@ -79,6 +83,7 @@ void SettingsStore::Save(const RememberedSettings& settings)
     settings_->setValue(kImageFolder, Q(settings.exports.imageFolder));
     settings_->setValue(kRawFolder, Q(settings.exports.rawFolder));
     settings_->setValue(kImageFilter, settings.exports.imageFilter);
+    settings_->setValue(kGalleryCache, settings.galleryCacheMegabytes);
     if (settings.columnWidths) {
         QStringList widths;
         for (int width : *settings.columnWidths)

@@ -38,10 +38,10 @@ constexpr int ID_FILELIST_COPY = 32981;
 constexpr int ID_FILELIST_COPYINDEX = 32982;
 
 // "Gallery", the gallery's popup.
-constexpr int ID_GALLERY_EXPORTRAWDATA = 32970;
-constexpr int ID_GALLERY_EXPORTIMAGE = 32971;
-constexpr int ID_GALLERY_EXPORTALLSHOWN = 32972;
-constexpr int ID_GALLERY_HIDE = 32973;
+constexpr int ID_GALLERY_EXPORTRAWDATA = 33040;
+constexpr int ID_GALLERY_EXPORTIMAGE = 33041;
+constexpr int ID_GALLERY_EXPORTALLSHOWN = 33042;
+constexpr int ID_GALLERY_HIDE = 33043;
 
 // The system menu's About command.
 constexpr int IDM_ABOUTBOX = 0x0010;

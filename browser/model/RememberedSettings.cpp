@@ -53,6 +53,13 @@ std::optional<std::vector<int>> CheckedColumnWidths(const std::vector<int>& stor
     return stored;
 }
 
+std::optional<uint32_t> CheckedGalleryCacheMegabytes(int64_t stored)
+{
+    if (stored < int64_t(kMinGalleryCacheMegabytes) || stored > int64_t(kMaxGalleryCacheMegabytes))
+        return std::nullopt;
+    return uint32_t(stored);
+}
+
 std::optional<int> CheckedImageFilter(int stored)
 {
     if (stored < 1 || size_t(stored) > kImageExportFormats.size())

@@ -10,6 +10,7 @@
 #include "preview/model/ExportMemory.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +55,13 @@ std::u16string RecentArchiveMenuText(size_t position, const std::u16string& path
 // [kMinRememberedColumnWidth, kMaxRememberedColumnWidth].
 std::optional<std::vector<int>> CheckedColumnWidths(const std::vector<int>& stored, size_t columns);
 
+// The gallery's thumbnail cache, in megabytes: 256 unless the settings say
+// otherwise; a value read back is used only within [16, 65536].
+constexpr uint32_t kDefaultGalleryCacheMegabytes = 256;
+constexpr uint32_t kMinGalleryCacheMegabytes = 16;
+constexpr uint32_t kMaxGalleryCacheMegabytes = 65536;
+std::optional<uint32_t> CheckedGalleryCacheMegabytes(int64_t stored);
+
 // The image format read back, as the save dialog's filter index (1 PNG,
 // 2 BMP, 3 JPEG, 4 TIFF); anything else is none.
 std::optional<int> CheckedImageFilter(int stored);
@@ -70,6 +78,10 @@ struct RememberedSettings {
     ExportMemory exports;
     // The list's column widths, when remembered.
     std::optional<std::vector<int>> columnWidths;
+    // Not remembered from what the user does, only read (and written back,
+    // so that the file shows it): the memory the gallery's thumbnails may
+    // take.
+    uint32_t galleryCacheMegabytes = kDefaultGalleryCacheMegabytes;
 };
 
 } // namespace vm

@@ -60,6 +60,11 @@ TEST(RememberedValues, DamagedValuesAreNotUsed)
     EXPECT_EQ(CheckedColumnWidths({60, 80, 80, -5, 80, 80, 80}, 7), std::nullopt);
     EXPECT_EQ(CheckedColumnWidths({60, 80, 80, 1 << 30, 80, 80, 80}, 7), std::nullopt);
 
+    for (int64_t megabytes : std::initializer_list<int64_t> {16, 256, 65536})
+        EXPECT_EQ(CheckedGalleryCacheMegabytes(megabytes), uint32_t(megabytes));
+    for (int64_t megabytes : std::initializer_list<int64_t> {0, 15, -256, 65537, int64_t(1) << 40})
+        EXPECT_EQ(CheckedGalleryCacheMegabytes(megabytes), std::nullopt) << megabytes;
+
     for (int filter : {1, 2, 3, 4})
         EXPECT_EQ(CheckedImageFilter(filter), filter);
     for (int filter : {0, -1, 5, 1000})

@@ -9,6 +9,7 @@
 #include "browser/CGalleryView.h"
 #include "browser/CVellumarkDlg.h"
 #include "browser/EntryListModel.h"
+#include "browser/SettingsStore.h"
 #include "preview/CPreviewDlg.h"
 #include "res/ContextMenus.h"
 #include "res/MenuCommands.h"
@@ -19,7 +20,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QMenu>
+#include <QSettings>
 #include <QTableView>
 #include <QtTest>
 
@@ -63,11 +66,12 @@ class BrowserGalleryTest : public QObject {
 
     test::TempDir dir;
 
-    std::unique_ptr<CVellumarkDlg> Open(const std::string& path)
+    std::unique_ptr<CVellumarkDlg> Open(const std::string& path, SettingsStore* settings = nullptr)
     {
         CVellumarkDlg::Options options;
         options.archiveArgument = QString::fromStdString(path);
-        options.galleryCacheBytes = size_t(16) << 20;
+        options.settings = settings;
+        options.galleryCacheBytes = settings ? 0 : size_t(16) << 20;
         auto dlg = std::make_unique<CVellumarkDlg>(options);
         dlg->OnInitDialog();
         dlg->resize(1000, 600);
@@ -161,6 +165,26 @@ private slots:
         QVERIFY(gallery->isHidden());
         QCOMPARE(dlg->entryList()->geometry(), listBefore);
         QCOMPARE(gallery->loader().CachedCount(), size_t(0));
+    }
+
+    // The cache's size comes from the settings, checked: a value out of
+    // range or not a number leaves the 256 MB.
+    void theCacheTakesItsSizeFromTheSettings()
+    {
+        const std::string archive = dir.Write("sized.dat", BuildArchiveBytes(Mixed()));
+        const std::pair<const char*, size_t> cases[] = {{"20", 20}, {"8", 256}, {"lots", 256}, {nullptr, 256}};
+        for (const auto& [stored, megabytes] : cases) {
+            const QString file = QString::fromStdString((dir.path() / "settings.ini").string());
+            QFile::remove(file);
+            if (stored) {
+                QSettings ini(file, QSettings::IniFormat);
+                ini.setValue("Gallery/cacheMegabytes", stored);
+            }
+            SettingsStore settings(file);
+            auto dlg = Open(archive, &settings);
+            dlg->ShowGallery();
+            QCOMPARE(dlg->gallery()->loader().budget(), megabytes << 20);
+        }
     }
 
     void anotherArchiveEmptiesTheGalleryAndFillsItAgain()
