@@ -162,7 +162,8 @@ void ThumbnailLoader::ClearLocked(std::unique_lock<std::mutex>& lock)
     visible_ = {};
     ResetCursors();
     cancel_.store(true, std::memory_order_release);
-    cancel_.notify_all();
+    if (options_.cancelled)
+        options_.cancelled();
     settled_.wait(lock, [this] { return inFlight_ == 0; });
     cancel_.store(false, std::memory_order_release);
     cache_.Clear();

@@ -46,6 +46,9 @@ public:
         size_t budget = kDefaultThumbnailCacheBytes;
         uint32_t box = kDefaultThumbnailSize;
         Decode decode; // empty: MakeThumbnail
+        // Called once the cancel flag is set, before Clear waits for the
+        // decodes under way (for a stand-in decode that waits on the flag).
+        std::function<void()> cancelled;
     };
 
     // `visibleReady` is called on a worker thread when a thumbnail of an

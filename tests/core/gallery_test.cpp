@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <future>
 #include <mutex>
 
@@ -188,6 +189,8 @@ TEST(ThumbnailLoaderTest, AnotherArchiveCancelsTheDecodesOfTheOldOne)
     std::atomic<bool> switched {false};
     std::atomic<int> oldReadAfterSwitch {0};
     std::atomic<int> newReads {0};
+    std::mutex mutex;
+    std::condition_variable cancelSeen;
     auto decode = [&](DatArchive& archive, uint32_t, uint32_t,
                       const std::atomic<bool>& cancel) -> std::shared_ptr<const Thumbnail> {
         if (&archive == oldArchive) {
@@ -195,13 +198,20 @@ TEST(ThumbnailLoaderTest, AnotherArchiveCancelsTheDecodesOfTheOldOne)
                 ++oldReadAfterSwitch;
             if (!startedOnce.exchange(true))
                 started.set_value();
-            cancel.wait(false); // a long decode, until it is cancelled
+            // A long decode, until it is cancelled.
+            std::unique_lock lock(mutex);
+            cancelSeen.wait(lock, [&] { return cancel.load(); });
         } else {
             ++newReads;
         }
         return ThumbOfBytes(1024);
     };
-    ThumbnailLoader loader({.threads = 2, .budget = 1 << 20, .box = 16, .decode = decode}, nullptr);
+    auto cancelled = [&] {
+        std::lock_guard lock(mutex);
+        cancelSeen.notify_all();
+    };
+    ThumbnailLoader loader({.threads = 2, .budget = 1 << 20, .box = 16, .decode = decode, .cancelled = cancelled},
+        nullptr);
     loader.Show(oldFile->archive, Iota(50), {0, 10});
     started.get_future().wait();
     loader.Show(newFile.archive, Iota(50), {0, 10}); // returns once the old decodes gave up
