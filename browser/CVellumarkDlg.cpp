@@ -1118,7 +1118,7 @@ PopupMenu CVellumarkDlg::CreateGalleryMenu()
         return {};
     const bool previewHoldsEntry = preview_ && preview_->entry() && preview_->entry()->index == selected;
     const FileListItems items = FileListMenuItems(previewHoldsEntry, preview_ && preview_->CanExportImage(),
-        preview_ && preview_->CanExportRawData(), model_->rowCount());
+        preview_ && preview_->CanExportRawData(), model_->rowCount(), true);
     PopupMenu result;
     result.menu = LoadContextMenus(this);
     result.popup = GetSubMenu(result.menu.get(), kGalleryPopup);
