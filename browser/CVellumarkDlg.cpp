@@ -477,16 +477,33 @@ void CVellumarkDlg::OnScanReport(uint32_t row)
     const int first = list_->rowAt(0);
     const int last = list_->rowAt(list_->viewport()->height() - 1);
     session_.rows().RedrawChangedTypes(first, last < 0 ? model_->rowCount() - 1 : last);
+    FollowScanInFindBar();
+    // The textures classified since join the gallery, twice a second.
+    if (gallery_ && !gallery_->isHidden() && Now() - galleryRefreshed_ >= std::chrono::milliseconds(500))
+        RefreshGallery();
+}
+
+void CVellumarkDlg::FollowScanInFindBar()
+{
+    if (!findBar_->isVisible() || ScanFinished())
+        return;
     // The bar's kinds and a kind filter pick up the entries classified since.
-    const FindBarRefresh::Due due = findRefresh_.OnScanReport(Now(), findBar_->isVisible(),
-        findBar_->kindBox()->view()->isVisible(), findBar_->FiltersByKind());
+    const bool filtersByKind = findBar_->FiltersByKind();
+    const FindBarRefresh::Due due
+        = findRefresh_.OnScanReport(Now(), true, findBar_->kindBox()->view()->isVisible(), filtersByKind);
     if (due.kinds)
         UpdateFindKinds();
     if (due.filter)
         ApplyFilter();
-    // The textures classified since join the gallery, twice a second.
-    if (gallery_ && !gallery_->isHidden() && Now() - galleryRefreshed_ >= std::chrono::milliseconds(500))
-        RefreshGallery();
+    if (!due.kinds || (filtersByKind && !due.filter)) {
+        if (!heldFindRefresh_) {
+            heldFindRefresh_ = new QTimer(this);
+            heldFindRefresh_->setSingleShot(true);
+            connect(heldFindRefresh_, &QTimer::timeout, this, &CVellumarkDlg::FollowScanInFindBar);
+        }
+        if (!heldFindRefresh_->isActive())
+            heldFindRefresh_->start(FindBarRefresh::kInterval);
+    }
 }
 
 void CVellumarkDlg::OnScanOver()

@@ -36,6 +36,7 @@ class QMimeData;
 class QUrl;
 class QMenu;
 class QTableView;
+class QTimer;
 
 namespace vm {
 
@@ -230,6 +231,7 @@ private:
     void StartScan();
     // Called once per frame while the scan runs, and once when it is over.
     void OnScanReport(uint32_t row);
+    void FollowScanInFindBar();
     void OnScanOver();
     // The entries selected and on top now.
     ListPlace CurrentPlace() const;
@@ -289,6 +291,9 @@ private:
     CFindBar* findBar_ = nullptr;
     ScanCost scanCost_; // for quitAfterScan
     FindBarRefresh findRefresh_;
+    // Brings a refresh that a report held back when no later report comes
+    // (the scan waits on a slow read): the bar is never left behind.
+    QTimer* heldFindRefresh_ = nullptr;
     EntryListView* list_ = nullptr;
     EntryListModel* model_ = nullptr;
     CProgressCtrl* progress_ = nullptr;
