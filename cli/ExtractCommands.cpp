@@ -3,6 +3,7 @@
 
 #include "archive/ContentType.h"
 #include "browser/model/EntryFilter.h"
+#include "cli/BatchExportProgress.h"
 #include "cli/CliArgs.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
@@ -15,39 +16,6 @@
 #include <iostream>
 
 namespace vm::cli {
-namespace {
-
-// extract-all's side of the shared export: the progress bar, messages on
-// standard error, and existing files kept unless --force.
-class ExtractAllObserver : public BatchExportObserver {
-public:
-    ExtractAllObserver(uint32_t count, bool force)
-        : bar_("Extracting", count)
-        , force_(force)
-    {
-    }
-    bool Progress(uint32_t done, uint64_t) override
-    {
-        bar_.Update(done);
-        return true;
-    }
-    ExistingChoice OnFirstExisting(const std::string&) override
-    {
-        return force_ ? ExistingChoice::Replace : ExistingChoice::Skip;
-    }
-    void OnFailure(const std::string& message) override
-    {
-        bar_.Finish();
-        std::cerr << "vellumark-cli extract-all: " << message << "\n";
-    }
-    void Finish() { bar_.Finish(); }
-
-private:
-    ProgressBar bar_;
-    bool force_;
-};
-
-} // namespace
 
 int RunExtract(const std::vector<std::string>& raw)
 {
@@ -124,7 +92,7 @@ int RunExtractAll(const std::vector<std::string>& raw)
     std::vector<uint32_t> entries = MatchingEntries(*archive, query);
 
     const uint32_t count = archive->EntryCount();
-    ExtractAllObserver observer(uint32_t(entries.size()), args->Has("--force"));
+    BatchExportProgress observer("Extracting", "extract-all", uint32_t(entries.size()), args->Has("--force"));
     const BatchExportTotals totals = ExportEntries(*archive, entries, options, observer);
     observer.Finish();
     if (totals.stopped && !totals.cancelled)

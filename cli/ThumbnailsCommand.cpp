@@ -3,6 +3,7 @@
 
 #include "archive/ContentType.h"
 #include "browser/model/EntryFilter.h"
+#include "cli/BatchExportProgress.h"
 #include "cli/CliArgs.h"
 #include "cli/CliCommon.h"
 #include "cli/Commands.h"
@@ -20,34 +21,6 @@ namespace vm::cli {
 namespace {
 
 constexpr uint32_t kMaxThumbnailSize = 4096;
-
-class ThumbnailsObserver : public BatchExportObserver {
-public:
-    ThumbnailsObserver(uint32_t count, bool force)
-        : bar_("Thumbnails", count)
-        , force_(force)
-    {
-    }
-    bool Progress(uint32_t done, uint64_t) override
-    {
-        bar_.Update(done);
-        return true;
-    }
-    ExistingChoice OnFirstExisting(const std::string&) override
-    {
-        return force_ ? ExistingChoice::Replace : ExistingChoice::Skip;
-    }
-    void OnFailure(const std::string& message) override
-    {
-        bar_.Finish();
-        std::cerr << "vellumark-cli thumbnails: " << message << "\n";
-    }
-    void Finish() { bar_.Finish(); }
-
-private:
-    ProgressBar bar_;
-    bool force_;
-};
 
 } // namespace
 
@@ -97,7 +70,7 @@ int RunThumbnails(const std::vector<std::string>& raw)
             textures.AddKind(type);
     const std::vector<uint32_t> entries = MatchingEntries(*archive, textures);
 
-    ThumbnailsObserver observer(uint32_t(entries.size()), args->Has("--force"));
+    BatchExportProgress observer("Thumbnails", "thumbnails", uint32_t(entries.size()), args->Has("--force"));
     const BatchExportTotals totals = ExportEntries(*archive, entries, options, observer);
     observer.Finish();
     if (totals.stopped && !totals.cancelled)
