@@ -137,7 +137,7 @@ CVellumarkDlg::CVellumarkDlg(Options options, QWidget* parent)
 
     SetMinTrackSize(size());
 
-    // Additions to the specified window, all out of sight until used: the
+    // Additions to the standard window, all out of sight until used: the
     // find bar (Ctrl+F), opening another archive (Ctrl+O or a dropped file).
     findBar_ = new CFindBar(this);
     findBar_->hide();

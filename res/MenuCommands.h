@@ -12,13 +12,13 @@ constexpr int IDR_CONTEXT_MENUS = 130;
 constexpr int kImagePopup = 0;
 constexpr int kHexPopup = 1;
 constexpr int kFileListPopup = 2;
-// Added after the specified popups: the gallery's.
+// Added after the standard popups: the gallery's.
 constexpr int kGalleryPopup = 3;
 
 // "FileList", the entry list's popup.
 constexpr int ID_FILELIST_EXPORTIMAGE = 32797;
 constexpr int ID_FILELIST_EXPORTRAWDATA = 32798;
-// Added after the list's two specified items: every entry the list shows.
+// Added after the list's two standard items: every entry the list shows.
 constexpr int ID_FILELIST_EXPORTALLSHOWN = 32950;
 // The selected entry's file (an image as PNG, anything else raw) opened by
 // the program the desktop chooses for it.

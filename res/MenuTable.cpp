@@ -46,7 +46,7 @@ constexpr MenuPopup kChannels {"Channels", kChannelsPopupItems};
 constexpr MenuItem kImageItems[] = {
     Submenu(kBackground),
     Command("Export Image...", ID_IMAGE_EXPORTIMAGE),
-    // The image view's own items, after the specified ones.
+    // The image view's own items, after the standard ones.
     Separator(),
     Command("Zoom In\tCtrl+=", ID_IMAGE_ZOOMIN),
     Command("Zoom Out\tCtrl+-", ID_IMAGE_ZOOMOUT),
@@ -94,7 +94,7 @@ constexpr MenuItem kHexItems[] = {
     Separator(),
     Submenu(kColumns),
     Submenu(kHeader),
-    // Additions to the dump's popup, after its specified items.
+    // Additions to the dump's popup, after its standard items.
     Separator(),
     Submenu(kRowWidth),
     Checkable("16-Bit Items", ID_HEX_WORDS),
@@ -116,7 +116,7 @@ constexpr MenuItem kRecentArchiveItems[] = {
 };
 constexpr MenuPopup kRecentArchives {"Recent archives", kRecentArchiveItems};
 
-// "FileList": both specified items start grayed; the window enables them
+// "FileList": both standard items start grayed; the window enables them
 // for the selected entry.
 constexpr MenuItem kFileListItems[] = {
     Grayed("Export Raw data...", ID_FILELIST_EXPORTRAWDATA),
@@ -133,7 +133,7 @@ constexpr MenuItem kFileListItems[] = {
 };
 constexpr MenuPopup kFileList {"FileList", kFileListItems};
 
-// "Gallery", after the specified popups: the thumbnail under the pointer is
+// "Gallery", after the standard popups: the thumbnail under the pointer is
 // selected first, so its items act on the selected entry as the list's do.
 constexpr MenuItem kGalleryItems[] = {
     Grayed("Export Raw data...", ID_GALLERY_EXPORTRAWDATA),

@@ -1,5 +1,5 @@
 #pragma once
-// The sound items that follow the specified ones in the "Hex" popup while
+// The sound items that follow the standard ones in the "Hex" popup while
 // the preview shows a sound entry.
 
 class QMenu;

@@ -1,7 +1,7 @@
 #pragma once
 // Command identifiers of the preview's additions: the image view's zoom,
-// channel and copy items after the specified ones in the "Image" popup, and
-// the sound items after the specified ones in the "Hex" popup. They take a
+// channel and copy items after the standard ones in the "Image" popup, and
+// the sound items after the standard ones in the "Hex" popup. They take a
 // range of their own, apart from the identifiers of menu 130.
 
 #include <optional>

@@ -34,7 +34,7 @@ constexpr int ID_HEADER_SHOWBINARY = 32794;
 constexpr int ID_HEADER_SHOWOCTAL = 32795;
 constexpr int ID_HEADER_SHOWASCII = 32796;
 
-// Additions to "Hex", after its specified items.
+// Additions to "Hex", after its standard items.
 // "Hex" > "Row Width" (a radio group)
 constexpr int ID_HEX_ROWWIDTH_AUTO = 32900;
 constexpr int ID_HEX_ROWWIDTH_8 = 32901;

@@ -170,7 +170,7 @@ private slots:
         QTRY_VERIFY(dlg->ScanFinished());
         CFindBar* bar = dlg->findBar();
         const QRect listBefore = dlg->entryList()->geometry();
-        QVERIFY(!bar->isVisible()); // the specified layout until it is used
+        QVERIFY(!bar->isVisible()); // the standard layout until it is used
         // Nothing of the bar's costs start-up: its clear button, whose themed
         // icon is slow to look up, is made when the bar is first shown.
         QVERIFY(!bar->numberField()->isClearButtonEnabled());
@@ -252,7 +252,7 @@ private slots:
             QVERIFY(!bar->isVisible());
             QVERIFY(dlg->entryList()->hasFocus());
         }
-        // With the bar hidden Esc ends the window, as specified.
+        // With the bar hidden Esc ends the window, as it always has.
         QTest::keyClick(dlg->entryList(), Qt::Key_Escape);
         QVERIFY(!dlg->isVisible());
     }

@@ -174,7 +174,7 @@ private slots:
 
         dlg->entryList()->selectRow(kTexture);
         QVERIFY(preview->isVisible());
-        // The specified text, then the image's size and zoom.
+        // The standard text, then the image's size and zoom.
         QCOMPARE(preview->windowTitle(), QString("Preview (# 0 Type: ATEXDXT1 Size: 1234) 16 \u00d7 16, 100 %"));
         QCOMPARE(dlg->entryModel()->index(kTexture, 0).data().toString(), QString("1"));
         QVERIFY(!preview->imageCtrl()->isHidden());
@@ -389,14 +389,14 @@ private slots:
             const bool decoded = !c.size.isEmpty();
             dlg->entryList()->selectRow(row);
             QVERIFY2(preview->isVisible(), c.what);
-            const QString specified = QString("Preview (# %1 Type: DDS Size: %2)").arg(row).arg(c.file.size());
-            // An image's size and zoom follow the specified text.
+            const QString plainTitle = QString("Preview (# %1 Type: DDS Size: %2)").arg(row).arg(c.file.size());
+            // An image's size and zoom follow the standard text.
             if (decoded)
                 QCOMPARE(preview->windowTitle(),
-                    specified + QString(" %1 \u00d7 %2").arg(c.size.width()).arg(c.size.height()) + " "
+                    plainTitle + QString(" %1 \u00d7 %2").arg(c.size.width()).arg(c.size.height()) + " "
                         + preview->imageCtrl()->textureVariant().substr(4).c_str() + ", 100 %");
             else
-                QCOMPARE(preview->windowTitle(), specified);
+                QCOMPARE(preview->windowTitle(), plainTitle);
             QCOMPARE(preview->state(), decoded ? PreviewState::Image : PreviewState::Data);
             QCOMPARE(preview->imageCtrl()->isHidden(), !decoded);
             QCOMPARE(preview->dumpCtrl()->isHidden(), decoded);

@@ -184,7 +184,7 @@ private slots:
         saveDialog = {};
         auto dlg = Start(store, archiveA);
         QVERIFY(dlg);
-        // The start-up is the specified one: the archive given, no sort, the
+        // The start-up is the standard one: the archive given, no sort, the
         // default background.
         QCOMPARE(dlg->archivePath(), archiveA);
         QVERIFY(!dlg->entryList()->horizontalHeader()->isSortIndicatorShown());

@@ -319,7 +319,7 @@ private slots:
         QCOMPARE(dlg.entryList()->geometry(), list.adjusted(0, 0, 1, -line));
         QVERIFY(status->height() >= 2 * line);
 
-        // Wide enough for one line: the specified layout again.
+        // Wide enough for one line: the standard layout again.
         dlg.resize(dlg.size() + QSize(399, 0));
         QCOMPARE(status->TextLineCount(), 1);
         QCOMPARE(status->geometry(), label.adjusted(0, 0, 400, 0));

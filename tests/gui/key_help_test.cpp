@@ -181,18 +181,18 @@ private slots:
     {
         Select(0);
         CPreviewDlg* preview = dlg->previewWindow();
-        const QString specified = "Preview (# 0 Type: ATEXDXT1 Size: 1234)";
-        QCOMPARE(preview->windowTitle(), specified + " 16 \u00d7 16, 100 %");
+        const QString plainTitle = "Preview (# 0 Type: ATEXDXT1 Size: 1234)";
+        QCOMPARE(preview->windowTitle(), plainTitle + " 16 \u00d7 16, 100 %");
         preview->OnCommand(ID_IMAGE_ZOOMIN);
-        QCOMPARE(preview->windowTitle(), specified + " 16 \u00d7 16, 200 %");
+        QCOMPARE(preview->windowTitle(), plainTitle + " 16 \u00d7 16, 200 %");
         preview->imageCtrl()->ZoomTo(4.0, QPoint(0, 0));
-        QCOMPARE(preview->windowTitle(), specified + " 16 \u00d7 16, 400 %");
-        // Anything but an image keeps the specified title alone.
+        QCOMPARE(preview->windowTitle(), plainTitle + " 16 \u00d7 16, 400 %");
+        // Anything but an image keeps the standard title alone.
         Select(1);
         QVERIFY(preview->windowTitle().startsWith("Preview (# 1 Type: Text Size: "));
         QVERIFY(preview->windowTitle().endsWith(")"));
         Select(0);
-        QCOMPARE(preview->windowTitle(), specified + " 16 \u00d7 16, 100 %");
+        QCOMPARE(preview->windowTitle(), plainTitle + " 16 \u00d7 16, 100 %");
     }
 };
 

@@ -208,7 +208,7 @@ private slots:
     void showImageAndShowDataSwitchControlsAndTitle()
     {
         ShowTexture(Entry(0, ATEXDXT1, 1234));
-        // The specified text, then the image's size and zoom.
+        // The standard text, then the image's size and zoom.
         QCOMPARE(preview->windowTitle(), QString("Preview (# 0 Type: ATEXDXT1 Size: 1234) 16 \u00d7 16, 100 %"));
         QVERIFY(!preview->imageCtrl()->isHidden());
         QVERIFY(preview->dumpCtrl()->isHidden());
@@ -240,7 +240,7 @@ private slots:
         PopupMenu m = preview->CreateContextMenu();
         QVERIFY(m.popup);
         QCOMPARE(m.popup->title(), QString("Image"));
-        // The specified items, then the image view's own after a separator.
+        // The standard items, then the image view's own after a separator.
         QCOMPARE(Describe(m.popup),
             QStringList({"Background:", "  None 32776", "  White 32773", "  Grey 32775", "  Black 32772",
                 "  Check 32774 *", "Export Image... 32779", "---", "Zoom In\tCtrl+= 32850", "Zoom Out\tCtrl+- 32851",
@@ -290,7 +290,7 @@ private slots:
         PopupMenu m = preview->CreateContextMenu();
         QVERIFY(m.popup);
         QCOMPARE(m.popup->title(), QString("Hex"));
-        // The specified items first, then the additions with their own ids.
+        // The standard items first, then the additions with their own ids.
         const QStringList described = Describe(m.popup);
         QCOMPARE(described.mid(0, 17),
             QStringList({"Export Raw Data... 32780", "---", "Columns:", "  Show Address 32782 *", "  Show Hex 32783 *",
@@ -406,7 +406,7 @@ private slots:
         preview->ShowImage(WrapTexturePixels(std::move(*pixels)), Entry(6, DDS, int32_t(file.size())), Bytes(file),
             uint32_t(file.size()));
 
-        // Right after the specified "Export Image...", before the view's items.
+        // Right after the standard "Export Image...", before the view's items.
         PopupMenu m = preview->CreateContextMenu();
         QVERIFY(m.popup);
         const QStringList items = Describe(m.popup);

@@ -114,7 +114,7 @@ private slots:
         QVERIFY(!dump->isHidden());
         QCOMPARE(dump->geometry(), QRect(0, 0, 258, 258));
         QCOMPARE(dump->RowWidth(), 0);
-        // The one change of the specified style word: range selection.
+        // The one change of the standard style word: range selection.
         QCOMPARE(dump->GetDumpStyle(), 0x490323u | DUMP_DRAG_SELECT);
     }
 
@@ -390,7 +390,7 @@ private slots:
         QVERIFY(preview->OnCommand(ID_HEX_LITTLEENDIAN));
         QCOMPARE(dump->GetDumpStyle(), style);
         QVERIFY(!checked(ID_HEX_WORDS));
-        // The specified marks are untouched by all this.
+        // The standard marks are untouched by all this.
         QCOMPARE(preview->hexChecks()[0], true);
     }
 

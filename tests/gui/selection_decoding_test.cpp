@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(ListExportsEnabled(), std::make_pair(false, false));
 
         QTRY_VERIFY(Shows(kLargeTexture, PreviewState::Image));
-        // The specified text, then the image's size and zoom.
+        // The standard text, then the image's size and zoom.
         QCOMPARE(preview()->windowTitle(), QString("Preview (# 2 Type: ATEXDXT1 Size: 20) 2048 \u00d7 2048, 100 %"));
         QCOMPARE(preview()->image()->size(), QSize(2048, 2048));
         QVERIFY(!preview()->imageCtrl()->isHidden());
